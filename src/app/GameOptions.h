@@ -1,0 +1,19 @@
+// The game's own command-line options (the engine's are engine::AppOptions).
+#pragma once
+
+#include <string>
+
+struct GameOptions {
+    int startLevel = 0;        // --level N: start classic level N after the loading scene
+    bool startEndless = false; // --endless
+    bool autoplay = false;     // --autoplay
+    bool drops = true;         // item drops on (a later --no-drops may turn them off)
+    std::string reportFile;    // --report FILE
+    std::string configFile;    // --config FILE ("" : config.json of the data root)
+    std::string recordFile;    // --record FILE
+
+    static GameOptions& instance() {
+        static GameOptions options;
+        return options;
+    }
+};

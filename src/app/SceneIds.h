@@ -1,0 +1,28 @@
+// Scene and popup ids of the navigation.
+#pragma once
+
+enum SceneID {
+    SCENE_MAIN = 1,
+    SCENE_PLAY = 2,
+    SCENE_MAP_LEVEL = 3,
+    SCENE_CHOICE_ITEM = 4,
+};
+
+enum PopupID {
+    POPUP_GAME_OVER = 1,
+    POPUP_PAUSE = 2,
+    POPUP_GAME_WIN = 3,
+    POPUP_SETTING = 4,
+    POPUP_GET_COIN = 5,
+    POPUP_CONFIRM_MAIN_MENU = 6,
+    POPUP_CONFIRM_QUIT = 7,
+    POPUP_CONFIRM_RESTART = 8,
+    POPUP_HELP = 9,
+};
+
+// The kinds of the confirm popup.
+enum ConfirmKind {
+    CONFIRM_QUIT = 0,
+    CONFIRM_MAIN_MENU = 1,
+    CONFIRM_RESTART = 2,
+};

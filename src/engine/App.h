@@ -1,0 +1,147 @@
+// App: the process-wide application object: screen set-up, the frame loop in fixed steps
+// of 1/60 s, the running scene and scene replacement through a fade, and the back-ends.
+//
+// One main thread runs everything. A frame: poll input (or the script) -> touches and keys
+// -> one or more fixed steps (physics step, then timers and updates, then actions) ->
+// queued main-thread tasks (HTTP answers) -> render (windowed or offscreen) -> drain the
+// autorelease pool. Headless runs step as fast as they can; windowed runs present once per
+// display frame and run at most a few catch-up steps. Same seed and same input: same run.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Input.h"
+#include "engine/Scene.h"
+#include "engine/Types.h"
+
+namespace engine {
+
+class Audio;
+class HttpClient;
+class Store;
+class Renderer;
+
+// The game implements this; the engine calls it (start-up, background, foreground).
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual void initGLContextAttrs() {}
+    virtual bool applicationDidFinishLaunching() = 0;
+    virtual void applicationDidEnterBackground() = 0;
+    virtual void applicationWillEnterForeground() = 0;
+};
+
+enum class RenderMode { Window, Offscreen, None };
+
+struct AppOptions {
+    RenderMode render = RenderMode::Window;  // --headless gives Offscreen (shots still work)
+    bool audio = true;                        // false: the recording back-end, no device
+    uint64_t seed = 0;                        // 0: seeded from the clock
+    bool seedGiven = false;
+    std::string dataDir;                      // "" : next to the binary or installed place
+    std::string saveDir;                      // "" : $XDG_DATA_HOME/tessellon
+    Size frameSize{394, 700};                 // the frame the game sees (--frame-size)
+    bool frameSizeGiven = false;
+    long maxFrames = -1;                      // -1: unlimited
+    std::string logFile;
+};
+
+class App {
+public:
+    static App& instance();
+
+    // Configures the back-ends; call once before run().
+    void configure(const AppOptions& options);
+    const AppOptions& options() const { return options_; }
+    // Starts the delegate and runs the frame loop until end() or maxFrames; returns the
+    // process exit code (0 unless a script failed).
+    int run(ApplicationDelegate& delegate);
+
+    // -- the view and the screen ----------------------------------------------------
+    bool hasView() const;
+    void createWindow(const std::string& title, const Size& frameSize);
+    void setFrameSize(const Size& s);
+    Size getFrameSize() const { return frameSize_; }
+    // Design area scaled by the larger of (frame w / design w, frame h / design h);
+    // the overflow on the other axis is cut off equally on both sides.
+    void setDesignResolutionSize(float w, float h);
+    Size getDesignSize() const { return designSize_; }
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+    Size getWinSize() const { return designSize_; }
+    // Design points per frame pixel and back.
+    Vec2 frameToDesign(const Vec2& framePixel) const;  // frame pixels, origin top left
+    Vec2 designToFrame(const Vec2& design) const;
+
+    // -- time ------------------------------------------------------------------------
+    void setAnimationInterval(double seconds);
+    double getAnimationInterval() const { return interval_; }
+    void stopAnimation();   // the frame loop stops stepping (background)
+    void startAnimation();  // and starts again (foreground)
+    bool isAnimating() const { return animating_; }
+    uint64_t getTotalFrames() const { return frames_; }
+    // Runs `fn` on the main thread at the end of the current (or next) frame; safe to call
+    // from any thread.
+    void postToMainThread(std::function<void()> fn);
+
+    // -- scenes ----------------------------------------------------------------------
+    void runWithScene(Scene* scene);
+    // Replaces the running scene through a fade to `color` and back over `seconds`; the old
+    // scene is destroyed when the fade ends; no input reaches either scene meanwhile.
+    void replaceScene(Scene* scene, float seconds, const Color3B& color);
+    Scene* getRunningScene() const;
+    bool isInTransition() const;
+
+    // -- the process -----------------------------------------------------------------
+    void end();  // ends the frame loop after the current frame
+    bool isEnding() const { return ending_; }
+    void setExitCode(int code) { exitCode_ = code; }
+    bool openURL(const std::string& url);
+
+    // -- back-ends -------------------------------------------------------------------
+    Audio& audio();
+    HttpClient& http();
+    Store& store();
+    Renderer* renderer();  // nullptr when rendering is off
+
+    // Test and script access: inject input as the platform would.
+    void injectTouchDown(const Vec2& framePixel);
+    void injectTouchMove(const Vec2& framePixel);
+    void injectTouchUp(const Vec2& framePixel);
+    void injectKeyPressed(KeyCode key);
+    void injectKeyReleased(KeyCode key);
+    // Steps exactly `frames` frames now (headless harness).
+    void stepFrames(int frames);
+    // Per-frame hooks (the script runner, autoplay, recorders): called once per frame
+    // before the fixed steps.
+    using FrameHook = std::function<void()>;
+    int addFrameHook(FrameHook hook);
+    void removeFrameHook(int id);
+
+    // Replaces a back-end (tests): the App takes ownership.
+    void setAudio(std::unique_ptr<Audio> a);
+    void setHttp(std::unique_ptr<HttpClient> h);
+    void setStore(std::unique_ptr<Store> s);
+
+    // Tears everything down (tests create and destroy the game many times).
+    void reset();
+
+private:
+    App();
+    ~App();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    AppOptions options_;
+    Size frameSize_{394, 700};
+    Size designSize_{768, 1024};
+    double interval_ = 1.0 / 60.0;
+    bool animating_ = true;
+    bool ending_ = false;
+    int exitCode_ = 0;
+    uint64_t frames_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+// HTTP GET with the answer delivered on the main thread.
+//
+// The libcurl back-end runs transfers on a worker thread: connect timeout 3 s, total 5 s,
+// only http and https (redirects too, at most 5). Requests still running when the client
+// is destroyed are cancelled; their callbacks never run. A scripted back-end answers from
+// a table (tests).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct HttpResponse {
+    bool succeeded = false;  // the transfer completed with a 2xx status
+    long status = 0;         // 0 when no answer came
+    std::string body;
+    std::string error;       // what went wrong, for log lines
+};
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    // The callback gets nullptr when no response object could be made at all.
+    using Callback = std::function<void(const HttpResponse* response)>;
+    virtual void get(const std::string& url, Callback cb) = 0;
+    // Cancels running requests (their callbacks never run).
+    virtual void cancelAll() = 0;
+};
+
+std::unique_ptr<HttpClient> createCurlHttp();
+
+// Answers every GET from a table, on the next frame; unknown URLs fail with status 0.
+class ScriptedHttp : public HttpClient {
+public:
+    void setAnswer(const std::string& url, HttpResponse r) { answers_[url] = std::move(r); }
+    void get(const std::string& url, Callback cb) override;
+    void cancelAll() override {}
+    const std::vector<std::string>& requested() const { return requested_; }
+
+private:
+    std::map<std::string, HttpResponse> answers_;
+    std::vector<std::string> requested_;
+};
+
+}  // namespace engine

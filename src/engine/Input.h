@@ -1,0 +1,56 @@
+// Touch and key input as the game sees it.
+//
+// One finger at a time: the first finger (the left mouse button on the desktop) is
+// followed, others are ignored until it lifts. Locations are in world design points.
+// A touch goes to the touch listeners in scene-graph priority order (nodes drawn on top
+// first); the first listener whose began callback returns true claims the touch and gets
+// its moved and ended callbacks. A listener with swallowTouches stops the search when it
+// claims; without it, lower listeners are asked too. Buttons (engine/Widgets.h) take
+// part in the same order. While a scene transition runs, no input reaches any scene.
+#pragma once
+
+#include <functional>
+
+#include "engine/Types.h"
+
+namespace engine {
+
+class Touch {
+public:
+    Touch() = default;
+    Touch(Vec2 start, Vec2 previous, Vec2 location)
+        : start_(start), previous_(previous), location_(location) {}
+    Vec2 getLocation() const { return location_; }
+    Vec2 getPreviousLocation() const { return previous_; }
+    Vec2 getStartLocation() const { return start_; }
+    // Movement since the previous event of this touch.
+    Vec2 getDelta() const { return location_ - previous_; }
+
+private:
+    Vec2 start_, previous_, location_;
+};
+
+struct TouchListener {
+    std::function<bool(Touch*)> onTouchBegan;  // return true to claim
+    std::function<void(Touch*)> onTouchMoved;
+    std::function<void(Touch*)> onTouchEnded;
+    std::function<void(Touch*)> onTouchCancelled;
+    bool swallowTouches = true;
+};
+
+enum class KeyCode {
+    Unknown,
+    Back,  // Escape on the desktop; the phone's back key
+    Enter,
+    Space,
+    Left,
+    Right,
+    Up,
+    Down,
+    A,
+    D,
+    P,
+    F11,
+};
+
+}  // namespace engine

@@ -1,0 +1,104 @@
+// Textures, sprite frames and sprites.
+//
+// A Texture is a loaded picture (owned by the TextureCache for the process). A sprite
+// frame is a named rectangle of a texture, registered in the SpriteFrameCache from an atlas
+// file (JSON: { "texture": "image.png", "frames": { "<name>": {"x","y","w","h"} } }).
+// A Sprite draws a rectangle of a texture; its content size is the rectangle's size in
+// design points (one texture pixel per design point) and its anchor is (0.5, 0.5).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/Node.h"
+
+namespace engine {
+
+class Texture : public Ref {
+public:
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::string& path() const { return path_; }
+    // Renderer-owned handle (an SDL texture on the windowed and offscreen back-ends).
+    void* handle() const { return handle_; }
+
+    // Engine internals.
+    Texture(std::string path, int w, int h, void* pixels);
+    ~Texture() override;
+    void* pixels() const { return pixels_; }  // the decoded surface
+    void setHandle(void* h, void (*destroy)(void*)) { handle_ = h; destroyHandle_ = destroy; }
+
+private:
+    std::string path_;
+    int width_, height_;
+    void* pixels_;
+    void* handle_ = nullptr;
+    void (*destroyHandle_)(void*) = nullptr;
+};
+
+class TextureCache {
+public:
+    static TextureCache& instance();
+    // Loads a picture file found through the search folders (or cached); nullptr and one
+    // log line when it is missing or cannot be decoded.
+    Texture* addImage(const std::string& file);
+    void clear();
+
+private:
+    std::unordered_map<std::string, RefPtr<Texture>> textures_;
+};
+
+struct SpriteFrame {
+    RefPtr<Texture> texture;
+    Rect rect;  // in texture pixels, origin top left of the picture
+};
+
+class SpriteFrameCache {
+public:
+    static SpriteFrameCache& instance();
+    // Reads an atlas file and its texture; false and one log line naming the file and the
+    // problem when it is missing or malformed.
+    bool addSpriteFramesWithFile(const std::string& atlasFile);
+    const SpriteFrame* getSpriteFrameByName(const std::string& name) const;
+    void clear();
+
+private:
+    std::unordered_map<std::string, SpriteFrame> frames_;
+};
+
+class Sprite : public Node {
+public:
+    // A sprite from a picture file or an atlas frame; nullptr when it is absent.
+    static Sprite* create(const std::string& file);
+    static Sprite* createWithSpriteFrameName(const std::string& frameName);
+    Sprite();
+    const char* typeName() const override { return "sprite"; }
+
+    // For subclasses (allocate, init, autorelease). False when the picture is absent.
+    bool initWithFile(const std::string& file);
+    bool initWithSpriteFrameName(const std::string& frameName);
+    bool initWithSpriteFrame(const SpriteFrame& frame);
+
+    void setTexture(Texture* t);
+    Texture* getTexture() const { return texture_.get(); }
+    // Sets the drawn rectangle (texture pixels) and the content size to its size.
+    void setTextureRect(const Rect& r);
+    const Rect& getTextureRect() const { return rect_; }
+    // Shows another frame; false (and nothing changes) when it is absent.
+    bool setSpriteFrame(const std::string& frameName);
+    void setFlippedX(bool f) { flipX_ = f; }
+
+    // Additive blending (for glows); normal alpha blending otherwise.
+    void setAdditive(bool a) { additive_ = a; }
+
+    void draw(Renderer& r, const Transform& world, uint8_t opacity) override;
+
+private:
+    RefPtr<Texture> texture_;
+    Rect rect_;
+    bool flipX_ = false;
+    bool additive_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,2 @@
+// Placeholder entry point: the engine work replaces it with the real command line.
+int main() { return 0; }
