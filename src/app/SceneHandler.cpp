@@ -20,13 +20,19 @@ constexpr const char* kAtlasNames[] = {"image"};
 
 }  // namespace
 
+SceneHandler* SceneHandler::instance = nullptr;
+
 SceneHandler* SceneHandler::sharedSceneHandler() {
-    static SceneHandler* handler = [] {
-        auto* h = new SceneHandler();
-        h->init();
-        return h;
-    }();
-    return handler;
+    if (!instance) {
+        instance = new SceneHandler();
+        instance->init();
+    }
+    return instance;
+}
+
+void SceneHandler::destroyInstance() {
+    if (instance) instance->release();
+    instance = nullptr;
 }
 
 void SceneHandler::init() {

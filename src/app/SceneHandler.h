@@ -15,6 +15,9 @@ public:
     static constexpr int kPopupZ = 7;
 
     static SceneHandler* sharedSceneHandler();
+    // Drops the factory so the next sharedSceneHandler() builds it (and loads the atlas)
+    // again, as a new process run would (tests).
+    static void destroyInstance();
     virtual ~SceneHandler() = default;
     virtual int getCurSceneID() const { return curSceneID; }
 
@@ -33,5 +36,6 @@ public:
 
 private:
     SceneHandler() = default;
+    static SceneHandler* instance;
     int curSceneID = SCENE_MAIN;
 };

@@ -1,6 +1,7 @@
 #include "powerups/ChoiceItem.h"
 
 #include "app/GameManager.h"
+#include "app/SoundNames.h"
 #include "engine/Action.h"
 #include "engine/Sprite.h"
 #include "powerups/ItemKinds.h"
@@ -122,14 +123,14 @@ void ChoiceItem::moreMethod() {
 void ChoiceItem::setTouchEventListenerForButtonChoiceItem(engine::Node* sender,
                                                           engine::Button::TouchEventType type) {
     if (!sender || type != engine::Button::TouchEventType::Ended) return;
-    GameManager::sharedGameManager()->playEffectAudio(menu::kButtonSound);
+    GameManager::sharedGameManager()->playEffectAudio(SOUND_BUTTON);
     choicingItem(sender);
 }
 
 void ChoiceItem::setTouchEventListenerForButtonRemoveItemChoiced(engine::Node* sender,
                                                                  engine::Button::TouchEventType type) {
     if (!sender || type != engine::Button::TouchEventType::Ended) return;
-    GameManager::sharedGameManager()->playEffectAudio(menu::kButtonSound);
+    GameManager::sharedGameManager()->playEffectAudio(SOUND_BUTTON);
     removeItem(sender);
 }
 

@@ -29,9 +29,6 @@ enum ButtonTag {
 
 namespace menu {
 
-// The click every button of a screen or popup plays before it acts.
-inline constexpr const char* kButtonSound = "sound_button.mp3";
-
 // Popup panels slide in from the right and out to the left over this time (seconds),
 // with an elastic ease of this period.
 inline constexpr float kSlideSeconds = 1.0f;

@@ -3,6 +3,7 @@
 #include "app/CommonInternet.h"
 #include "app/GameManager.h"
 #include "app/SceneHandler.h"
+#include "app/SoundNames.h"
 #include "app/SceneIds.h"
 #include "engine/App.h"
 #include "screens/MenuTheme.h"
@@ -29,7 +30,7 @@ bool MainScene::init() {
     if (!Layer::init()) return false;
     GameManager* gm = GameManager::sharedGameManager();
     gm->stopAllBackgroundMusic();
-    gm->playBGAudio("music_main.mp3");
+    gm->playBGAudio(MUSIC_MAIN);
     gm->setIsAtPlayingScene(false);
     loadAndDrawLayer("MainScene.csb");
     moreMethod();

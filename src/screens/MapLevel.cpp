@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/GameManager.h"
+#include "app/SoundNames.h"
 #include "app/SceneIds.h"
 #include "engine/Action.h"
 #include "engine/App.h"
@@ -205,7 +206,7 @@ void MapLevel::setTouchEventForLevelButtons(engine::Node* button, int level, boo
 void MapLevel::moreTouchEventListener(engine::Node* sender, engine::Button::TouchEventType type) {
     if (!sender || type != engine::Button::TouchEventType::Ended) return;
     GameManager* gm = GameManager::sharedGameManager();
-    gm->playEffectAudio(menu::kButtonSound);
+    gm->playEffectAudio(SOUND_BUTTON);
     switch (sender->getTag()) {
     case BTN_TAG_BACK_TO_MAIN: gm->goMainMenu(); break;
     case BTN_TAG_COIN: gm->goShowPopup(this, POPUP_GET_COIN); break;
@@ -216,7 +217,7 @@ void MapLevel::moreTouchEventListener(engine::Node* sender, engine::Button::Touc
 void MapLevel::touchEventListenerOfButtonLevel(engine::Node* sender, engine::Button::TouchEventType type) {
     if (!sender || type != engine::Button::TouchEventType::Ended) return;
     GameManager* gm = GameManager::sharedGameManager();
-    gm->playEffectAudio(menu::kButtonSound);
+    gm->playEffectAudio(SOUND_BUTTON);
     gm->setLevelPlaying(sender->getTag());
     gm->goChoiceItem();
 }

@@ -2,6 +2,7 @@
 
 #include "app/CommonInternet.h"
 #include "app/GameManager.h"
+#include "app/SoundNames.h"
 #include "screens/ButtonTags.h"
 #include "screens/SceneParent.h"
 
@@ -79,7 +80,7 @@ void PopupGetCoin::setTouchForButton(engine::Node* parent, const std::string& na
 void PopupGetCoin::moreTouchEventListener(engine::Node* sender, engine::Button::TouchEventType type) {
     if (!sender || type != engine::Button::TouchEventType::Ended) return;
     GameManager* gm = GameManager::sharedGameManager();
-    gm->playEffectAudio(menu::kButtonSound);
+    gm->playEffectAudio(SOUND_BUTTON);
     if (sender->getTag() == BTN_TAG_RESUME) {
         gm->goShowAdmobPopup();
         gm->adsWatched();

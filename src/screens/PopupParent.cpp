@@ -5,6 +5,7 @@
 #include "app/Common.h"
 #include "app/GameConstants.h"
 #include "app/GameManager.h"
+#include "app/SoundNames.h"
 #include "app/SceneHandler.h"
 #include "app/SceneIds.h"
 #include "engine/Action.h"
@@ -73,7 +74,7 @@ void PopupParent::touchEventListener(engine::Node* sender, engine::Button::Touch
     const int tag = sender->getTag();
     if (type != engine::Button::TouchEventType::Ended) return;
     GameManager* gm = GameManager::sharedGameManager();
-    gm->playEffectAudio(menu::kButtonSound);
+    gm->playEffectAudio(SOUND_BUTTON);
 
     switch (tag) {
     case BTN_TAG_PLAY: gm->goPlay(); break;

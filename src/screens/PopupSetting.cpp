@@ -2,6 +2,7 @@
 
 #include "app/GameConstants.h"
 #include "app/GameManager.h"
+#include "app/SoundNames.h"
 #include "screens/ButtonTags.h"
 
 namespace {
@@ -10,7 +11,7 @@ constexpr const char* kSpeedLabel = "BitmapFontLabel_1_1_0";
 constexpr const char* kSpeedUp = "btn_level_up";
 constexpr const char* kSpeedDown = "btn_level_down";
 
-void setVisible(engine::Node* parent, const char* name, bool visible) {
+void showChild(engine::Node* parent, const char* name, bool visible) {
     if (!parent) return;
     if (engine::Node* n = parent->getChildByName(name)) n->setVisible(visible);
 }
@@ -74,14 +75,14 @@ void PopupSetting::moreMethod() {
             });
     }
 
-    if (gm->getSpeedLevel() == SPEED_SLOW) setVisible(panel, kSpeedDown, false);
-    if (gm->getSpeedLevel() == SPEED_SUPER) setVisible(panel, kSpeedUp, false);
+    if (gm->getSpeedLevel() == SPEED_SLOW) showChild(panel, kSpeedDown, false);
+    if (gm->getSpeedLevel() == SPEED_SUPER) showChild(panel, kSpeedUp, false);
 }
 
 void PopupSetting::moreTouchEventListener(engine::Node* sender, engine::Button::TouchEventType type) {
     if (!sender || type != engine::Button::TouchEventType::Ended) return;
     GameManager* gm = GameManager::sharedGameManager();
-    gm->playEffectAudio(menu::kButtonSound);
+    gm->playEffectAudio(SOUND_BUTTON);
     engine::Node* panel = rootLayout ? rootLayout->getChildByName("parent") : nullptr;
     const int v = gm->getSpeedLevel();
     int next = v;
@@ -89,18 +90,18 @@ void PopupSetting::moreTouchEventListener(engine::Node* sender, engine::Button::
     // The button that would leave 1..4 is hidden, so the range holds by itself.
     if (sender->getTag() == BTN_TAG_SPEED_UP) {
         if (v <= SPEED_MEDIUM) {
-            setVisible(panel, kSpeedUp, true);
-            setVisible(panel, kSpeedDown, true);
+            showChild(panel, kSpeedUp, true);
+            showChild(panel, kSpeedDown, true);
         } else {
-            setVisible(panel, kSpeedUp, false);
+            showChild(panel, kSpeedUp, false);
         }
         next = v + 1;
     } else if (sender->getTag() == BTN_TAG_SPEED_DOWN) {
         if (v > SPEED_MEDIUM) {
-            setVisible(panel, kSpeedUp, true);
-            setVisible(panel, kSpeedDown, true);
+            showChild(panel, kSpeedUp, true);
+            showChild(panel, kSpeedDown, true);
         } else {
-            setVisible(panel, kSpeedDown, false);
+            showChild(panel, kSpeedDown, false);
         }
         next = v - 1;
     } else {

@@ -4,6 +4,7 @@
 
 #include "app/GameConstants.h"
 #include "app/GameManager.h"
+#include "app/SoundNames.h"
 #include "app/SceneHandler.h"
 #include "app/SceneIds.h"
 #include "engine/App.h"
@@ -73,7 +74,7 @@ void SceneParent::touchEventListener(engine::Node* sender, engine::Button::Touch
     const int tag = sender->getTag();
     if (type != engine::Button::TouchEventType::Ended) return;
     GameManager* gm = GameManager::sharedGameManager();
-    gm->playEffectAudio(menu::kButtonSound);
+    gm->playEffectAudio(SOUND_BUTTON);
 
     switch (tag) {
     case BTN_TAG_PLAY: {
