@@ -192,6 +192,10 @@ INSTANTIATE_TEST_SUITE_P(Grids, LevelCompilerRejects,
                                          BadGrid{"bad_legend.txt", 3, "not in the legend"},
                                          BadGrid{"bad_rectangle.txt", 3, "needs its pair"},
                                          BadGrid{"bad_sealed.txt", 5, "sealed in"},
-                                         BadGrid{"bad_hits.txt", 1, "hit count"}));
+                                         BadGrid{"bad_hits.txt", 1, "hit count"}),
+                         [](const testing::TestParamInfo<BadGrid>& p) {
+                             std::string name = p.param.file;
+                             return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace
