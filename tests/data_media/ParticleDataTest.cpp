@@ -48,7 +48,9 @@ TEST(ParticleData, DefinitionsFitTheirEffect) {
         EXPECT_GE(life * speed, c.minSpread);
         std::string texture = d.value("texture", "");
         EXPECT_EQ(texture.rfind("ipad/particles/", 0), 0u) << texture;
-        if (haveAtlas) EXPECT_TRUE(atlas["frames"].contains(texture)) << texture;
+        if (haveAtlas) {
+            EXPECT_TRUE(atlas["frames"].contains(texture)) << texture;
+        }
     }
 }
 
