@@ -35,7 +35,8 @@ const std::set<std::string> kButtonFields = {"normal", "pressed", "disabled", "t
                                              "enabled", "bright"};
 const std::set<std::string> kLabelFields = {"text",         "font",        "fontSize", "align",
                                             "maxLineWidth", "outlineColor", "outlineWidth"};
-const std::set<std::string> kPanelFields = {"swallowTouches", "backgroundColor", "background"};
+const std::set<std::string> kPanelFields = {"swallowTouches", "backgroundColor", "background",
+                                            "frame", "file"};
 
 class Builder {
 public:
@@ -75,14 +76,24 @@ private:
     std::string file_;
 };
 
+// A pair is written [a, b], {"x": a, "y": b} or {"width": a, "height": b}.
 bool Builder::readVec2(const json& j, const char* key, const std::string& path, Vec2& out) {
     if (!j.contains(key)) return false;
     const json& v = j[key];
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) {
-        skip(path, key, "should be a list of two numbers");
+    auto pairOf = [&](const char* a, const char* b) {
+        return v.is_object() && v.size() == 2 && v.contains(a) && v.contains(b) &&
+               v[a].is_number() && v[b].is_number();
+    };
+    if (v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number()) {
+        out = {v[0].get<float>(), v[1].get<float>()};
+    } else if (pairOf("x", "y")) {
+        out = {v["x"].get<float>(), v["y"].get<float>()};
+    } else if (pairOf("width", "height")) {
+        out = {v["width"].get<float>(), v["height"].get<float>()};
+    } else {
+        skip(path, key, "should be [a, b], {\"x\": a, \"y\": b} or {\"width\": a, \"height\": b}");
         return false;
     }
-    out = {v[0].get<float>(), v[1].get<float>()};
     return true;
 }
 
@@ -130,21 +141,25 @@ bool Builder::readString(const json& j, const char* key, const std::string& path
     return true;
 }
 
-bool Builder::readColor(const json& j, const char* key, const std::string& path, bool withAlpha,
-                        Color4B& out) {
-    if (!j.contains(key)) return false;
-    const json& v = j[key];
+bool colorValue(const json& v, bool withAlpha, Color4B& out) {
     const size_t n = v.is_array() ? v.size() : 0;
     bool ok = n == 3 || (withAlpha && n == 4);
     for (size_t i = 0; ok && i < n; ++i)
         ok = v[i].is_number_integer() && v[i].get<long long>() >= 0 && v[i].get<long long>() <= 255;
-    if (!ok) {
+    if (!ok) return false;
+    out = {uint8_t(v[0].get<int>()), uint8_t(v[1].get<int>()), uint8_t(v[2].get<int>()),
+           uint8_t(n == 4 ? v[3].get<int>() : 255)};
+    return true;
+}
+
+bool Builder::readColor(const json& j, const char* key, const std::string& path, bool withAlpha,
+                        Color4B& out) {
+    if (!j.contains(key)) return false;
+    if (!colorValue(j[key], withAlpha, out)) {
         skip(path, key, withAlpha ? "should be [r, g, b] or [r, g, b, a] of 0..255"
                                   : "should be [r, g, b] of 0..255");
         return false;
     }
-    out = {uint8_t(v[0].get<int>()), uint8_t(v[1].get<int>()), uint8_t(v[2].get<int>()),
-           uint8_t(n == 4 ? v[3].get<int>() : 255)};
     return true;
 }
 
@@ -283,11 +298,27 @@ void Builder::applyLabel(Label* l, const json& j, const std::string& path) {
 void Builder::applyPanel(Panel* p, const json& j, const std::string& path) {
     bool b = false;
     if (readBool(j, "swallowTouches", path, b)) p->setSwallowTouches(b);
-    Color4B c;
-    if (readColor(j, "backgroundColor", path, true, c)) p->setBackgroundColor(c);
     std::string name;
     TextureResType type = TextureResType::Plist;
-    if (readPicture(j, "background", path, name, type)) p->setBackgroundImage(name, type);
+    bool picture = false;
+    if (j.contains("background")) {
+        picture = readPicture(j, "background", path, name, type);
+    } else if (j.contains("frame")) {
+        picture = readString(j, "frame", path, name) &&
+                  pictureExists(name, TextureResType::Plist, path, "frame");
+    } else if (j.contains("file")) {
+        type = TextureResType::Local;
+        picture = readString(j, "file", path, name) && pictureExists(name, type, path, "file");
+    }
+    if (picture) p->setBackgroundImage(name, type);
+    Color4B c;
+    if (readColor(j, "backgroundColor", path, true, c)) {
+        p->setBackgroundColor(c);
+    } else if (!j.contains("background") && !j.contains("frame") && !j.contains("file") &&
+               j.contains("color") && colorValue(j["color"], false, c)) {
+        // A plain panel with a colour is a filled rectangle (its opacity fades it).
+        p->setBackgroundColor(c);
+    }
 }
 
 Node* Builder::build(const json& j, const std::string& path) {

@@ -58,6 +58,7 @@ bool TextureCache::isSafeName(const std::string& name) {
 
 Texture* TextureCache::addImage(const std::string& file) {
     if (auto it = textures_.find(file); it != textures_.end()) return it->second.get();
+    if (failed_.count(file)) return nullptr;
     if (!isSafeName(file)) {
         if (failed_.insert(file).second)
             log("picture %s: refused (absolute or leaves the data folder)", file.c_str());

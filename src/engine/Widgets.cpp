@@ -316,7 +316,7 @@ void Button::draw(Renderer& r, const Transform& world, uint8_t opacity) {
 }
 
 bool Button::hitTest(const Vec2& world) const {
-    return enabled_ && visibleWithAncestors(this) && insideOwnRect(this, world);
+    return visibleWithAncestors(this) && insideOwnRect(this, world);
 }
 
 void Button::dispatchTouch(TouchEventType type, bool inside) {
@@ -380,7 +380,7 @@ void Panel::draw(Renderer& r, const Transform& world, uint8_t opacity) {
 }
 
 bool Panel::hitTest(const Vec2& world) const {
-    return swallow_ && visibleWithAncestors(this) && insideOwnRect(this, world);
+    return visibleWithAncestors(this) && insideOwnRect(this, world);
 }
 
 // -- LayerColor --------------------------------------------------------------------------

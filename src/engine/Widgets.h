@@ -109,9 +109,9 @@ public:
     void draw(Renderer& r, const Transform& world, uint8_t opacity) override;
 
     // Engine internals: touch dispatch.
-    // True when a touch beginning at this world point would be claimed: the button is
-    // enabled, it and all its ancestors are visible, and the point lies inside its
-    // rectangle (after rotation and scale).
+    // True when the world point lies inside the button's rectangle (after rotation and
+    // scale) and the button and all its ancestors are visible. A touch is claimed only by
+    // an enabled button that hits.
     bool hitTest(const Vec2& world) const;
     // Tells the button what its touch did: Began, Moved (inside: is the finger over the
     // button now), Ended (inside: lifted over it; outside becomes Canceled), Canceled.
@@ -148,9 +148,9 @@ public:
     bool setBackgroundImage(const std::string& name, TextureResType type);
     void draw(Renderer& r, const Transform& world, uint8_t opacity) override;
 
-    // Engine internals: touch dispatch. True when a touch beginning at this world point
-    // would be claimed: the panel swallows touches, it and all its ancestors are visible,
-    // and the point lies inside its rectangle.
+    // Engine internals: touch dispatch. True when the world point lies inside the panel's
+    // rectangle and the panel and all its ancestors are visible. A touch is claimed only by
+    // a panel that swallows touches and hits.
     bool hitTest(const Vec2& world) const;
 
 private:
