@@ -226,7 +226,9 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
         return;
     }
 
-    // Rotated or sheared: two textured triangles.
+    // Rotated or sheared: four textured triangles around the centre. (SDL turns a
+    // two-triangle quad that happens to be axis-aligned into a plain copy, and gets the
+    // picture's orientation wrong when it is both mirrored and turned a quarter.)
     const float tw = float(std::max(1, t->width())), th = float(std::max(1, t->height()));
     float u0 = src.origin.x / tw, u1 = (src.origin.x + src.size.width) / tw;
     const float v0 = src.origin.y / th, v1 = (src.origin.y + src.size.height) / th;
@@ -234,14 +236,15 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
     const SDL_Color c{tint.r, tint.g, tint.b, opacity};
     SDL_SetTextureColorMod(tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex, 255);
-    const SDL_Vertex v[4] = {
+    const SDL_Vertex v[5] = {
         {m.apply(x0, y1), c, {u0, v0}},  // top left
         {m.apply(x1, y1), c, {u1, v0}},  // top right
         {m.apply(x1, y0), c, {u1, v1}},  // bottom right
         {m.apply(x0, y0), c, {u0, v1}},  // bottom left
+        {m.apply((x0 + x1) / 2, (y0 + y1) / 2), c, {(u0 + u1) / 2, (v0 + v1) / 2}},
     };
-    static const int quad[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(renderer_, tex, v, 4, quad, 6);
+    static const int fan[12] = {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4};
+    SDL_RenderGeometry(renderer_, tex, v, 5, fan, 12);
 }
 
 void SdlRenderer::drawRect(const Rect& dst, const Node::Transform& world, const Color4B& color) {

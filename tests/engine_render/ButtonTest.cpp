@@ -164,7 +164,7 @@ TEST_F(ButtonTest, LookFollowsBrightAndPressed) {
         b->setEnabled(std::string(c.what).find("disabled") == std::string::npos);
         if (c.pressed) b->dispatchTouch(Type::Began, true);
         scene->addChild(b);
-        renderFrame(*r, scene, {});
+        renderFrame(*r, scene, kNoOverlay);
         Color4B got;
         ASSERT_TRUE(r->readPixel(384, 512, got));
         EXPECT_NEAR(got.r, c.want.r, 2);

@@ -136,7 +136,7 @@ TEST_F(LayoutTest, BadFilesGiveOneLogLineNamingTheFile) {
             {"type": "node", "name": "n", "opacity": "high", "position": [1, 2]}]})"),
          true, "root/n: \"opacity\" should be"},
         {"position of three", layout(R"({"type": "node", "position": [1, 2, 3]})"), true,
-         "\"position\" should be a list of two numbers"},
+         "\"position\" should be [a, b]"},
         {"unknown field", layout(R"({"type": "label", "frame": "ipad/images/dot.png"})"), true,
          "\"frame\" is not a field of a label"},
         {"frame going up", layout(R"({"type": "sprite", "frame": "../secret.png"})"), true,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Log.h"
 #include "engine/Types.h"
 
 namespace rendertest {
@@ -37,6 +38,9 @@ protected:
 
     std::filesystem::path root_;
 };
+
+// No fade over the frame (a default Color4B is opaque white).
+inline constexpr engine::Color4B kNoOverlay{0, 0, 0, 0};
 
 // The pixel at (x, y) of a surface, as RGBA.
 engine::Color4B pixelAt(SDL_Surface* s, int x, int y);

@@ -39,7 +39,7 @@ protected:
     }
 
     // Renders `scene` offscreen, writes the PNG and reads it back (owned by the caller).
-    SDL_Surface* renderToPng(Node* scene, Color4B overlay = {0, 0, 0, 0}) {
+    SDL_Surface* renderToPng(Node* scene, Color4B overlay = kNoOverlay) {
         auto r = createOffscreenRenderer(frame_);
         EXPECT_NE(r, nullptr);
         if (!r) return nullptr;
@@ -247,11 +247,11 @@ TEST_F(RenderTest, TexturesOutliveRenderersAndTheOtherWayRound) {
         SDL_FreeSurface(png);
     }
     auto r = createOffscreenRenderer(frame_);
-    renderFrame(*r, scene, {});
+    renderFrame(*r, scene, kNoOverlay);
     scene->removeAllChildren();
     drainAutoreleasePool();
     TextureCache::instance().clear();  // the last reference to the picture goes
-    renderFrame(*r, scene, {});
+    renderFrame(*r, scene, kNoOverlay);
     r.reset();
     scene->release();
 }
