@@ -82,13 +82,18 @@ TEST(AtlasData, EveryPictureALayoutNamesExists) {
         std::vector<const nlohmann::json*> nodes;
         collect(doc["root"], nodes);
         for (auto* n : nodes) {
-            for (const char* key : {"frame", "normal", "pressed", "disabled"}) {
-                if (n->contains(key)) {
-                    EXPECT_TRUE(f.contains((*n)[key].get<std::string>())) << file << ": " << (*n)[key];
+            // a picture is a frame name, {"frame": name} or {"file": name}
+            for (const char* key : {"frame", "file", "normal", "pressed", "disabled", "background"}) {
+                if (!n->contains(key)) continue;
+                const auto& ref = (*n)[key];
+                bool isFile = std::string(key) == "file" || (ref.is_object() && ref.contains("file"));
+                std::string name = ref.is_string() ? ref.get<std::string>()
+                                                   : ref.value(isFile ? "file" : "frame", "");
+                if (isFile) {
+                    EXPECT_TRUE(pictureFileExists(name)) << file << ": " << ref;
+                } else {
+                    EXPECT_TRUE(f.contains(name)) << file << ": " << ref;
                 }
-            }
-            if (n->contains("file")) {
-                EXPECT_TRUE(pictureFileExists((*n)["file"])) << file << ": " << (*n)["file"];
             }
         }
     }

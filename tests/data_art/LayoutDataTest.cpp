@@ -96,8 +96,7 @@ TEST(LayoutData, PopupsBlockTouchesWithAFullScreenPanelUnderTheirPanel) {
         const nlohmann::json* dim = nullptr;
         for (const auto& c : root["children"])
             if (c.value("type", "") == "panel" && c.value("swallowTouches", false) &&
-                c.contains("percentSize") && c["percentSize"].value("x", 0.0) == 1.0 &&
-                c["percentSize"].value("y", 0.0) == 1.0)
+                c.contains("percentSize") && c["percentSize"] == nlohmann::json::array({1, 1}))
                 dim = &c;
         ASSERT_NE(dim, nullptr);
         const nlohmann::json* panel = child(root, "parent");
@@ -136,7 +135,7 @@ TEST(LayoutData, MapHoldsOneButtonPerLevelWellInsideItsPage) {
         SCOPED_TRACE(k);
         ASSERT_TRUE(b->contains("percentPosition"));
         ASSERT_NE(child(*b, "text_level"), nullptr);
-        double x = (*b)["percentPosition"].value("x", -1.0), y = (*b)["percentPosition"].value("y", -1.0) * mapH;
+        double x = (*b)["percentPosition"][0], y = (*b)["percentPosition"][1].get<double>() * mapH;
         // on screen whatever the frame's width, and clear of the page's fixed buttons
         // (top) and of its edges, so the page that opens on it shows it whole
         EXPECT_GE(x, 0.1);
@@ -160,7 +159,7 @@ TEST(LayoutData, MapHoldsOneButtonPerLevelWellInsideItsPage) {
     for (const char* name : {"btn_backtomain", "btn_coin"}) {
         const nlohmann::json* b = child(root, name);
         ASSERT_NE(b, nullptr) << name;
-        double y = (*b)["percentPosition"].value("y", -1.0) * mapH;
+        double y = (*b)["percentPosition"][1].get<double>() * mapH;
         EXPECT_EQ(static_cast<int>(y / pageH), 3) << name;
     }
 }
@@ -171,10 +170,9 @@ TEST(LayoutData, PlayFieldWallsAndBarSitWhereThePiecesExpect) {
     for (const Wall& w : {Wall{"wall_0", 753, 512}, Wall{"wall_1", 15, 512}, Wall{"wall_2", 384, 980}}) {
         const nlohmann::json* n = child(root, w.name);
         ASSERT_NE(n, nullptr) << w.name;
-        EXPECT_NEAR((*n)["percentPosition"].value("x", -1.0) * 768, w.x, 0.01) << w.name;
-        EXPECT_NEAR((*n)["percentPosition"].value("y", -1.0) * 1024, w.y, 0.01) << w.name;
-        EXPECT_EQ((*n)["anchor"].value("x", -1.0), 0.5) << w.name;
-        EXPECT_EQ((*n)["anchor"].value("y", -1.0), 0.5) << w.name;
+        EXPECT_NEAR((*n)["percentPosition"][0].get<double>() * 768, w.x, 0.01) << w.name;
+        EXPECT_NEAR((*n)["percentPosition"][1].get<double>() * 1024, w.y, 0.01) << w.name;
+        EXPECT_EQ((*n)["anchor"], nlohmann::json::array({0.5, 0.5})) << w.name;
     }
     // No other child may carry "wall" in its name: it would become a wall too.
     int walls = 0;
@@ -193,7 +191,7 @@ TEST(LayoutData, ShieldSpansTheFieldBelowThePaddle) {
         std::string frame = c.value("frame", "");
         ASSERT_TRUE(atlas["frames"].contains(frame)) << frame;
         double w = atlas["frames"][frame]["w"], h = atlas["frames"][frame]["h"];
-        double x = c["percentPosition"].value("x", -1.0) * 768, y = c["percentPosition"].value("y", -1.0) * 1024;
+        double x = c["percentPosition"][0].get<double>() * 768, y = c["percentPosition"][1].get<double>() * 1024;
         EXPECT_LT(y + h / 2, 0.2 * 1024 - 16) << "a piece overlaps the paddle's line";
         EXPECT_GT(y - h / 2, 0.0);
         spans.emplace_back(x - w / 2, x + w / 2);
