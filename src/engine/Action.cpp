@@ -66,8 +66,8 @@ void MoveTo::startWithTarget(Node* target) {
 
 void MoveTo::update(float t) {
     if (!target_) return;
-    // The last step lands exactly on the target.
-    target_->setPosition(t >= 1.0f ? to_ : from_ + (to_ - from_) * t);
+    // The last step lands exactly on the target (eased values may overshoot 1 on the way).
+    target_->setPosition(t == 1.0f ? to_ : from_ + (to_ - from_) * t);
 }
 
 Place* Place::create(const Vec2& p) { return autoreleased(new Place(p)); }
@@ -88,7 +88,7 @@ void ScaleTo::startWithTarget(Node* target) {
 
 void ScaleTo::update(float t) {
     if (!target_) return;
-    if (t >= 1.0f) target_->setScale(toX_, toY_);
+    if (t == 1.0f) target_->setScale(toX_, toY_);
     else target_->setScale(fromX_ + (toX_ - fromX_) * t, fromY_ + (toY_ - fromY_) * t);
 }
 

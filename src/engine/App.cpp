@@ -520,11 +520,11 @@ bool App::renderNow() {
 
 Vec2 App::windowToFrame(int x, int y) const {
     const Vec2 p(static_cast<float>(x), static_cast<float>(y));
-    return p;
+    return impl_->renderer ? impl_->renderer->windowToFrame(p) : p;
 }
 
 void App::toggleFullscreen() {
-
+    if (impl_->renderer) impl_->renderer->setFullscreen(!impl_->renderer->isFullscreen());
 }
 
 void App::reset() {

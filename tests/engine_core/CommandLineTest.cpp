@@ -34,7 +34,8 @@ protected:
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
     std::string script(const std::string& text) const {
-        const std::string p = path("script.txt");
+        static int count = 0;
+        const std::string p = path("script" + std::to_string(++count) + ".txt");
         std::ofstream(p) << text;
         return p;
     }

@@ -36,8 +36,10 @@ protected:
         l->addTouchListener(t);
         return l;
     }
-    test::Harness h_;
+    // Declared before the harness: scenes still alive at the end die in its destructor.
+    bool oldDead_ = false, newDead_ = false;
     std::vector<std::string> events_;
+    test::Harness h_;
 };
 
 using Events = std::vector<std::string>;
@@ -159,18 +161,19 @@ struct TrackedScene : Scene {
 };
 
 TEST_F(InputTest, FadeSwapsAtItsMiddleDestroysTheOldSceneAtItsEndAndBlocksInput) {
-    bool oldDead = false, newDead = false;
-    auto* oldScene = new TrackedScene(&oldDead);
+    auto* oldScene = new TrackedScene(&oldDead_);
     oldScene->autorelease();
     h_.app().runWithScene(oldScene);
     listeningLayer(oldScene, 0, "old", true, true);
-    auto* newScene = new TrackedScene(&newDead);
-    newScene->autorelease();
-    listeningLayer(newScene, 0, "new", true, true);
     int oldTicks = 0, newTicks = 0;
     oldScene->schedule([&](float) { ++oldTicks; }, 0.0f, "t");
-    newScene->schedule([&](float) { ++newTicks; }, 0.0f, "t");
     h_.step();
+
+    // Made, like every scene, in the frame that hands it over.
+    auto* newScene = new TrackedScene(&newDead_);
+    newScene->autorelease();
+    listeningLayer(newScene, 0, "new", true, true);
+    newScene->schedule([&](float) { ++newTicks; }, 0.0f, "t");
 
     h_.app().replaceScene(newScene, 0.5f, Color3B::WHITE);
     EXPECT_TRUE(h_.app().isInTransition());
@@ -183,11 +186,11 @@ TEST_F(InputTest, FadeSwapsAtItsMiddleDestroysTheOldSceneAtItsEndAndBlocksInput)
     h_.tap({100, 100});
     h_.step(14);
     EXPECT_TRUE(h_.app().isInTransition());
-    EXPECT_FALSE(oldDead);
+    EXPECT_FALSE(oldDead_);
     h_.step(1);  // 0.5 s: the end
     EXPECT_FALSE(h_.app().isInTransition());
-    EXPECT_TRUE(oldDead);
-    EXPECT_FALSE(newDead);
+    EXPECT_TRUE(oldDead_);
+    EXPECT_FALSE(newDead_);
     EXPECT_TRUE(events_.empty()) << "no input reaches either scene during the fade";
     EXPECT_EQ(oldTicks, 16);  // one before the fade, fifteen in its first half
     EXPECT_EQ(newTicks, 15);

@@ -59,7 +59,11 @@ INSTANTIATE_TEST_SUITE_P(Frames, ScreenTest,
                                            ScreenCase{{1080, 1920}, {576, 1024}, {96, 0}},
                                            ScreenCase{{394, 700}, {576.37f, 1024}, {95.81f, 0}},
                                            // A wide frame cuts off the top and bottom.
-                                           ScreenCase{{1024, 512}, {768, 384}, {0, 320}}));
+                                           ScreenCase{{1024, 512}, {768, 384}, {0, 320}}),
+                         [](const auto& param) {
+                             return std::to_string(int(param.param.frame.width)) + "x" +
+                                    std::to_string(int(param.param.frame.height));
+                         });
 
 namespace fs = std::filesystem;
 

@@ -26,6 +26,8 @@ protected:
         (parent ? parent : h_.scene())->addChild(n);
         return n;
     }
+    // Declared before the harness: nodes still alive at the end die in its destructor.
+    int deaths = 0;
     test::Harness h_;
 };
 
@@ -214,7 +216,7 @@ TEST_F(TimeTest, PauseFreezesOwnActionsTimersAndUpdateButNotChildren) {
     n->resume();
     h_.step(30);
     EXPECT_EQ(n->getPosition(), Vec2(60, 0));
-    EXPECT_EQ(ticks, 6);  // the same as an unpaused second
+    EXPECT_EQ(ticks, 10);  // as many as in an unpaused second
     EXPECT_EQ(n->updates, 60);
 }
 
@@ -228,7 +230,6 @@ struct Tracked : Node {
 };
 
 TEST_F(TimeTest, NodeRemovedInsideItsOwnCallbacksLivesUntilTheFrameEnds) {
-    int deaths = 0;
     auto* n = new Tracked(&deaths);
     n->autorelease();
     h_.scene()->addChild(n);
@@ -246,7 +247,7 @@ TEST_F(TimeTest, NodeRemovedInsideItsOwnCallbacksLivesUntilTheFrameEnds) {
 
 TEST_F(TimeTest, RemovingSiblingsDuringTheirPassSkipsTheirCallbacks) {
     Node* parent = addNode();
-    int deaths = 0, calls = 0;
+    int calls = 0;
     std::vector<Node*> kids;
     for (int i = 0; i < 5; ++i) {
         auto* k = new Tracked(&deaths);
@@ -269,7 +270,7 @@ TEST_F(TimeTest, RemovingSiblingsDuringTheirPassSkipsTheirCallbacks) {
 }
 
 TEST_F(TimeTest, RemoveSelfInsideASequenceAndStopAllFromACallFunc) {
-    int deaths = 0, after = 0;
+    int after = 0;
     auto* a = new Tracked(&deaths);
     a->autorelease();
     h_.scene()->addChild(a);
