@@ -80,6 +80,7 @@ struct App::Impl {
     std::vector<std::function<void()>> shutdownHooks;
 
     bool fingerDown = false;
+    bool inBackground = false;
     double accumulator = 0.0;
     std::chrono::steady_clock::time_point lastFrame;
 
@@ -175,6 +176,19 @@ void App::stopAnimation() { animating_ = false; }
 void App::startAnimation() {
     if (!animating_) impl_->accumulator = 0.0;  // no burst of catch-up steps on return
     animating_ = true;
+}
+
+void App::enterBackground() {
+    if (impl_->inBackground) return;
+    impl_->inBackground = true;
+    if (impl_->delegate) impl_->delegate->applicationDidEnterBackground();
+}
+
+void App::enterForeground() {
+    // A restore without a minimise (un-maximising) is no return from the background.
+    if (!impl_->inBackground) return;
+    impl_->inBackground = false;
+    if (impl_->delegate) impl_->delegate->applicationWillEnterForeground();
 }
 
 void App::postToMainThread(std::function<void()> fn) {
@@ -419,11 +433,8 @@ void App::pollEvents() {
         switch (e.type) {
             case SDL_QUIT: end(); break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                    if (impl_->delegate) impl_->delegate->applicationDidEnterBackground();
-                } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
-                    if (impl_->delegate && !animating_) impl_->delegate->applicationWillEnterForeground();
-                }
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) enterBackground();
+                else if (e.window.event == SDL_WINDOWEVENT_RESTORED) enterForeground();
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT) injectTouchDown(windowToFrame(e.button.x, e.button.y));
@@ -558,6 +569,7 @@ void App::reset() {
     m.started = false;
     m.configured = false;
     m.fingerDown = false;
+    m.inBackground = false;
     m.accumulator = 0.0;
     FileUtils::instance().setSearchPaths({});
     options_ = AppOptions{};
