@@ -271,11 +271,8 @@ bool App::openURL(const std::string& url) {
 Audio& App::audio() {
     if (!impl_->audio) {
         if (options_.audio && options_.render == RenderMode::Window) impl_->audio = createMixerAudio();
-        if (!impl_->audio) {
-            if (options_.audio && options_.render == RenderMode::Window)
-                log("audio: no sound device; the game runs silent");
-            impl_->audio = std::make_unique<RecordingAudio>();
-        }
+        // Without a device the mixer back-end has said so; the game runs silent.
+        if (!impl_->audio) impl_->audio = std::make_unique<RecordingAudio>();
     }
     return *impl_->audio;
 }
