@@ -43,20 +43,22 @@ struct Field {
 
     explicit Field(int balls) {
         seedRandom(1);
+        // The play field: side walls 30 wide, the top bar, and a floor so no ball is lost;
+        // 200 bricks of 44 points in 16 columns below the top bar.
         const uint32_t all = 0xFFFFFFFFu;
+        add(fixed({30, 1024}, all), {15, 512}, {30, 1024});
+        add(fixed({30, 1024}, all), {753, 512}, {30, 1024});
+        add(fixed({768, 88}, all), {384, 980}, {768, 88});
         add(fixed({768, 30}, all), {384, -15}, {768, 30});
-        add(fixed({768, 30}, all), {384, 1039}, {768, 30});
-        add(fixed({30, 1024}, all), {-15, 512}, {30, 1024});
-        add(fixed({30, 1024}, all), {783, 512}, {30, 1024});
-        for (int i = 0; i < 200; ++i)  // 16 x 12.5 rows of 44-point bricks with gaps
-            add(fixed({40, 40}, 6), {30 + 22 + 44 * (i % 16), 450 + 44 * (i / 16)}, {40, 40});
+        for (int i = 0; i < 200; ++i)
+            add(fixed({44, 44}, 6), {54.0f + 44 * (i % 16), 914.0f - 44 * (i / 16)}, {44, 44});
         for (int i = 0; i < balls; ++i) {
             PhysicsBody* b = PhysicsBody::createCircle(14);
             b->setGravityEnable(false);
             b->setCategoryBitmask(3);
             b->setCollisionBitmask(12);
             b->setContactTestBitmask(2);
-            add(b, {randomReal(20, 748), randomReal(20, 430)}, {28, 28});
+            add(b, {randomReal(44, 724), randomReal(14, 340)}, {28, 28});
             const float a = randomReal(0, 6.2831853f);
             b->setVelocity({500 * std::cos(a), 500 * std::sin(a)});
         }
@@ -73,7 +75,7 @@ void BM_PhysicsStep(benchmark::State& state) {
     Field field(static_cast<int>(state.range(0)));
     for (auto _ : state) field.world.step(kStep);
     state.counters["contacts/step"] =
-        benchmark::Counter(static_cast<double>(field.contacts), benchmark::Counter::kAvgIterations);
+        static_cast<double>(field.contacts) / static_cast<double>(60 + state.iterations());
 }
 BENCHMARK(BM_PhysicsStep)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 

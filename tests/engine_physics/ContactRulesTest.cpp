@@ -14,6 +14,10 @@ struct PairCase {
     bool reported;
 };
 
+void PrintTo(const PairCase& c, std::ostream* os) {
+    *os << c.mover.name << " against " << c.target.name;
+}
+
 std::string pairName(const ::testing::TestParamInfo<PairCase>& info) {
     std::string n = std::string(info.param.mover.name) + "_" + info.param.target.name;
     for (char& c : n)
@@ -49,7 +53,9 @@ TEST_P(ContactRules, BouncesOrPassesAndIsReported) {
     }
     EXPECT_EQ(heard, c.reported ? 1 : 0);
     // Static and moved-by-position targets stay where their node is.
-    if (!c.target.dynamic) EXPECT_EQ(target->getPosition(), Vec2(384, 600));
+    if (!c.target.dynamic) {
+        EXPECT_EQ(target->getPosition(), Vec2(384, 600));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayFieldPairs, ContactRules,

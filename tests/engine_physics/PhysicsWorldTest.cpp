@@ -18,6 +18,10 @@ struct BoxRun {
     float thickness;  // of the walls, points
 };
 
+void PrintTo(const BoxRun& r, std::ostream* os) {
+    *os << r.speed << " points/s at " << r.angle << " degrees, walls " << r.thickness;
+}
+
 class ClosedBox : public PhysicsFixture, public ::testing::WithParamInterface<BoxRun> {};
 
 TEST_P(ClosedBox, BallKeepsItsSpeedAndStaysInsideForTenMinutes) {
