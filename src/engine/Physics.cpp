@@ -106,6 +106,7 @@ struct PhysicsBody::Impl {
     // The (category, collision) kind the world counts this dynamic body under.
     bool counted = false;
     uint32_t countedCategory = 0, countedCollision = 0;
+    uint32_t serial = 0;  // new for every Box2D body made, so pairs never mix up bodies
 
     b2BodyType type() const { return owner->isDynamic() ? b2_dynamicBody : kNonDynamicType; }
     void buildFixtures();
@@ -202,6 +203,16 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
     std::map<std::pair<uint32_t, uint32_t>, int> dynamicKinds;  // (category, collision)
     bool bulletsStale = false;
 
+    // Dynamic pairs that pass through each other but must be reported. Box2D contacts for
+    // them would cost dearly: every contact, touching or not, is scanned again for each
+    // time-of-impact event of the step, and a thousand balls crossing each other make
+    // thousands of them. Instead the pairs overlapping at the end of each step are found
+    // through the broad phase; a pair is reported when it starts to overlap. (Like sensors,
+    // this misses pairs that cross each other entirely within one step: at the game's
+    // speeds two balls move less than a ball's width per step.)
+    uint32_t serials = 0;
+    std::vector<uint64_t> overlapping, overlappingNow;  // sorted pair keys
+
     Impl() {
         world.SetContactFilter(this);
         world.SetContactListener(this);
@@ -212,11 +223,16 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
     // -- Box2D callbacks (world locked: nothing but reading and recording here) -----
     // A pair gets a contact when it bounces or is reported; PreSolve keeps the ones that
     // are only reported from bouncing, on every step they touch.
+    // Two dynamic bodies that only pass through each other get no Box2D contact: the
+    // overlap pass after the step reports them (see findOverlaps).
     bool ShouldCollide(b2Fixture* fa, b2Fixture* fb) override {
         PhysicsBody::Impl* a = implOf(fa->GetBody());
         PhysicsBody::Impl* b = implOf(fb->GetBody());
         if (!a || !b) return false;
-        return bounces(a->owner, b->owner) || reports(a->owner, b->owner);
+        if (bounces(a->owner, b->owner)) return true;
+        if (fa->GetBody()->GetType() == b2_dynamicBody && fb->GetBody()->GetType() == b2_dynamicBody)
+            return false;
+        return reports(a->owner, b->owner);
     }
     void PreSolve(b2Contact* contact, const b2Manifold*) override {
         PhysicsBody::Impl* a = implOf(contact->GetFixtureA()->GetBody());
@@ -278,6 +294,7 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
         def.userData.pointer = reinterpret_cast<uintptr_t>(p);
         if (owner->isDynamic()) def.linearVelocity = toMetres(p->velocity);
         p->body = world.CreateBody(&def);
+        p->serial = ++serials;
         p->builtScaleX = pose.scaleX;
         p->builtScaleY = pose.scaleY;
         p->buildFixtures();
@@ -365,6 +382,58 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
         p->syncedPosition = node->getPosition();
         p->syncedRotation = node->getRotation();
         p->syncedCentre = at;
+    }
+
+    static bool overlap(b2Fixture* fa, b2Fixture* fb) {
+        const b2Shape* sa = fa->GetShape();
+        const b2Shape* sb = fb->GetShape();
+        const b2Transform& xa = fa->GetBody()->GetTransform();
+        const b2Transform& xb = fb->GetBody()->GetTransform();
+        if (sa->GetType() == b2Shape::e_circle && sb->GetType() == b2Shape::e_circle) {
+            const b2Vec2 d = b2Mul(xb, static_cast<const b2CircleShape*>(sb)->m_p) -
+                             b2Mul(xa, static_cast<const b2CircleShape*>(sa)->m_p);
+            const float r = sa->m_radius + sb->m_radius;
+            return d.LengthSquared() < r * r;
+        }
+        return b2TestOverlap(sa, 0, sb, 0, xa, xb);
+    }
+
+    void findOverlaps() {
+        overlappingNow.clear();
+        struct Query : b2QueryCallback {
+            Impl* w;
+            b2Fixture* mine;
+            PhysicsBody::Impl* me;
+            bool ReportFixture(b2Fixture* other) override {
+                b2Body* ob = other->GetBody();
+                if (ob->GetType() != b2_dynamicBody) return true;
+                PhysicsBody::Impl* o = implOf(ob);
+                if (!o || o->serial <= me->serial) return true;
+                if (bounces(me->owner, o->owner) || !reports(me->owner, o->owner)) return true;
+                if (!overlap(mine, other)) return true;
+                const uint64_t key = (uint64_t{me->serial} << 32) | o->serial;
+                w->overlappingNow.push_back(key);
+                if (!std::binary_search(w->overlapping.begin(), w->overlapping.end(), key))
+                    w->began.push_back({me->body, ob});
+                return true;
+            }
+        } q;
+        q.w = this;
+        for (PhysicsBody::Impl* p : bodies) {
+            if (!p->body || !p->owner->isDynamic() || p->owner->getContactTestBitmask() == 0)
+                continue;
+            q.me = p;
+            for (b2Fixture* f = p->body->GetFixtureList(); f; f = f->GetNext()) {
+                q.mine = f;
+                b2AABB box;
+                f->GetShape()->ComputeAABB(&box, p->body->GetTransform(), 0);
+                world.QueryAABB(&q, box);
+            }
+        }
+        std::sort(overlappingNow.begin(), overlappingNow.end());
+        overlappingNow.erase(std::unique(overlappingNow.begin(), overlappingNow.end()),
+                             overlappingNow.end());
+        overlapping.swap(overlappingNow);
     }
 
     void deliver() {
@@ -558,6 +627,7 @@ void PhysicsWorld::step(float dt) {
     w.world.Step(dt, kVelocityIterations, kPositionIterations);
     for (PhysicsBody::Impl* p : w.bodies)
         if (p->body) w.writeBack(p);
+    w.findOverlaps();
     w.deliver();
     w.finishStep();
     w.busy = false;
