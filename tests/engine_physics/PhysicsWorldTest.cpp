@@ -72,6 +72,8 @@ struct Frame {
     Vec2 anchor;
 };
 
+void PrintTo(const Frame& f, std::ostream* os) { *os << f.what; }
+
 class DynamicWriteBack : public PhysicsFixture, public ::testing::WithParamInterface<Frame> {};
 
 // The ball's centre moves 64 world points to the right in one second, whatever space its
@@ -132,6 +134,8 @@ struct Rescale {
     bool onParent;
     float sx, sy;
 };
+
+void PrintTo(const Rescale& r, std::ostream* os) { *os << r.what; }
 
 class ScaleChange : public PhysicsFixture, public ::testing::WithParamInterface<Rescale> {};
 
