@@ -147,12 +147,12 @@ TEST(LayoutData, MapHoldsOneButtonPerLevelWellInsideItsPage) {
     }
     EXPECT_EQ(child(root, "btn_level_39"), nullptr);
     // Levels climb the map in order; neighbours never overlap even on the narrowest frame
-    // (buttons are 96 points, scaled by 472 / 768 there; heights stay 1024).
+    // (buttons are 116 points, scaled by 472 / 768 there; heights stay 1024).
     for (size_t i = 1; i < centres.size(); ++i) {
         EXPECT_GT(centres[i].second, centres[i - 1].second) << i;
         for (size_t j = 0; j < i; ++j) {
             double dx = (centres[i].first - centres[j].first) * 472, dy = centres[i].second - centres[j].second;
-            EXPECT_GE(std::hypot(dx, dy), 96 * 472.0 / 768 + 4) << i << " and " << j;
+            EXPECT_GE(std::hypot(dx, dy), 116 * 472.0 / 768 + 4) << i << " and " << j;
         }
     }
     // The map moves these two by (3 - page) x 1024 when it opens: they belong on page 3.
