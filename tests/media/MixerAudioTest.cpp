@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -43,6 +44,8 @@ TEST(MixerAudioTest, MissingSoundGivesOneLogLineAndPlaysNothing) {
     files.setSearchPaths({"sounds"});
     engine::logsink::setQuiet(true);
     engine::logsink::clearCaptured();
+    // No sound card on test machines: SDL's dummy driver (unless the environment says otherwise).
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     {
         std::unique_ptr<engine::Audio> audio = engine::createMixerAudio();
         ASSERT_NE(audio, nullptr) << "the dummy audio driver should always open";

@@ -6,6 +6,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/Common.h"
+#include "bridge/RecordingBridge.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Script.h"
@@ -69,12 +70,15 @@ Harness::Harness(const HarnessOptions& options) {
     o.frameSize = options.frameSize;
     o.frameSizeGiven = true;
     a.configure(o);
+    a.setHttp(std::make_unique<engine::ScriptedHttp>());
+    PlatformBridge::install(std::make_unique<RecordingBridge>());
     a.start(delegateFor(options.bootGame));
 }
 
 Harness::~Harness() {
     engine::App::instance().reset();
     Common::forgetGameState();
+    PlatformBridge::install(nullptr);
     if (ownsSaveDir_) {
         std::error_code ec;
         fs::remove_all(saveDir_, ec);
@@ -145,6 +149,22 @@ engine::RecordingAudio& Harness::audio() const {
         rec = dynamic_cast<engine::RecordingAudio*>(&app().audio());
     }
     return *rec;
+}
+
+engine::ScriptedHttp& Harness::http() const {
+    auto* scripted = dynamic_cast<engine::ScriptedHttp*>(&app().http());
+    if (!scripted) {
+        // A test that swapped in another back-end asked for the scripted one.
+        app().setHttp(std::make_unique<engine::ScriptedHttp>());
+        scripted = dynamic_cast<engine::ScriptedHttp*>(&app().http());
+    }
+    return *scripted;
+}
+
+RecordingBridge& Harness::bridge() const {
+    auto* recording = dynamic_cast<RecordingBridge*>(&PlatformBridge::get());
+    if (!recording) recording = static_cast<RecordingBridge*>(PlatformBridge::install(std::make_unique<RecordingBridge>()));
+    return *recording;
 }
 
 }  // namespace test

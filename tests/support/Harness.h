@@ -16,7 +16,10 @@
 
 #include "engine/App.h"
 #include "engine/Audio.h"
+#include "engine/Http.h"
 #include "engine/Node.h"
+
+class RecordingBridge;
 
 namespace test {
 
@@ -70,6 +73,10 @@ public:
 
     // The recording audio back-end (headless runs always use it).
     engine::RecordingAudio& audio() const;
+    // The scripted HTTP back-end every harness starts with (no test reaches the network;
+    // unknown URLs fail), and the recording platform bridge.
+    engine::ScriptedHttp& http() const;
+    RecordingBridge& bridge() const;
 
     const std::string& saveDir() const { return saveDir_; }
     const std::string& dataDir() const { return dataDir_; }
