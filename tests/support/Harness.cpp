@@ -6,7 +6,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/Common.h"
-#include "bridge/RecordingBridge.h"
+#include "app/GameOptions.h"
+#include "app/SceneHandler.h"
+#include "bridge/PlatformBridge.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Script.h"
@@ -70,15 +72,21 @@ Harness::Harness(const HarnessOptions& options) {
     o.frameSize = options.frameSize;
     o.frameSizeGiven = true;
     a.configure(o);
-    a.setHttp(std::make_unique<engine::ScriptedHttp>());
-    PlatformBridge::install(std::make_unique<RecordingBridge>());
+    bridge_ = static_cast<RecordingBridge*>(PlatformBridge::install(std::make_unique<RecordingBridge>()));
+    if (options.scriptedHttp) {
+        auto http = std::make_unique<engine::ScriptedHttp>();
+        http_ = http.get();
+        a.setHttp(std::move(http));
+    }
     a.start(delegateFor(options.bootGame));
 }
 
 Harness::~Harness() {
     engine::App::instance().reset();
+    SceneHandler::destroyInstance();
     Common::forgetGameState();
     PlatformBridge::install(nullptr);
+    GameOptions::instance() = GameOptions{};
     if (ownsSaveDir_) {
         std::error_code ec;
         fs::remove_all(saveDir_, ec);
@@ -149,22 +157,6 @@ engine::RecordingAudio& Harness::audio() const {
         rec = dynamic_cast<engine::RecordingAudio*>(&app().audio());
     }
     return *rec;
-}
-
-engine::ScriptedHttp& Harness::http() const {
-    auto* scripted = dynamic_cast<engine::ScriptedHttp*>(&app().http());
-    if (!scripted) {
-        // A test that swapped in another back-end asked for the scripted one.
-        app().setHttp(std::make_unique<engine::ScriptedHttp>());
-        scripted = dynamic_cast<engine::ScriptedHttp*>(&app().http());
-    }
-    return *scripted;
-}
-
-RecordingBridge& Harness::bridge() const {
-    auto* recording = dynamic_cast<RecordingBridge*>(&PlatformBridge::get());
-    if (!recording) recording = static_cast<RecordingBridge*>(PlatformBridge::install(std::make_unique<RecordingBridge>()));
-    return *recording;
 }
 
 }  // namespace test
