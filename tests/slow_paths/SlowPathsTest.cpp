@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "app/GameConstants.h"
+#include "engine/Store.h"
 
 namespace fs = std::filesystem;
 
@@ -85,11 +89,25 @@ struct PathCase {
 
 class SlowPaths : public ::testing::TestWithParam<PathCase> {};
 
+// With TESSELLON_SHOTS_DIR set, the pictures a script took are kept there for looking at.
+void keepShots(const fs::path& dir) {
+    const char* keep = std::getenv("TESSELLON_SHOTS_DIR");
+    if (!keep || !*keep) return;
+    fs::create_directories(keep);
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() == ".png") {
+            fs::copy_file(entry.path(), fs::path(keep) / entry.path().filename(),
+                          fs::copy_options::overwrite_existing);
+        }
+    }
+}
+
 TEST_P(SlowPaths, ScriptRunsToTheEnd) {
     const PathCase& c = GetParam();
     const fs::path dir = makeWorkDir(c.name);
     const Run run = runGame(dir, c.script, c.extra);
     EXPECT_EQ(run.exitCode, 0) << run.output;
+    keepShots(dir);
     fs::remove_all(dir);
 }
 
@@ -97,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, SlowPaths,
     ::testing::Values(PathCase{"classic", "classic.txt", {"--autoplay"}},
                       PathCase{"endless", "endless.txt", {}},
-                      PathCase{"quit_no", "quit_no.txt", {}}),
+                      PathCase{"quit_no", "quit_no.txt", {}},
+                      PathCase{"shots_menus", "shots_menus.txt", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Speed 3 chosen in the settings is stored at once and gives the next ball 1.25 times the
@@ -118,6 +137,17 @@ TEST(SlowPathsSettings, SpeedThreeIsStoredAndUsedByANewBall) {
 
     const Run second = runGame(dir, "settings_stored.txt", {});
     EXPECT_EQ(second.exitCode, 0) << second.output;
+    fs::remove_all(dir);
+}
+
+// A player who has won twelve levels: the map opens on level 13's page; the theme button
+// switches the menu's colours.
+TEST(SlowPathsShots, MapOfAnAdvancedPlayerAndTheSecondTheme) {
+    const fs::path dir = makeWorkDir("shots_map");
+    engine::openSqliteStore(dir.string())->setInteger(KEY_CURRENT_LEVEL_UNLOCK, 12);
+    const Run run = runGame(dir, "shots_map.txt", {});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    keepShots(dir);
     fs::remove_all(dir);
 }
 
