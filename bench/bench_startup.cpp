@@ -114,7 +114,6 @@ int main() {
     double firstFrameMs = -1, mainMenuMs = -1;
     long rssAfterWalkKb = -1;
     int hookCalls = 0;
-    bool mainMenuDrawn = false;
 
     // The walk: each step runs once, `frames` frames after the previous one.
     struct Step {
@@ -153,13 +152,12 @@ int main() {
         ++hookCalls;
         if (hookCalls == 2) firstFrameMs = sinceStart();  // frame 1 has been presented
         if (mainMenuMs < 0) {
-            if (mainMenuDrawn) {
-                mainMenuMs = sinceStart();
-                gm = GameManager::sharedGameManager();
-                framesToNext = walk[0].frames;
-            } else if (runningSceneHolds<MainScene>() && !app.isInTransition()) {
-                mainMenuDrawn = true;  // drawn at the end of this frame
-            }
+            // The fade hands over at its middle, inside a frame's steps: when the hook sees
+            // the menu running, the frame before has drawn it.
+            if (!runningSceneHolds<MainScene>()) return;
+            mainMenuMs = sinceStart();
+            gm = GameManager::sharedGameManager();
+            framesToNext = walk[0].frames;
             return;
         }
         if (nextStep < walk.size() && --framesToNext <= 0) {
