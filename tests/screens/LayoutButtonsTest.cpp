@@ -82,8 +82,9 @@ TEST_P(LayoutButtons, EveryShownButtonIsWiredToAnAction) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, LayoutButtons, ::testing::Range(0, static_cast<int>(cases().size())), [](const auto& info) {
-    std::string name = cases()[info.param].file;
+INSTANTIATE_TEST_SUITE_P(Layouts, LayoutButtons, ::testing::Range(0, static_cast<int>(cases().size())),
+                         [](const ::testing::TestParamInfo<int>& p) {
+    std::string name = cases()[p.param].file;
     return name.substr(0, name.find('.'));
 });
 

@@ -21,7 +21,7 @@ namespace {
 
 const fs::path kScripts = fs::path(TESSELLON_SOURCE_DIR) / "tests/slow_paths/scripts";
 
-struct Run {
+struct GameRun {
     int exitCode = -1;
     std::string output;
 };
@@ -37,7 +37,7 @@ fs::path makeWorkDir(const std::string& name) {
 
 // Runs the game with `script` in `workDir` (also its save folder); stdout and stderr are
 // kept for the failure message.
-Run runGame(const fs::path& workDir, const std::string& script, const std::vector<std::string>& extra) {
+GameRun runGame(const fs::path& workDir, const std::string& script, const std::vector<std::string>& extra) {
     std::vector<std::string> args = {TESSELLON_EXE, "--headless", "--seed", "1",
                                      "--data", TESSELLON_TEST_DATA_DIR,
                                      "--save", workDir.string(), "--script", (kScripts / script).string(),
@@ -55,7 +55,7 @@ Run runGame(const fs::path& workDir, const std::string& script, const std::vecto
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
-    Run run;
+    GameRun run;
     int status = 0;
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     std::ifstream in(out);
@@ -87,6 +87,8 @@ struct PathCase {
     std::vector<std::string> extra;
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
 class SlowPaths : public ::testing::TestWithParam<PathCase> {};
 
 // With TESSELLON_SHOTS_DIR set, the pictures a script took are kept there for looking at.
@@ -105,7 +107,7 @@ void keepShots(const fs::path& dir) {
 TEST_P(SlowPaths, ScriptRunsToTheEnd) {
     const PathCase& c = GetParam();
     const fs::path dir = makeWorkDir(c.name);
-    const Run run = runGame(dir, c.script, c.extra);
+    const GameRun run = runGame(dir, c.script, c.extra);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     keepShots(dir);
     fs::remove_all(dir);
@@ -117,13 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"endless", "endless.txt", {}},
                       PathCase{"quit_no", "quit_no.txt", {}},
                       PathCase{"shots_menus", "shots_menus.txt", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PathCase>& p) { return std::string(p.param.name); });
 
 // Speed 3 chosen in the settings is stored at once and gives the next ball 1.25 times the
 // launch speed of half the visible height (1024 design points high on the 394 x 700 frame).
 TEST(SlowPathsSettings, SpeedThreeIsStoredAndUsedByANewBall) {
     const fs::path dir = makeWorkDir("settings");
-    const Run first = runGame(dir, "settings_speed.txt", {});
+    const GameRun first = runGame(dir, "settings_speed.txt", {});
     ASSERT_EQ(first.exitCode, 0) << first.output;
 
     std::ifstream in(dir / "ball.json");
@@ -135,7 +137,7 @@ TEST(SlowPathsSettings, SpeedThreeIsStoredAndUsedByANewBall) {
     ASSERT_EQ(balls.size(), 1u) << dump.dump(1);
     EXPECT_NEAR(speedOf(balls[0]), 1024.0f / 2.0f * 1.25f, 1.0f) << balls[0].dump();
 
-    const Run second = runGame(dir, "settings_stored.txt", {});
+    const GameRun second = runGame(dir, "settings_stored.txt", {});
     EXPECT_EQ(second.exitCode, 0) << second.output;
     fs::remove_all(dir);
 }
@@ -145,7 +147,7 @@ TEST(SlowPathsSettings, SpeedThreeIsStoredAndUsedByANewBall) {
 TEST(SlowPathsShots, MapOfAnAdvancedPlayerAndTheSecondTheme) {
     const fs::path dir = makeWorkDir("shots_map");
     engine::openSqliteStore(dir.string())->setInteger(KEY_CURRENT_LEVEL_UNLOCK, 12);
-    const Run run = runGame(dir, "shots_map.txt", {});
+    const GameRun run = runGame(dir, "shots_map.txt", {});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     keepShots(dir);
     fs::remove_all(dir);
