@@ -38,6 +38,7 @@ public:
 
     bool applicationDidFinishLaunching() override {
         engine::App& app = engine::App::instance();
+        app.createWindow("particle preview", app.getFrameSize());
         app.setDesignResolutionSize(768, 1024);
         engine::FileUtils::instance().setSearchPaths({"ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"});
         engine::SpriteFrameCache::instance().addSpriteFramesWithFile("image.plist");
@@ -120,8 +121,8 @@ int main(int argc, char** argv) {
     bool saved = false;
     app.addFrameHook([&] {
         delegate.frame(n);
-        // The picture of the frame before this one is on the offscreen surface now.
-        if (++n == shot->frame + 1 && app.renderer()) saved = app.renderer()->savePNG(out);
+        // Headless runs draw only when asked: draw the field as the last frame left it.
+        if (++n == shot->frame + 1 && app.renderer()) saved = app.renderNow() && app.renderer()->savePNG(out);
     });
     app.run(delegate);
     if (!saved) {
