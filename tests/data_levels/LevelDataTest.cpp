@@ -45,8 +45,11 @@ std::vector<Brick> loadLevel(int index) {
         Brick b;
         b.name = child.value("name", "");
         b.frame = child.value("frame", "");
-        b.x = child["position"].value("x", -1.0f);
-        b.y = child["position"].value("y", -1.0f);
+        const auto& pos = child["position"];
+        if (pos.is_array() && pos.size() == 2) {
+            b.x = pos[0].get<float>();
+            b.y = pos[1].get<float>();
+        }
         std::smatch m;
         if (std::regex_match(b.name, m, breakable)) {
             b.shape = m[1];

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -164,5 +165,32 @@ INSTANTIATE_TEST_SUITE_P(Descriptions, SynthRejects,
                              std::string name = p.param.file;
                              return name.substr(0, name.find('.'));
                          });
+
+}  // namespace
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::string out;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+// The build may rebuild a sound at any time: the file must not change when its source
+// did not (noise is seeded, nothing reads the clock).
+TEST(Synth, SameSourceGivesTheSameFile) {
+    std::string src = std::string(TESSELLON_SOURCE_DIR) + "/assets/sounds/bomb.txt";
+    std::string out = std::string(TESSELLON_BINARY_DIR) + "/again_bomb.mp3";
+    std::remove(out.c_str());
+    ASSERT_EQ(std::system((std::string(TESSELLON_SYNTH) + " " + src + " " + out + " > /dev/null").c_str()), 0);
+    std::string again = readAll(out), built = readAll(std::string(TESSELLON_TEST_DATA_DIR) + "/sounds/bomb.mp3");
+    ASSERT_FALSE(again.empty());
+    EXPECT_TRUE(again == built);
+}
 
 }  // namespace

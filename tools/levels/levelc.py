@@ -161,7 +161,7 @@ def check_reachable(rows, bricks):
 
 
 def vec(x, y):
-    return {"x": round(x, 4), "y": round(y, 4)}
+    return [round(x, 4), round(y, 4)]
 
 
 def layout(level_name, bricks):
@@ -185,7 +185,7 @@ def layout(level_name, bricks):
             "name": level_name,
             "anchor": vec(0, 0),
             "position": vec(0, 0),
-            "size": {"width": DESIGN_W, "height": DESIGN_H},
+            "size": vec(DESIGN_W, DESIGN_H),
             "children": children,
         },
     }
