@@ -205,11 +205,17 @@ void PlayScene::preapareToLoadBrick() {
 
 void PlayScene::loadBrick(const char* file) {
     // 1.
-    brickLayer = engine::LayoutLoader::createNode(file);
-    if (!brickLayer) {
+    engine::Node* layer = engine::LayoutLoader::createNode(file);
+    if (!layer) {
+        brickLayer = nullptr;
         engine::log("load brick layer false");
         return;
     }
+    placeBrickLayer(layer);
+}
+
+void PlayScene::placeBrickLayer(engine::Node* layer) {
+    brickLayer = layer;
     // 2.
     const engine::Size visible = gameManager->getVisibleSize();
     brickLayer->setContentSize(visible);

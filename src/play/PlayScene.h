@@ -63,6 +63,9 @@ public:
     void setLimitMovePaddle();
     void preapareToLoadBrick();
     void loadBrick(const char* file);
+    // Steps 2 to 5 of loadBrick for a layer already built: size, place (sliding in for a
+    // later endless layout), add, give the bricks their bodies and count them.
+    void placeBrickLayer(engine::Node* layer);
     void cleanLayer(engine::Node* node);
     static bool isStr2ExistInStr1(const char* str1, const char* str2);
     // The layout file of a level: Level_0.csb for level 1, wrapping round after the last.
@@ -113,6 +116,8 @@ public:
 
     // -- power-ups (PlayScenePowerUps.cpp) -------------------------------------------------
     void randomItem(const engine::Vec2& position);
+    // The two rolls of a drop: the kind to drop, or ITEM_NONE.
+    static int rollItemKind();
     // Places a new item of `kind` at `position` and starts its fall; false when the item
     // cannot be made.
     bool dropItem(int kind, const engine::Vec2& position);

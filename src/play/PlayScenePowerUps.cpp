@@ -60,19 +60,21 @@ constexpr engine::PhysicsMaterial kPieceSurface{1.0f, 1.0f, 0.0f};
 
 void PlayScene::randomItem(const engine::Vec2& position) {
     if (!GameOptions::instance().drops) return;
-    // 1.
-    const int r = engine::randomInt(1, DROP_ROLL_MAX);
-    int kind = ITEM_NONE;
-    if (r == DROP_ROLL_TABLE) {
-        // 2.
-        kind = DROP_TABLE[engine::randomInt(0, DROP_TABLE_SIZE - 1)];
-    } else {
-        // 3.
-        if (engine::randomInt(0, GOLD_ROLL_MAX) != GOLD_ROLL_HIT) return;
-        kind = ITEM_GOLD;
-    }
+    // 1. - 3.
+    const int kind = rollItemKind();
+    if (kind == ITEM_NONE) return;
     // 4.
     dropItem(kind, position);
+}
+
+int PlayScene::rollItemKind() {
+    // 1.
+    const int r = engine::randomInt(1, DROP_ROLL_MAX);
+    // 2. One roll in five picks from the table.
+    if (r == DROP_ROLL_TABLE) return DROP_TABLE[engine::randomInt(0, DROP_TABLE_SIZE - 1)];
+    // 3. Otherwise one in four of the rest gives a coin.
+    if (engine::randomInt(0, GOLD_ROLL_MAX) == GOLD_ROLL_HIT) return ITEM_GOLD;
+    return ITEM_NONE;
 }
 
 bool PlayScene::dropItem(int kind, const engine::Vec2& p) {
