@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         PaddleCase{"BallFirstMagnet", true, true, Vec2(0, 0), Vec2(100, -400), 1},
         // The catch runs first: the correction then finds the ball at rest.
         PaddleCase{"PaddleFirstMagnet", true, false, Vec2(0, 0), Vec2(20, -400), 1}),
-    [](const ::testing::TestParamInfo<PaddleCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<PaddleCase>& p) { return p.param.name; });
 
 class Contacts : public PlayFixture {
 protected:

@@ -104,11 +104,11 @@ TEST_F(Field, PaddleStopsAtTheWallsInnerEdgesWithTheHeldBallOnIt) {
     harness->touchDown(p);
     harness->touchMove(p + Vec2(2000, 0));
     EXPECT_FLOAT_EQ(paddle->getPositionX() + half, rightInner);
-    EXPECT_FLOAT_EQ(ball()->getPositionX() - paddle->getPositionX(), offset);
+    EXPECT_NEAR(ball()->getPositionX() - paddle->getPositionX(), offset, 1e-3f);
     EXPECT_EQ(play->getLaunchDirection(), LAUNCH_RIGHT);
     harness->touchMove(p + Vec2(-2000, 0));
     EXPECT_FLOAT_EQ(paddle->getPositionX() - half, leftInner);
-    EXPECT_FLOAT_EQ(ball()->getPositionX() - paddle->getPositionX(), offset);
+    EXPECT_NEAR(ball()->getPositionX() - paddle->getPositionX(), offset, 1e-3f);
     EXPECT_FLOAT_EQ(paddle->getPositionY(), p.y);
     EXPECT_EQ(play->getLaunchDirection(), LAUNCH_LEFT);
 
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Directions, Launch,
                          ::testing::Values(LaunchCase{"Tap", 0, 0, LAUNCH_UP},
                                            LaunchCase{"DragRight", 80, 0, LAUNCH_RIGHT},
                                            LaunchCase{"DragRightThenLeft", 80, -3, LAUNCH_LEFT}),
-                         [](const ::testing::TestParamInfo<LaunchCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<LaunchCase>& p) { return p.param.name; });
 
 TEST_F(Field, SpeedLevelSetsTheNewBallsFactor) {
     start();

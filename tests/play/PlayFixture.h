@@ -12,6 +12,7 @@
 #include "app/GameConstants.h"
 #include "app/GameManager.h"
 #include "app/GameOptions.h"
+#include "app/SceneHandler.h"
 #include "engine/Physics.h"
 #include "pieces/Tags.h"
 #include "play/PlayScene.h"
@@ -39,6 +40,9 @@ protected:
         test::HarnessOptions options;
         options.frameSize = s.frame;
         options.seed = s.seed;
+        // The scene factory outlives a harness; a fresh one loads the atlas again for this
+        // game (the previous harness's reset emptied the frame cache).
+        SceneHandler::destroyInstance();
         harness = std::make_unique<test::Harness>(options);
         harness->step(70);  // the logo's second
         harness->settle();

@@ -290,7 +290,7 @@ TEST_P(Bomb, BlowsUpPaddleAndBallsAndEndsEveryEffect) {
 
 INSTANTIATE_TEST_SUITE_P(SpareLives, Bomb,
                          ::testing::Values(BombCase{"OneSpare", 1, "1"}, BombCase{"NoneSpare", 0, "1"}),
-                         [](const ::testing::TestParamInfo<BombCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<BombCase>& p) { return p.param.name; });
 
 TEST_F(PowerUps, SecondShieldReplacesTheFirstWhole) {
     start();

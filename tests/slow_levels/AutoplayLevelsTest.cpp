@@ -18,12 +18,12 @@ namespace {
 constexpr int kLevels = 39;
 constexpr int kMaxFrames = 72000;  // 20 simulated minutes at 60 frames per second
 
-struct Run {
+struct GameRun {
     int exitCode = -1;
     nlohmann::json report;
 };
 
-Run runGame(const std::string& args, const std::string& tag) {
+GameRun runGame(const std::string& args, const std::string& tag) {
     const fs::path dir = fs::path(TESSELLON_BINARY_DIR) / "slow_levels" / tag;
     fs::remove_all(dir);
     fs::create_directories(dir / "save");
@@ -33,7 +33,7 @@ Run runGame(const std::string& args, const std::string& tag) {
         << " --data '" << TESSELLON_TEST_DATA_DIR << "' --save '" << (dir / "save").string() << "'"
         << " --log '" << (dir / "log.txt").string() << "' --report '" << report.string() << "' "
         << args << " > /dev/null 2>&1";
-    Run run;
+    GameRun run;
     const int status = std::system(cmd.str().c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream in(report);
@@ -48,7 +48,7 @@ TEST_P(AutoplayLevel, IsWonWithinTwentyMinutesForOneOfThreeSeeds) {
     std::string tried;
     for (int seed = 1; seed <= 3; ++seed) {
         const std::string tag = "level" + std::to_string(level) + "_seed" + std::to_string(seed);
-        const Run run = runGame("--autoplay --level " + std::to_string(level) + " --seed " +
+        const GameRun run = runGame("--autoplay --level " + std::to_string(level) + " --seed " +
                                     std::to_string(seed) + " --max-frames " + std::to_string(kMaxFrames),
                                 tag);
         ASSERT_EQ(run.exitCode, 0) << tag;
@@ -69,12 +69,12 @@ TEST_P(AutoplayLevel, IsWonWithinTwentyMinutesForOneOfThreeSeeds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLevels, AutoplayLevel, ::testing::Range(1, kLevels + 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Level" + std::to_string(info.param);
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return "Level" + std::to_string(p.param);
                          });
 
 TEST(AutoplayReport, FirstLevelWithSeedOneEndsWithAWinAndAFullReport) {
-    const Run run = runGame("--autoplay --level 1 --seed 1", "report_level1");
+    const GameRun run = runGame("--autoplay --level 1 --seed 1", "report_level1");
     ASSERT_EQ(run.exitCode, 0);
     ASSERT_TRUE(run.report.is_object());
     EXPECT_EQ(run.report.value("mode", ""), "classic");
@@ -89,7 +89,7 @@ TEST(AutoplayReport, FirstLevelWithSeedOneEndsWithAWinAndAFullReport) {
 }
 
 TEST(AutoplayReport, MaxFramesEndsAnEndlessRunStillRunning) {
-    const Run run = runGame("--autoplay --endless --seed 2 --max-frames 600", "report_endless");
+    const GameRun run = runGame("--autoplay --endless --seed 2 --max-frames 600", "report_endless");
     ASSERT_EQ(run.exitCode, 0);
     ASSERT_TRUE(run.report.is_object());
     EXPECT_EQ(run.report.value("mode", ""), "endless");
