@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -57,6 +58,7 @@ void AutoPlayer::attachIfWanted(PlayScene*) {
     if (!GameOptions::instance().autoplay) return;
     AutoPlayer& self = instance();
     if (self.hookId >= 0) return;
+    self.rng.seed(static_cast<std::mt19937::result_type>(engine::App::instance().options().seed));
     self.hookId = engine::App::instance().addFrameHook([] { instance().frame(); });
 }
 
@@ -105,7 +107,7 @@ void AutoPlayer::frame() {
     drive(*scene, target);
 }
 
-float AutoPlayer::chooseTarget(PlayScene& scene) const {
+float AutoPlayer::chooseTarget(PlayScene& scene) {
     Badle* paddle = scene.getPaddle();
     const engine::Vec2 p = paddle->getPosition();
     const float half = paddle->getContentSize().width * paddle->getScaleX() * 0.5f;
@@ -118,7 +120,6 @@ float AutoPlayer::chooseTarget(PlayScene& scene) const {
     float ballTime = std::numeric_limits<float>::infinity();
     float ballX = p.x;
     float ballRadius = 0.0f;
-    float ballVx = 0.0f;
     const MyBall* lowest = nullptr;
     for (const engine::RefPtr<MyBall>& ball : scene.getBalls()) {
         if (!ball->getFlyStatus()) continue;
@@ -133,7 +134,6 @@ float AutoPlayer::chooseTarget(PlayScene& scene) const {
             ballTime = t;
             ballX = foldInto(b.x + v.x * t, left + r, right - r);
             ballRadius = r;
-            ballVx = v.x;
         }
     }
 
@@ -164,34 +164,29 @@ float AutoPlayer::chooseTarget(PlayScene& scene) const {
         goal = itemX;
     } else if (lowest) {
         goal = lowest->getPositionX();
-    } else if (!scene.getHeldBalls().empty()) {
-        // Aim the launch toward the middle of the bricks.
-        goal = (left + right) * 0.5f;
     }
 
-    // 4. A ball that breaks nothing for long is steered with a corner of the paddle toward
-    //    the bricks: a corner turns the bounce, the flat top only mirrors it.
-    if (forBall && scene.getBrickLayer()) {
+    // 4. Where the ball meets the paddle. The flat top only mirrors the bounce; a corner
+    //    turns it, so corners keep the angles varied and break up loops. A fresh aim is
+    //    drawn after each paddle hit: a corner on a random side now and then, and nearly
+    //    always once the ball has broken nothing for a while (a loop, or bricks that sit
+    //    behind grey ones).
+    const int paddleHits = scene.getStats().hits.count("paddle") ? scene.getStats().hits.at("paddle") : 0;
+    if (paddleHits != lastPaddleHits || !aimDrawn) {
+        lastPaddleHits = paddleHits;
+        aimDrawn = true;
         const int quiet = static_cast<int>(engine::App::instance().getTotalFrames()) - lastBreakFrame;
-        if (quiet > kStuckFrames) {
-            float sum = 0.0f;
-            int count = 0;
-            for (engine::Node* brick : scene.getBrickLayer()->getChildren()) {
-                if (brick->getTag() != TAG_BRICK ||
-                    PlayScene::isStr2ExistInStr1(brick->getName().c_str(), "grey")) continue;
-                sum += scene.getBrickLayer()->convertToWorldSpace(brick->getPosition()).x;
-                ++count;
-            }
-            if (count > 0) {
-                const float mean = sum / static_cast<float>(count);
-                const bool wantLeft = mean < ballX;
-                if ((wantLeft && ballVx > 0.0f) || (!wantLeft && ballVx < 0.0f) ||
-                    std::fabs(ballVx) < 1.0f) {
-                    const float corner = half + ballRadius * 0.3f;
-                    goal = wantLeft ? ballX + corner : ballX - corner;
-                }
-            }
-        }
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        aim = unit(rng) < 0.5f ? -1.0f : 1.0f;
+        corner = unit(rng) < (quiet > kStuckFrames ? 0.9f : 0.4f);
+        cornerDepth = 0.1f + 0.5f * unit(rng);
+        flat = (unit(rng) - 0.5f) * 1.2f;
+    }
+    if (forBall) {
+        goal = corner ? ballX - aim * (half + ballRadius * cornerDepth) : ballX - flat * half * 0.8f;
+    } else if (!std::isfinite(ballTime) && !scene.getHeldBalls().empty() && !std::isfinite(itemTime)) {
+        // A held ball: drift to a random spot, so the launch leans to a side.
+        goal = (left + right) * 0.5f + flat * (right - left) * 0.35f;
     }
 
     // 5. Keep clear of a bomb that is about to reach the paddle's line.
@@ -221,7 +216,8 @@ void AutoPlayer::drive(PlayScene& scene, float targetX) {
     }
     // Slide toward the target.
     const float dx = std::clamp(targetX - p.x, -kMaxStep, kMaxStep);
-    if (std::fabs(dx) > 0.01f) touchMove(engine::Vec2(finger.x + dx, finger.y));
+    const bool moved = std::fabs(dx) > 0.01f;
+    if (moved) touchMove(engine::Vec2(finger.x + dx, finger.y));
 
     // Launch a held ball after a short aim; tap for bullets.
     ++tapFrames;
@@ -229,6 +225,12 @@ void AutoPlayer::drive(PlayScene& scene, float targetX) {
     const bool launch = heldFrames > kAimFrames;
     const bool fire = scene.getBulletOn() && tapFrames > kTapFrames;
     if (launch || fire) {
+        // Never straight up: a ball with no sideways speed can bounce between two grey
+        // bricks for ever. A last small slide toward the middle gives the launch its side.
+        if (launch && !moved) {
+            const float middle = (scene.getPaddleMinX() + scene.getPaddleMaxX()) * 0.5f;
+            touchMove(engine::Vec2(finger.x + (p.x < middle ? 2.0f : -2.0f), finger.y));
+        }
         touchUp();
         heldFrames = 0;
         tapFrames = 0;

@@ -14,6 +14,7 @@
 // scene built with --autoplay; it looks up the running play scene every frame.
 #pragma once
 
+#include <random>
 #include <set>
 #include <string>
 
@@ -40,7 +41,7 @@ public:
 
 private:
     AutoPlayer() = default;
-    float chooseTarget(PlayScene& scene) const;
+    float chooseTarget(PlayScene& scene);
     void checkEscapes(PlayScene& scene);
     void drive(PlayScene& scene, float targetX);
     void touchDown(const engine::Vec2& design);
@@ -59,4 +60,13 @@ private:
     int lastBreakFrame = 0;  // the frame of the last break
     std::set<const void*> escaped;
     const PlayScene* lastScene = nullptr;
+    // The aim at the paddle, drawn anew after each paddle hit (its own generator, so the
+    // game's random sequence stays the game's).
+    std::mt19937 rng{7};
+    int lastPaddleHits = -1;
+    bool aimDrawn = false;
+    bool corner = false;  // steer with a corner of the paddle
+    float aim = 0.0f;     // the corner's side: -1 left, +1 right
+    float cornerDepth = 0.3f;  // how far past the edge the ball's centre meets it (radii)
+    float flat = 0.0f;    // otherwise an offset, as a share of the half width
 };
