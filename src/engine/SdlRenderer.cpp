@@ -64,6 +64,7 @@ bool SdlRenderer::initSurface(const Size& frameSize) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
+    sprites_ = std::make_unique<SdlSpriteCache>(renderer_);
     return true;
 }
 
@@ -137,6 +138,7 @@ SdlRenderer::~SdlRenderer() {
         }
     }
     prepared_.clear();
+    sprites_.reset();
     if (windowFrame_) SDL_DestroyTexture(windowFrame_);
     if (windowRenderer_) SDL_DestroyRenderer(windowRenderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -155,7 +157,10 @@ std::unique_ptr<Renderer> createOffscreenRenderer(const Size& frameSize) {
 
 // -- textures ----------------------------------------------------------------------------
 
-void SdlRenderer::forgetTexture(Texture* t) { prepared_.erase(t); }
+void SdlRenderer::forgetTexture(Texture* t) {
+    prepared_.erase(t);
+    if (sprites_) sprites_->forget(t);
+}
 
 SDL_Texture* SdlRenderer::textureFor(Texture* t) {
     if (!t) return nullptr;
@@ -188,6 +193,7 @@ void SdlRenderer::prepareTexture(Texture* t) { textureFor(t); }
 
 void SdlRenderer::beginFrame(const FrameMapping& m) {
     map_ = m;
+    ++frame_;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -198,24 +204,55 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
                               const Node::Transform& world, const Color3B& tint,
                               uint8_t opacity, bool additive, bool flipX) {
     if (opacity == 0 || dst.size.width == 0.0f || dst.size.height == 0.0f) return;
+    if (src.size.width <= 0.0f || src.size.height <= 0.0f) return;
     SDL_Texture* tex = textureFor(t);
     if (!tex) return;
-    SDL_SetTextureBlendMode(tex, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+    const SDL_BlendMode blend = additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
 
     const PixelAffine m = toPixels(map_, world);
     const float x0 = dst.origin.x, y0 = dst.origin.y;
     const float x1 = x0 + dst.size.width, y1 = y0 + dst.size.height;
+    const SDL_Rect in{int(std::lround(src.origin.x)), int(std::lround(src.origin.y)),
+                      int(std::lround(src.size.width)), int(std::lround(src.size.height))};
 
+    // Where one picture pixel to the right and one down land in the frame, and where the
+    // picture's top left corner lands.
+    const float kx = (flipX ? -1.0f : 1.0f) * dst.size.width / src.size.width;
+    const float ky = -dst.size.height / src.size.height;
+    const float l[4] = {m.a * kx, m.b * kx, m.c * ky, m.d * ky};
+    const SDL_FPoint corner = m.apply(flipX ? x1 : x0, y1);
+    const int cx = int(std::lround(corner.x)), cy = int(std::lround(corner.y));
+
+    auto copy = [&](SDL_Texture* from, const SDL_Rect* part, const SDL_Rect& to,
+                    bool opaque = false) {
+        // A picture with no see-through pixel, drawn fully opaque, needs no blending.
+        SDL_SetTextureBlendMode(from, opaque && opacity == 255 && !additive ? SDL_BLENDMODE_NONE
+                                                                            : blend);
+        SDL_SetTextureColorMod(from, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(from, opacity);
+        SDL_RenderCopy(renderer_, from, part, &to);
+    };
+    auto near = [](float v, float want) { return std::fabs(v - want) < 1e-3f; };
+    if (near(l[0], 1) && near(l[1], 0) && near(l[2], 0) && near(l[3], 1)) {
+        copy(tex, &in, SDL_Rect{cx, cy, in.w, in.h});  // pixel for pixel
+        return;
+    }
+    auto* surface = static_cast<SDL_Surface*>(t->pixels());
+    if (surface && surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        if (const SdlSpriteCache::Entry* e = sprites_->get(t, surface, in, l, frame_)) {
+            copy(e->texture, nullptr, SDL_Rect{cx + e->ox, cy + e->oy, e->w, e->h}, e->opaque);
+            return;
+        }
+    }
+
+    // Not cacheable (too large): let SDL scale or turn it.
+    SDL_SetTextureBlendMode(tex, blend);
     if (nearZero(m.b) && nearZero(m.c)) {
-        // No rotation or shear: a plain (possibly mirrored) copy, SDL's fastest path.
         SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
         SDL_SetTextureAlphaMod(tex, opacity);
-        const SDL_FPoint p0 = m.apply(x0, y1);  // the picture's top left
-        const SDL_FPoint p1 = m.apply(x1, y0);
+        const SDL_FPoint p0 = m.apply(x0, y1), p1 = m.apply(x1, y0);
         SDL_FRect out{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
                       std::fabs(p1.y - p0.y)};
-        SDL_Rect in{int(std::lround(src.origin.x)), int(std::lround(src.origin.y)),
-                    int(std::lround(src.size.width)), int(std::lround(src.size.height))};
         int flip = SDL_FLIP_NONE;
         if ((p1.x < p0.x) != flipX) flip |= SDL_FLIP_HORIZONTAL;
         if (p1.y < p0.y) flip |= SDL_FLIP_VERTICAL;
@@ -225,10 +262,9 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
             SDL_RenderCopyExF(renderer_, tex, &in, &out, 0.0, nullptr, SDL_RendererFlip(flip));
         return;
     }
-
-    // Rotated or sheared: four textured triangles around the centre. (SDL turns a
-    // two-triangle quad that happens to be axis-aligned into a plain copy, and gets the
-    // picture's orientation wrong when it is both mirrored and turned a quarter.)
+    // Four triangles around the centre: SDL turns a two-triangle quad that happens to be
+    // axis-aligned into a plain copy, and gets the orientation wrong when it is both
+    // mirrored and turned a quarter.
     const float tw = float(std::max(1, t->width())), th = float(std::max(1, t->height()));
     float u0 = src.origin.x / tw, u1 = (src.origin.x + src.size.width) / tw;
     const float v0 = src.origin.y / th, v1 = (src.origin.y + src.size.height) / th;
@@ -304,6 +340,7 @@ void SdlRenderer::drawGeometry(Texture* t, const std::vector<Vertex>& vertices,
 
 void SdlRenderer::endFrame() {
     SDL_RenderFlush(renderer_);
+    if (frame_ % 60 == 0) sprites_->trim(frame_);
     if (window_) present();
 }
 

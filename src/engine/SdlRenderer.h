@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/Renderer.h"
+#include "engine/SdlSpriteCache.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -48,6 +49,8 @@ public:
     bool isFullscreen() const override;
     Size getFrameSize() const override { return {float(width_), float(height_)}; }
 
+    const SdlSpriteCache& spriteCache() const { return *sprites_; }
+    SDL_Window* window() const { return window_; }  // nullptr offscreen
     // Reads one pixel of the last frame (tests): RGBA; false outside the frame.
     bool readPixel(int x, int y, Color4B& out) const;
 
@@ -68,7 +71,9 @@ private:
     SDL_Texture* windowFrame_ = nullptr;  // surface_ uploaded for presenting
     bool videoInited_ = false;
     FrameMapping map_;
+    uint64_t frame_ = 0;
     std::unordered_set<Texture*> prepared_;
+    std::unique_ptr<SdlSpriteCache> sprites_;  // pictures as drawn, for plain copies
 };
 
 }  // namespace engine
