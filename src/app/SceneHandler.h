@@ -1,6 +1,8 @@
 // SceneHandler: the factory of screens and popups, reached by id (see SceneIds.h).
 // Screens change through a 0.5 s fade through white; popups are added to the running
-// scene at z-order 7 with the screen that opened them as their owner.
+// scene at z-order 7 with the screen that opened them as their owner. Creating the
+// factory loads the sprite atlas, so the frames are ready before the first screen.
+// A process-wide singleton; GameManager's navigation forwards to it.
 #pragma once
 
 #include "app/SceneIds.h"
@@ -9,18 +11,31 @@
 
 class SceneHandler : public engine::Ref {
 public:
+    static constexpr float kFadeSeconds = 0.5f;
+    static constexpr int kPopupZ = 7;
+
     static SceneHandler* sharedSceneHandler();
+    // Drops the factory so the next sharedSceneHandler() builds it (and loads the atlas)
+    // again, as a new process run would (tests).
+    static void destroyInstance();
     virtual ~SceneHandler() = default;
     virtual int getCurSceneID() const { return curSceneID; }
 
+    // Resets the current id and loads the atlas ("image.plist" + "image.png").
     void init();
+    // Sets the current id first, then fades to the id's screen (when it can be built).
     void runSceneWithID(int id);
+    // A new scene for the id (an empty one for an unknown id), or nullptr when the screen
+    // could not be built.
     engine::Scene* getSceneWithID(int id);
     engine::Scene* getRuningScene();
+    // Adds the id's popup to the running scene at z 7, owned by `owner`.
     void runPopupWithID(engine::Node* owner, int id);
+    // A new popup for the id (an empty layer for an unknown id), or nullptr.
     engine::Node* getPopupWithID(engine::Node* owner, int id);
 
 private:
     SceneHandler() = default;
+    static SceneHandler* instance;
     int curSceneID = SCENE_MAIN;
 };

@@ -16,9 +16,11 @@
 // Every bounce is elastic down to zero speed (no restitution threshold). Dynamic bodies use
 // continuous collision, so no ball at the game's speeds tunnels through thin walls.
 //
-// Contact callbacks run inside the step with both nodes valid; a node removed inside the
-// callback loses its body's part in the step at once (no further contacts) and its body is
-// destroyed after the step. Pausing a node does not stop the world.
+// Contact callbacks run at the end of the step, in the order the contacts began, with both
+// nodes valid; a node removed inside a callback loses its body's part in the step at once
+// (no further contacts are delivered for it) and its body is destroyed after the step.
+// Bodies added while the world steps take part from the next step. Dynamic bodies do not
+// turn. Pausing a node does not stop the world.
 #pragma once
 
 #include <functional>
@@ -71,6 +73,10 @@ public:
     // "box" or "circle", and the size the shape has now (after the node's scale).
     const char* shapeName() const;
     Size getShapeSize() const;
+    // Where the body's centre is in the world (design points), and its rotation (degrees,
+    // clockwise); before it joins a world, where its node would put it.
+    Vec2 getPosition() const;
+    float getRotation() const;
 
     // Engine internals.
     struct Impl;
@@ -106,7 +112,8 @@ public:
     void setGravity(const Vec2& g);  // points per second squared
     Vec2 getGravity() const;
 
-    // A contact-begin listener that lives as long as `owner` is not cleaned up.
+    // A contact-begin listener that lives as long as `owner` is not cleaned up. Its return
+    // value is not used: a callback never cancels a bounce.
     using ContactBegin = std::function<bool(PhysicsContact&)>;
     void addContactBeginListener(Node* owner, ContactBegin cb);
     void removeContactListeners(Node* owner);

@@ -1,4 +1,64 @@
-// Placeholder: replaced by the screens work.
 #include "screens/LoadingScene.h"
 
-engine::Scene* LoadingScene::createScene() { return engine::Scene::create(); }
+#include "app/GameConstants.h"
+#include "app/GameManager.h"
+#include "app/GameOptions.h"
+#include "engine/Action.h"
+#include "engine/Sprite.h"
+
+engine::Scene* LoadingScene::createScene() {
+    engine::Scene* scene = engine::Scene::create();
+    if (LoadingScene* layer = create()) scene->addChild(layer);
+    return scene;
+}
+
+LoadingScene* LoadingScene::create() {
+    auto* layer = new LoadingScene();
+    if (!layer->init()) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+bool LoadingScene::init() {
+    if (!Layer::init()) return false;
+    GameManager* gm = GameManager::sharedGameManager();
+    const engine::Size visible = gm->getVisibleSize();
+    const engine::Vec2 origin = gm->getOrigin();
+    gm->setSoLanChoi(0);
+    gm->setGameStatus(STATUS_NONE);
+
+    addChild(engine::LayerColor::create(engine::Color4B{255, 255, 255, 255}), -1);
+
+    // A missing logo only leaves the white screen (the loader has logged it).
+    if (engine::Sprite* logo = engine::Sprite::create("logo_app.png")) {
+        logo->setPosition(origin + engine::Vec2(visible.width / 2.0f, visible.height / 2.0f));
+        const float logoWidth = logo->getContentSize().width;
+        if (logoWidth > 0.0f) logo->setScale(kLogoWidthShare * visible.width / logoWidth);
+        logo->setName("loading");
+        addChild(logo, 0);
+    }
+
+    runAction(engine::Sequence::create(
+        {engine::DelayTime::create(kLogoSeconds), engine::CallFunc::create([this] { lauchGame(); })}));
+    return true;
+}
+
+void LoadingScene::lauchGame() {
+    GameManager* gm = GameManager::sharedGameManager();
+    gm->preloadData();
+    const GameOptions& options = GameOptions::instance();
+    if (options.startLevel > 0) {
+        gm->setModeGame(MODE_CLASSIC);
+        gm->setLevelPlaying(options.startLevel);
+        gm->goPlay();
+    } else if (options.startEndless) {
+        gm->setModeGame(MODE_ENDLESS);
+        gm->setLevelPlaying(1);
+        gm->goPlay();
+    } else {
+        gm->goMainMenu();
+    }
+}

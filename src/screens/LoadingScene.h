@@ -1,9 +1,20 @@
-// Placeholder: replaced by the screens work.
+// LoadingScene: the first screen. Resets the play counter and the game status, shows the
+// logo centred on white for one second, then preloads the sounds and the atlas and moves
+// on (to the main menu, or straight into play when the command line asked for a level).
+// It has no input handlers: touches and keys during the logo do nothing.
 #pragma once
 
 #include "engine/Scene.h"
 
 class LoadingScene : public engine::Layer {
 public:
+    static constexpr float kLogoSeconds = 1.0f;
+    static constexpr float kLogoWidthShare = 0.6f;  // of the visible width
+
     static engine::Scene* createScene();
+    static LoadingScene* create();
+
+    bool init() override;
+    // Leaves the logo; run by the layer's own delayed action.
+    void lauchGame();
 };

@@ -1,12 +1,164 @@
-// Placeholder: replaced by the screens work.
 #include "screens/PopupParent.h"
 
-PopupParent::PopupParent() = default;
-PopupParent::~PopupParent() = default;
-bool PopupParent::init() { return Layer::init(); }
-void PopupParent::onKeyReleased(engine::KeyCode) {}
-void PopupParent::loadAndDrawLayer(const std::string&) {}
-void PopupParent::setTouchEventForAllButtons(engine::Node*, const std::string&, int, bool) {}
-void PopupParent::touchEventListener(engine::Node*, engine::Button::TouchEventType) {}
-void PopupParent::prepareToRemovePopup() {}
-void PopupParent::onResume() {}
+#include <cstdlib>
+
+#include "app/Common.h"
+#include "app/GameConstants.h"
+#include "app/GameManager.h"
+#include "app/SoundNames.h"
+#include "app/SceneHandler.h"
+#include "app/SceneIds.h"
+#include "engine/Action.h"
+#include "engine/App.h"
+#include "engine/Layout.h"
+#include "screens/ButtonTags.h"
+
+namespace {
+
+// The two panels a closing popup slides out.
+constexpr const char* kPanelNames[] = {"parent", "ListView"};
+
+void showSwitch(engine::Node* node, bool on) {
+    if (auto* button = dynamic_cast<engine::Button*>(node)) button->setBright(on);
+}
+
+}  // namespace
+
+PopupParent::PopupParent() { GameManager::sharedGameManager()->setIsPopup(true); }
+
+PopupParent::~PopupParent() {
+    GameManager* gm = GameManager::sharedGameManager();
+    gm->setIsPopup(false);
+    if (gm->getGameStatus() == STATUS_PAUSED) gm->setGameStatus(STATUS_PLAYING);
+}
+
+bool PopupParent::init() {
+    if (!Layer::init()) return false;
+    setKeyboardEnabled(true);
+    if (rootLayout) addChild(rootLayout, 2);
+    return true;
+}
+
+void PopupParent::onKeyReleased(engine::KeyCode) {
+    closeThen([this] { onResume(); });
+}
+
+void PopupParent::loadAndDrawLayer(const std::string& file) {
+    GameManager* gm = GameManager::sharedGameManager();
+    rootLayout = engine::LayoutLoader::createNode(file);
+    if (!rootLayout) return;  // the loader has logged the file and the problem
+    rootLayout->setContentSize(gm->getVisibleSize());
+    engine::doLayout(rootLayout);
+    rootLayout->setPosition(gm->getOrigin());
+}
+
+void PopupParent::setTouchEventForAllButtons(engine::Node* parent, const std::string& name, int tag,
+                                             bool) {
+    if (!parent) return;
+    engine::Node* child = parent->getChildByName(name);
+    if (!child) return;
+    GameManager* gm = GameManager::sharedGameManager();
+    if (tag == BTN_TAG_MUSIC) showSwitch(child, gm->getMusicStatus());
+    if (tag == BTN_TAG_SOUND) showSwitch(child, gm->getAudioStatus());
+    child->setTag(tag);
+    if (auto* button = dynamic_cast<engine::Button*>(child)) {
+        button->addTouchEventListener(
+            [this](engine::Node* sender, engine::Button::TouchEventType type) {
+                touchEventListener(sender, type);
+            });
+    }
+}
+
+void PopupParent::touchEventListener(engine::Node* sender, engine::Button::TouchEventType type) {
+    if (!sender) return;
+    const int tag = sender->getTag();
+    if (type != engine::Button::TouchEventType::Ended) return;
+    GameManager* gm = GameManager::sharedGameManager();
+    gm->playEffectAudio(SOUND_BUTTON);
+
+    switch (tag) {
+    case BTN_TAG_PLAY: gm->goPlay(); break;
+    case BTN_TAG_SCORE: gm->goShowLeaderBroad(); break;
+    case BTN_TAG_SHARE: gm->goShareFacebook(); break;
+    case BTN_TAG_RESUME:
+        closeThen([this] { onResume(); });
+        if (gm->getIsAtPlayingScene()) gm->setIsPlaying(true);
+        break;
+    case BTN_TAG_MUSIC:
+        gm->goChangeMusicStatus();
+        showSwitch(sender, gm->getMusicStatus());
+        break;
+    case BTN_TAG_SOUND:
+        gm->goChangeAudioStatus();
+        showSwitch(sender, gm->getAudioStatus());
+        break;
+    case BTN_TAG_RATE: gm->goRate(); break;
+    case BTN_TAG_THEME: gm->goChangeTheme(); break;
+    case BTN_TAG_BACK_TO_MAIN:
+    case BTN_TAG_REPLAY:
+        if (gm->getIsPlaying()) {
+            // The screen under the popup stays paused: the question's buttons decide.
+            gm->setIsPlaying(false);
+            SceneHandler::sharedSceneHandler()->runPopupWithID(
+                ownerScreen,
+                tag == BTN_TAG_BACK_TO_MAIN ? POPUP_CONFIRM_MAIN_MENU : POPUP_CONFIRM_RESTART);
+            closeThen([this] { removeFromParentAndCleanup(true); });
+        } else if (tag == BTN_TAG_BACK_TO_MAIN) {
+            closeThen([] { GameManager::sharedGameManager()->goMainMenu(); });
+        } else {
+            closeThen([] { GameManager::sharedGameManager()->goChoiceItem(); });
+        }
+        break;
+    case BTN_TAG_NEXT_LEVEL: {
+        const int level = gm->getLevelPlaying();
+        if (level <= menu::kLastLevelToRaise) gm->setLevelPlaying(level + 1);
+        closeThen([] { GameManager::sharedGameManager()->goChoiceItem(); });
+        break;
+    }
+    case BTN_TAG_QUIT:
+        engine::App::instance().end();
+        if (Common::isIos()) std::exit(0);
+        break;
+    default: break;  // yes / no of the shared popups: the click only
+    }
+}
+
+void PopupParent::prepareToRemovePopup() {
+    if (!rootLayout) return;
+    for (const char* name : kPanelNames) {
+        engine::Node* panel = rootLayout->getChildByName(name);
+        if (!panel) continue;
+        const float s = panel->getScaleX();
+        const float width = panel->getContentSize().width;
+        const engine::Vec2 to(-(width * s) / 2.0f, panel->getPositionY());
+        panel->runAction(engine::EaseElasticIn::create(
+            engine::MoveTo::create(menu::kSlideSeconds, to), menu::kSlidePeriod));
+    }
+}
+
+void PopupParent::onResume() {
+    // Removal inside this popup's own action is safe: the node lives until the frame ends.
+    removeFromParentAndCleanup(true);
+    GameManager::sharedGameManager()->goResume(ownerScreen);
+}
+
+void PopupParent::closeThen(std::function<void()> next) {
+    prepareToRemovePopup();
+    runAction(engine::Sequence::create(
+        {engine::DelayTime::create(menu::kCloseDelaySeconds), engine::CallFunc::create(std::move(next))}));
+}
+
+void PopupParent::slideIn(engine::Node* panel, bool halfWidth) {
+    if (!panel) return;
+    const engine::Size visible = GameManager::sharedGameManager()->getVisibleSize();
+    const engine::Vec2 target = panel->getPosition();
+    const float width = panel->getContentSize().width * panel->getScaleX();
+    panel->setPosition(visible.width + (halfWidth ? width / 2.0f : width), target.y);
+    panel->runAction(engine::EaseElasticOut::create(engine::MoveTo::create(menu::kSlideSeconds, target),
+                                                    menu::kSlidePeriod));
+}
+
+float PopupParent::widthFactor() {
+    return GameManager::sharedGameManager()->getVisibleSize().width /
+           engine::App::instance().getDesignSize().width;
+}

@@ -1,8 +1,16 @@
 // PopupParent: the base of every popup. Builds the popup's root from a layout file, wires
 // named buttons to one tag handler, slides its panels out when it closes and hands control
 // back to the screen that opened it. The game state's popup flag is set while one exists.
+//
+// The popup factory (SceneHandler) adds a popup to the running scene at z 7. Subclasses
+// follow one creation pattern (see docs/screen-template.md): a static
+// create(owner, layout file, kind) stores the file name in a variable of its class (init
+// runs inside creation, before fields can be set), creates and initialises the popup,
+// then sets ownerScreen and popupKind. A popup removes itself when it closes, or dies with
+// its scene when a close leads to another scene.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/Scene.h"
@@ -13,15 +21,25 @@ public:
     PopupParent();
     ~PopupParent() override;
 
+    // Subclasses call this at the end of their own init: enables the back key and adds
+    // rootLayout at z 2.
     bool init() override;
+    // Any key (the back key) closes the popup and resumes its owner after the slide-out.
     void onKeyReleased(engine::KeyCode key) override;
 
+    // Builds rootLayout from `file`, sized to the visible area at the visible origin.
+    // Does not add it and wires nothing.
     virtual void loadAndDrawLayer(const std::string& file);
+    // Finds the direct child `name` of `parent`; gives it `tag` and this popup's handler.
+    // Tags 8 and 9 also show the music / sound switch by the button's bright look.
     virtual void setTouchEventForAllButtons(engine::Node* parent, const std::string& name, int tag,
                                             bool flag);
+    // The shared handler: acts on touch-ended only, clicks, then dispatches on the tag.
     virtual void touchEventListener(engine::Node* sender, engine::Button::TouchEventType type);
 
+    // The closing animation: "parent" and "ListView" spring out to the left over 1 s.
     void prepareToRemovePopup();
+    // Removes the popup and resumes the owner screen.
     void onResume();
 
     engine::Node* getOwnerScreen() const { return ownerScreen; }
@@ -30,6 +48,14 @@ public:
     void setPopupKind(int k) { popupKind = k; }
 
 protected:
+    // The closing animation, then `next` after the close delay (an action on the popup).
+    void closeThen(std::function<void()> next);
+    // Slides `panel` in from beyond the right edge to its layout position. `halfWidth`
+    // picks where it starts: half its scaled width past the edge, or its whole width.
+    void slideIn(engine::Node* panel, bool halfWidth = true);
+    // Visible width / design width: the uniform scale of popup panels.
+    static float widthFactor();
+
     engine::Node* ownerScreen = nullptr;
     engine::Node* rootLayout = nullptr;
     int popupKind = 0;

@@ -1,0 +1,26 @@
+#include "app/AppDelegate.h"
+
+#include "app/Common.h"
+#include "screens/LoadingScene.h"
+
+void AppDelegate::initGLContextAttrs() {
+    // The SDL renderer picks its own surface format; the request is kept for the record.
+    attrs_ = GLContextAttrs{};
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    engine::App& app = engine::App::instance();
+    // 1. A desktop build gets no view from the platform: open the window.
+    if (!app.hasView()) app.createWindow(Common::WINDOW_TITLE, Common::desktopFrameSize());
+    // 2. The frame interval.
+    app.setAnimationInterval(FRAME_INTERVAL);
+    // 3. Screen and file set-up.
+    Common::initGame();
+    // 4. The first scene.
+    if (engine::Scene* scene = LoadingScene::createScene()) app.runWithScene(scene);
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() { engine::App::instance().stopAnimation(); }
+
+void AppDelegate::applicationWillEnterForeground() { engine::App::instance().startAnimation(); }

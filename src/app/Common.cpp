@@ -1,0 +1,56 @@
+#include "app/Common.h"
+
+#include <string>
+#include <vector>
+
+#include "bridge/PlatformBridge.h"
+#include "engine/App.h"
+#include "engine/Files.h"
+
+namespace {
+
+// The desktop build reports the desktop family, which gets the desktop window and the
+// same search folders as the phones.
+PlatformFamily& family() {
+    static PlatformFamily f = PlatformFamily::Desktop;
+    return f;
+}
+
+}  // namespace
+
+bool Common::isAndroid() { return family() == PlatformFamily::Android; }
+bool Common::isIos() { return family() == PlatformFamily::Ios; }
+bool Common::isWin32() { return family() == PlatformFamily::Desktop; }
+
+void Common::setPlatformFamily(PlatformFamily f) { family() = f; }
+PlatformFamily Common::getPlatformFamily() { return family(); }
+
+engine::Size Common::desktopFrameSize() {
+    const engine::AppOptions& options = engine::App::instance().options();
+    return options.frameSizeGiven ? options.frameSize : DESKTOP_FRAME_SIZE;
+}
+
+void Common::initGame() {
+    engine::App& app = engine::App::instance();
+    // 1. A view, when the engine still has none.
+    if (!app.hasView()) app.createWindow(WINDOW_TITLE, desktopFrameSize());
+
+    // 2. The design resolution; the desktop first fixes its frame (unless the command line
+    //    asked for another one).
+    if (!isIos() && !isAndroid()) app.setFrameSize(desktopFrameSize());
+    app.setDesignResolutionSize(DESIGN_SIZE.width, DESIGN_SIZE.height);
+
+    // 3. The search folders, earlier folders first.
+    std::vector<std::string> searchPaths;
+    if (isAndroid() || isWin32() || isIos()) {
+        searchPaths = {"ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"};
+    }
+    engine::FileUtils::instance().setSearchPaths(searchPaths);
+
+    // 4. The phone services bridge, and the leaderboard sign-in, on iOS.
+    if (isIos()) {
+        PlatformBridge& bridge = PlatformBridge::get();
+        bridge.setUp();
+        bridge.signIn();
+    }
+}

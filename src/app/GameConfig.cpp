@@ -1,0 +1,113 @@
+#include "app/GameConfig.h"
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/GameOptions.h"
+#include "engine/Files.h"
+#include "engine/Log.h"
+
+namespace {
+
+constexpr const char* CONFIG_FILE_NAME = "config.json";
+
+std::optional<GameConfig>& loaded() {
+    static std::optional<GameConfig> config;
+    return config;
+}
+
+void readString(const nlohmann::json& doc, const char* field, std::string& out, const std::string& source) {
+    auto it = doc.find(field);
+    if (it == doc.end()) {
+        engine::log("config: %s has no \"%s\": using the built-in value", source.c_str(), field);
+    } else if (!it->is_string()) {
+        engine::log("config: %s: \"%s\" is not a string: using the built-in value", source.c_str(), field);
+    } else {
+        out = it->get<std::string>();
+    }
+}
+
+void readBoards(const nlohmann::json& doc, std::array<std::string, GameConfig::BOARD_COUNT>& out,
+                const std::string& source) {
+    const char* field = "leaderboardsAndroid";
+    auto it = doc.find(field);
+    if (it == doc.end()) {
+        engine::log("config: %s has no \"%s\": using the built-in values", source.c_str(), field);
+        return;
+    }
+    bool good = it->is_array() && it->size() == GameConfig::BOARD_COUNT;
+    for (size_t i = 0; good && i < GameConfig::BOARD_COUNT; ++i) good = (*it)[i].is_string();
+    if (!good) {
+        engine::log("config: %s: \"%s\" is not a list of %zu strings: using the built-in values",
+                    source.c_str(), field, GameConfig::BOARD_COUNT);
+        return;
+    }
+    for (size_t i = 0; i < GameConfig::BOARD_COUNT; ++i) out[i] = (*it)[i].get<std::string>();
+}
+
+}  // namespace
+
+GameConfig GameConfig::builtIn() {
+    GameConfig c;
+    c.probeUrl = "http://www.google.com/";
+    c.shareLinkIos = "https://tessellon.example/ios";
+    c.shareLinkAndroid = "https://tessellon.example/android";
+    c.rateLinkIos = "https://tessellon.example/ios/rate";
+    c.rateLinkAndroid = "https://tessellon.example/android";
+    c.leaderboardPrefixIos = "grp.example.tessellon";
+    c.leaderboardsAndroid = {"tessellon_classic_slow",  "tessellon_classic_medium",
+                             "tessellon_classic_high",  "tessellon_classic_super",
+                             "tessellon_endless_slow",  "tessellon_endless_medium",
+                             "tessellon_endless_high",  "tessellon_endless_super"};
+    return c;
+}
+
+GameConfig GameConfig::parse(const std::string& text, const std::string& source) {
+    GameConfig c = builtIn();
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        engine::log("config: %s is not valid JSON: using the built-in values", source.c_str());
+        return c;
+    }
+    if (!doc.is_object()) {
+        engine::log("config: %s is not a JSON object: using the built-in values", source.c_str());
+        return c;
+    }
+    readString(doc, "probeUrl", c.probeUrl, source);
+    readString(doc, "shareLinkIos", c.shareLinkIos, source);
+    readString(doc, "shareLinkAndroid", c.shareLinkAndroid, source);
+    readString(doc, "rateLinkIos", c.rateLinkIos, source);
+    readString(doc, "rateLinkAndroid", c.rateLinkAndroid, source);
+    readString(doc, "leaderboardPrefixIos", c.leaderboardPrefixIos, source);
+    readBoards(doc, c.leaderboardsAndroid, source);
+    return c;
+}
+
+GameConfig GameConfig::loadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        engine::log("config: cannot read %s: using the built-in values", path.c_str());
+        return builtIn();
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse(text.str(), path);
+}
+
+const GameConfig& GameConfig::get() {
+    std::optional<GameConfig>& config = loaded();
+    if (!config) {
+        std::string path = GameOptions::instance().configFile;
+        if (path.empty()) {
+            const std::string& root = engine::FileUtils::instance().getDataRoot();
+            path = root.empty() ? CONFIG_FILE_NAME : root + "/" + CONFIG_FILE_NAME;
+        }
+        config = loadFile(path);
+    }
+    return *config;
+}
+
+void GameConfig::reload() { loaded().reset(); }

@@ -1,0 +1,217 @@
+// The SQLite store: one table of (key, integer value); booleans are stored as 0 or 1.
+#include "engine/Store.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <pwd.h>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+#include "engine/Log.h"
+
+namespace engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* STORE_FILE_NAME = "progress.db";
+constexpr int BUSY_TIMEOUT_MS = 2000;
+
+// Reads give defaults and writes do nothing: used when no store file can be opened.
+class UnavailableStore : public Store {
+public:
+    int getInteger(const std::string&, int defaultValue) override { return defaultValue; }
+    void setInteger(const std::string&, int) override {}
+    bool getBool(const std::string&, bool defaultValue) override { return defaultValue; }
+    void setBool(const std::string&, bool) override {}
+    bool isAvailable() const override { return false; }
+};
+
+class SqliteStore : public Store {
+public:
+    SqliteStore(sqlite3* db, sqlite3_stmt* select, sqlite3_stmt* upsert, std::string path)
+        : db_(db), select_(select), upsert_(upsert), path_(std::move(path)) {}
+    ~SqliteStore() override {
+        sqlite3_finalize(select_);
+        sqlite3_finalize(upsert_);
+        sqlite3_close(db_);
+    }
+
+    int getInteger(const std::string& key, int defaultValue) override {
+        sqlite3_int64 v = 0;
+        return read(key, v) ? static_cast<int>(v) : defaultValue;
+    }
+    void setInteger(const std::string& key, int value) override { write(key, value); }
+    bool getBool(const std::string& key, bool defaultValue) override {
+        sqlite3_int64 v = 0;
+        return read(key, v) ? v != 0 : defaultValue;
+    }
+    void setBool(const std::string& key, bool value) override { write(key, value ? 1 : 0); }
+    bool isAvailable() const override { return true; }
+
+private:
+    bool read(const std::string& key, sqlite3_int64& out) {
+        sqlite3_reset(select_);
+        sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(select_);
+        bool found = false;
+        if (rc == SQLITE_ROW) {
+            out = sqlite3_column_int64(select_, 0);
+            found = true;
+        } else if (rc != SQLITE_DONE) {
+            log("store: reading \"%s\" from %s failed: %s", key.c_str(), path_.c_str(), sqlite3_errmsg(db_));
+        }
+        sqlite3_reset(select_);
+        sqlite3_clear_bindings(select_);
+        return found;
+    }
+
+    // Outside an explicit transaction each statement is its own committed transaction, so
+    // the value is on disk (synchronous=FULL) when step returns.
+    void write(const std::string& key, sqlite3_int64 value) {
+        sqlite3_reset(upsert_);
+        sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(upsert_, 2, value);
+        if (sqlite3_step(upsert_) != SQLITE_DONE) {
+            log("store: writing \"%s\" to %s failed: %s", key.c_str(), path_.c_str(), sqlite3_errmsg(db_));
+        }
+        sqlite3_reset(upsert_);
+        sqlite3_clear_bindings(upsert_);
+    }
+
+    sqlite3* db_;
+    sqlite3_stmt* select_;
+    sqlite3_stmt* upsert_;
+    std::string path_;
+};
+
+enum class OpenResult { Ok, Broken, CannotOpen };
+
+bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// A file that is there but is no usable database (garbage, damaged pages) counts as broken;
+// a folder we may not write to counts as "cannot open".
+OpenResult tryOpen(const std::string& path, std::unique_ptr<Store>& out, std::string& why) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto fail = [&](OpenResult result) {
+        why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+        return result;
+    };
+    if (rc != SQLITE_OK) return fail(OpenResult::CannotOpen);
+    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        why = "the file is read-only";
+        sqlite3_close(db);
+        return OpenResult::CannotOpen;
+    }
+
+    auto brokenOrNot = [&]() {
+        const int code = sqlite3_errcode(db);
+        return (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) ? OpenResult::Broken : OpenResult::CannotOpen;
+    };
+    // journal_mode answers the mode it ended in; anything but "wal" means no durable store.
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &stmt, nullptr) != SQLITE_OK) return fail(brokenOrNot());
+    rc = sqlite3_step(stmt);
+    const bool wal = rc == SQLITE_ROW &&
+                     std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) == "wal";
+    sqlite3_finalize(stmt);
+    if (!wal) return fail(brokenOrNot());
+
+    if (!exec(db, "PRAGMA synchronous=FULL")) return fail(brokenOrNot());
+
+    stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK) return fail(brokenOrNot());
+    rc = sqlite3_step(stmt);
+    const bool healthy = rc == SQLITE_ROW &&
+                         std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) == "ok";
+    sqlite3_finalize(stmt);
+    if (!healthy) {
+        why = "integrity check failed";
+        sqlite3_close(db);
+        return OpenResult::Broken;
+    }
+
+    if (!exec(db, "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)")) {
+        return fail(brokenOrNot());
+    }
+    sqlite3_stmt* select = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = ?1", -1, &select, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO kv (key, value) VALUES (?1, ?2) "
+                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                           -1, &upsert, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(select);
+        sqlite3_finalize(upsert);
+        return fail(brokenOrNot());
+    }
+    out = std::make_unique<SqliteStore>(db, select, upsert, path);
+    return OpenResult::Ok;
+}
+
+// Renames the store and its journal files to "<path>.broken-<time>[-n]"; never deletes.
+bool moveAside(const std::string& path, std::string& movedTo) {
+    const std::string base = path + ".broken-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    std::string target = base;
+    std::error_code ec;
+    for (int n = 1; fs::exists(target, ec) && n < 1000; ++n) target = base + "-" + std::to_string(n);
+    fs::rename(path, target, ec);
+    if (ec) return false;
+    // A journal left beside a fresh database would be replayed into it: move it along.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        if (fs::exists(path + suffix, ec)) fs::rename(path + suffix, target + suffix, ec);
+    }
+    movedTo = target;
+    return true;
+}
+
+std::unique_ptr<Store> unavailable(const std::string& path, const std::string& why) {
+    log("store: cannot open %s (%s): progress will not be saved in this run", path.c_str(), why.c_str());
+    return std::make_unique<UnavailableStore>();
+}
+
+}  // namespace
+
+std::unique_ptr<Store> openSqliteStore(const std::string& dir) {
+    std::error_code ec;
+    if (!dir.empty()) fs::create_directories(dir, ec);
+    const std::string path = (dir.empty() ? std::string(".") : dir) + "/" + STORE_FILE_NAME;
+
+    std::unique_ptr<Store> store;
+    std::string why;
+    OpenResult result = tryOpen(path, store, why);
+    if (result == OpenResult::Ok) return store;
+    if (result == OpenResult::CannotOpen) return unavailable(path, why);
+
+    std::string movedTo;
+    if (!moveAside(path, movedTo)) return unavailable(path, why + "; it could not be moved aside");
+    log("store: %s is damaged (%s): moved aside to %s, starting a fresh one", path.c_str(), why.c_str(),
+        movedTo.c_str());
+    result = tryOpen(path, store, why);
+    if (result == OpenResult::Ok) return store;
+    return unavailable(path, why);
+}
+
+std::string defaultSaveDir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    // Relative values are to be ignored, as the base-directory rules say.
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/tessellon";
+    const char* home = std::getenv("HOME");
+    std::string homeDir = home && home[0] ? home : "";
+    if (homeDir.empty()) {
+        if (const passwd* pw = getpwuid(getuid())) homeDir = pw->pw_dir ? pw->pw_dir : "";
+    }
+    if (homeDir.empty()) homeDir = ".";
+    return homeDir + "/.local/share/tessellon";
+}
+
+}  // namespace engine

@@ -1,0 +1,106 @@
+#include "pieces/Badle.h"
+
+#include "app/GameManager.h"
+#include "engine/Action.h"
+#include "engine/Log.h"
+#include "engine/Physics.h"
+#include "pieces/Tags.h"
+
+Badle* Badle::createItemSprite(const char* frame) {
+    // 1.
+    auto* paddle = new Badle();
+    if (!frame || !paddle->initWithSpriteFrameName(frame)) {
+        delete paddle;
+        return nullptr;
+    }
+    // 2. Proportions kept: the width factor on both axes.
+    paddle->setScale(GameManager::sharedGameManager()->getVisibleSize().width / 768.0f);
+    // 3. A box of the picture, moved only by the node's position.
+    auto* body = engine::PhysicsBody::createBox(paddle->getContentSize(),
+                                                engine::PhysicsMaterial{1.0f, 1.0f, 0.0f});
+    body->setDynamic(false);
+    body->setGravityEnable(false);
+    body->setContactTestBitmask(CONTACT_TEST_MASK);
+    paddle->setPhysicsBody(body);
+    // 4.
+    paddle->setTag(TAG_PADDLE);
+    paddle->status = PADDLE_NORMAL;
+    paddle->isMagnet = false;
+    paddle->isBullet = false;
+    // 5.
+    paddle->autorelease();
+    return paddle;
+}
+
+void Badle::onAction() { engine::log("Badle action"); }
+
+bool Badle::onContacted() {
+    engine::log("Badle action");
+    return true;
+}
+
+void Badle::longBadle() {
+    const float s = getScaleX();
+    if (status == PADDLE_NORMAL) {
+        setScaleX(s * WIDTH_LONG / WIDTH_NORMAL);
+        status = PADDLE_LONG;
+    } else if (status == PADDLE_SHORT) {
+        setScaleX(s * WIDTH_NORMAL / WIDTH_SHORT);
+        status = PADDLE_NORMAL;
+    }
+}
+
+void Badle::shortBadle() {
+    const float s = getScaleX();
+    if (status == PADDLE_NORMAL) {
+        setScaleX(s * WIDTH_SHORT / WIDTH_NORMAL);
+        status = PADDLE_SHORT;
+    } else if (status == PADDLE_LONG) {
+        setScaleX(s * WIDTH_NORMAL / WIDTH_LONG);
+        status = PADDLE_NORMAL;
+    }
+}
+
+void Badle::showPicture(const char* frame) {
+    if (engine::Sprite* look = engine::Sprite::createWithSpriteFrameName(frame)) {
+        setTexture(look->getTexture());
+        setTextureRect(look->getTextureRect());
+    }
+}
+
+void Badle::showLook(const char* frame, float seconds) {
+    // 3. The picture, then 4. its timer.
+    showPicture(frame);
+    auto* timer = engine::Sequence::create(
+        {engine::DelayTime::create(seconds), engine::CallFunc::create([this] { normalPaddle(); })});
+    timer->setTag(LOOK_ACTION_TAG);
+    runAction(timer);
+}
+
+void Badle::MagnetPaddle() {
+    // 1. The running look ends at once.
+    if (isMagnet || isBullet) {
+        stopActionByTag(LOOK_ACTION_TAG);
+        isMagnet = false;
+        isBullet = false;
+    }
+    // 2.
+    isMagnet = true;
+    showLook(FRAME_MAGNET, MAGNET_LOOK_SECONDS);
+}
+
+void Badle::BulletPaddle() {
+    if (isMagnet || isBullet) {
+        stopActionByTag(LOOK_ACTION_TAG);
+        isMagnet = false;
+        isBullet = false;
+    }
+    isBullet = true;
+    showLook(FRAME_BULLET, BULLET_LOOK_SECONDS);
+}
+
+void Badle::normalPaddle() {
+    isMagnet = false;
+    isBullet = false;
+    showPicture(FRAME_NORMAL);
+}

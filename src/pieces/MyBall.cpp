@@ -1,0 +1,192 @@
+#include "pieces/MyBall.h"
+
+#include <cmath>
+#include <vector>
+
+#include "app/GameManager.h"
+#include "engine/Log.h"
+#include "engine/Physics.h"
+#include "engine/Random.h"
+#include "pieces/Tags.h"
+
+namespace {
+
+const char* frameOfState(int state) {
+    switch (state) {
+        case BALL_FAST: return MyBall::FRAME_FAST;
+        case BALL_SLOW: return MyBall::FRAME_SLOW;
+        case BALL_BIG: return MyBall::FRAME_BIG;
+        default: return MyBall::FRAME_NORMAL;
+    }
+}
+
+}  // namespace
+
+MyBall* MyBall::createItemSprite(const int& level, const float& factor) {
+    (void)level;
+    // 1. The sprite.
+    auto* ball = new MyBall();
+    if (!ball->initWithSpriteFrameName(FRAME_NORMAL)) {
+        delete ball;
+        return nullptr;
+    }
+    // 2. Proportions kept: the width factor on both axes.
+    GameManager* gm = GameManager::sharedGameManager();
+    ball->setScale(gm->getVisibleSize().width / 768.0f);
+    // 3. A circle of half the picture's height, in the sprite's own units.
+    auto* body = engine::PhysicsBody::createCircle(ball->getContentSize().height * 0.5f,
+                                                   engine::PhysicsMaterial{1.0f, 1.0f, 0.0f});
+    body->setDynamic(true);
+    body->setMass(1.0f);
+    body->setContactTestBitmask(CONTACT_TEST_MASK);
+    body->setCollisionBitmask(BALL_COLLISION_MASK);
+    body->setCategoryBitmask(BALL_CATEGORY_MASK);
+    ball->setPhysicsBody(body);
+    ball->setTag(TAG_BALL);
+    // 4. Resting, normal.
+    ball->ballState = BALL_NORMAL;
+    ball->savedVelocity = engine::Vec2();
+    ball->speedFactor = factor;
+    ball->flyStatus = false;
+    // 5.
+    ball->autorelease();
+    return ball;
+}
+
+MyBall* MyBall::clone(MyBall* source) {
+    if (!source) return nullptr;
+    MyBall* ball = createItemSprite(0, source->speedFactor);
+    if (!ball) return nullptr;
+    ball->showPicture(frameOfState(source->ballState));
+    ball->savedVelocity = engine::Vec2();
+    ball->flyStatus = source->flyStatus;
+    return ball;
+}
+
+void MyBall::flollowBadle(const float& dx) { setPositionX(getPositionX() + dx); }
+
+engine::Vec2 MyBall::getVelocity() const {
+    engine::PhysicsBody* body = getPhysicsBody();
+    return body ? body->getVelocity() : engine::Vec2();
+}
+
+void MyBall::setVelocity(const engine::Vec2& v) {
+    if (engine::PhysicsBody* body = getPhysicsBody()) body->setVelocity(v);
+}
+
+void MyBall::pauseFly() {
+    engine::log(" === pause fly");
+    savedVelocity = getVelocity();
+    setVelocity(engine::Vec2());
+}
+
+void MyBall::resumeFly(const int& direction) {
+    // 1.
+    engine::log(" === resume fly");
+    // 2. A resting ball stays where it is.
+    if (!flyStatus) return;
+    // 3. A frozen flight goes on as it was.
+    if (!savedVelocity.isZero()) {
+        setVelocity(savedVelocity);
+        return;
+    }
+    // 4. A fresh launch.
+    const float s = GameManager::sharedGameManager()->getVisibleSize().height / 2.0f * speedFactor;
+    engine::Vec2 impulse;
+    switch (direction) {
+        case LAUNCH_LEFT: impulse = {-s, engine::randomReal(LAUNCH_MIN_UP * s, s)}; break;
+        case LAUNCH_RIGHT: impulse = {s, engine::randomReal(LAUNCH_MIN_UP * s, s)}; break;
+        case LAUNCH_UP: impulse = {0.0f, s}; break;
+        default: break;
+    }
+    // 5. Mass 1: the velocity grows by exactly the impulse.
+    if (engine::PhysicsBody* body = getPhysicsBody()) body->applyImpulse(impulse);
+}
+
+void MyBall::showPicture(const char* frame) {
+    // Only the picture changes; the body keeps the radius it was made with.
+    if (engine::Sprite* look = engine::Sprite::createWithSpriteFrameName(frame)) {
+        setTexture(look->getTexture());
+        setTextureRect(look->getTextureRect());
+    }
+}
+
+void MyBall::removeAllBallChildren() { removeAllChildrenWithCleanup(true); }
+
+void MyBall::bigBall() {
+    ballState = BALL_BIG;
+    showPicture(FRAME_BIG);
+}
+
+void MyBall::fastBall(float) { setVelocity(getVelocity() * FAST_STEP); }
+void MyBall::slowBall(float) { setVelocity(getVelocity() / SLOW_STEP); }
+
+void MyBall::fastBall() {
+    if (ballState == BALL_BIG) removeAllBallChildren();
+    if (ballState == BALL_SLOW) fastBall(0.0f);
+    else if (ballState == BALL_FAST) slowBall(0.0f);
+    ballState = BALL_FAST;
+    showPicture(FRAME_FAST);
+    fastBall(0.0f);
+}
+
+void MyBall::slowBall() {
+    if (ballState == BALL_BIG) removeAllBallChildren();
+    if (ballState == BALL_FAST) slowBall(0.0f);
+    else if (ballState == BALL_SLOW) fastBall(0.0f);
+    ballState = BALL_SLOW;
+    showPicture(FRAME_SLOW);
+    slowBall(0.0f);
+}
+
+void MyBall::normalBall(float) {
+    removeAllBallChildren();
+    if (ballState == BALL_FAST) slowBall(0.0f);
+    else if (ballState == BALL_SLOW) fastBall(0.0f);
+    ballState = BALL_NORMAL;
+    showPicture(FRAME_NORMAL);
+}
+
+void MyBall::fixSpeed() {
+    // 1.
+    if (!flyStatus) return;
+    // 2.
+    engine::Vec2 v = getVelocity();
+    const float h = GameManager::sharedGameManager()->getVisibleSize().height;
+    // 3. Base speed of the state.
+    float base = h / BASE_DIVISOR_NORMAL;
+    if (ballState == BALL_FAST) base = h / BASE_DIVISOR_FAST;
+    else if (ballState == BALL_SLOW) base = h / BASE_DIVISOR_SLOW;
+    // 4. The band.
+    const float low = base * BAND_LOW * speedFactor;
+    const float high = base * BAND_HIGH * speedFactor;
+    // 5. At most three nudges per call.
+    for (int i = 0; i < BAND_MAX_STEPS; ++i) {
+        const float len = v.length();
+        if (len < low) v *= BAND_SPEED_UP;
+        else if (len > high) v *= BAND_SLOW_DOWN;
+        else break;
+    }
+    // 6.
+    setVelocity(v);
+}
+
+float MyBall::minimumAxisSpeed(float originPart) {
+    // Both axes use the visible height: the field is as tall as the design on every screen.
+    const float h = GameManager::sharedGameManager()->getVisibleSize().height;
+    return (h / 1024.0f * MIN_AXIS_SPEED + originPart) * (h / 1024.0f);
+}
+
+void MyBall::fixVelocityY() {
+    engine::Vec2 v = getVelocity();
+    const float m = minimumAxisSpeed(GameManager::sharedGameManager()->getOrigin().y);
+    if (!v.isZero() && std::fabs(v.y) < m) v.y = v.y < 0.0f ? -m : m;
+    setVelocity(v);
+}
+
+void MyBall::fixVelocityX() {
+    engine::Vec2 v = getVelocity();
+    const float m = minimumAxisSpeed(GameManager::sharedGameManager()->getOrigin().x);
+    if (!v.isZero() && std::fabs(v.x) < m) v.x = v.x < 0.0f ? -m : m;
+    setVelocity(v);
+}

@@ -1,0 +1,102 @@
+// MyBall: one ball of the play field. A sprite with a circular dynamic body that bounces
+// without loss off walls, bricks and the paddle (Tags.h has its masks).
+//
+// A ball is flying or resting on the paddle (flyStatus), has a state (normal, fast, slow,
+// big) with a picture each, a speed factor fixed for its life (from the speed level) and a
+// remembered velocity that pauseFly stores and resumeFly gives back. Speeds are in design
+// points per second; the bands follow the visible height H (a normal ball at factor 1
+// flies between 0.425 H and 0.575 H per second).
+//
+// Lifetime: createItemSprite and clone return autoreleased balls; the play layer adds them
+// and its ball lists retain them.
+#pragma once
+
+#include "engine/Types.h"
+#include "pieces/ItemTemplate.h"
+
+enum BallState {
+    BALL_FAST = 0,
+    BALL_NORMAL = 1,
+    BALL_SLOW = 2,
+    BALL_BIG = 3,
+};
+
+enum LaunchDirection {
+    LAUNCH_LEFT = 0,   // up and to the left
+    LAUNCH_RIGHT = 1,  // up and to the right
+    LAUNCH_UP = 2,     // straight up
+};
+
+class MyBall : public ItemTemplate {
+public:
+    static constexpr const char* FRAME_FAST = "ipad/images/ball_fast.png";
+    static constexpr const char* FRAME_NORMAL = "ipad/images/ball_normal.png";
+    static constexpr const char* FRAME_SLOW = "ipad/images/ball_slow.png";
+    static constexpr const char* FRAME_BIG = "ipad/images/ball_strong.png";
+
+    // Speed steps of the state changes and the speed band (fixSpeed).
+    static constexpr float FAST_STEP = 1.5f;       // fast: velocity x 1.5
+    static constexpr float SLOW_STEP = 2.0f;       // slow: velocity / 2
+    static constexpr float BASE_DIVISOR_FAST = 1.5f;    // base speed H / 1.5
+    static constexpr float BASE_DIVISOR_NORMAL = 2.0f;  // normal and big: H / 2
+    static constexpr float BASE_DIVISOR_SLOW = 2.75f;   // H / 2.75
+    static constexpr float BAND_LOW = 0.85f;
+    static constexpr float BAND_HIGH = 1.15f;
+    static constexpr float BAND_SPEED_UP = 1.1f;
+    static constexpr float BAND_SLOW_DOWN = 0.9f;
+    static constexpr int BAND_MAX_STEPS = 3;
+    // Launch: s = H / 2 x speed factor; the upward part of a side launch is in [0.3 s, s].
+    static constexpr float LAUNCH_MIN_UP = 0.3f;
+    // Minimum axis speed after a wall or paddle contact: (H / 1024 x 100 + origin) x H / 1024.
+    static constexpr float MIN_AXIS_SPEED = 100.0f;
+
+    // level is not used; speedFactor multiplies every speed of the ball.
+    static MyBall* createItemSprite(const int& level, const float& speedFactor);
+    // A new ball with the source's speed factor and flight status, showing the picture of
+    // the source's state; its own state stays normal, it has no children and no saved
+    // velocity.
+    static MyBall* clone(MyBall* source);
+
+    ~MyBall() override = default;
+
+    void onAction() override {}
+    void flollowBadle(const float& dx) override;
+    // Remembers the body's velocity and stops the ball.
+    void pauseFly() override;
+    void fixVelocityY() override;
+    void fixVelocityX() override;
+    // Back to the normal state and picture; drops every child (the big ball's trail).
+    void normalBall(float unused) override;
+
+    virtual bool getFlyStatus() const { return flyStatus; }
+    virtual void setFlyStatus(bool f) { flyStatus = f; }
+
+    // A flying ball takes back its saved velocity, or, when none was saved, gets a launch
+    // impulse toward `direction` (LaunchDirection). A resting ball ignores it.
+    void resumeFly(const int& direction);
+    int getBallState() const { return ballState; }
+    void bigBall();
+    void fastBall();
+    void slowBall();
+    // The plain velocity steps of the fast and slow states (the argument is not used).
+    void fastBall(float unused);
+    void slowBall(float unused);
+    // Pulls the speed of a flying ball back toward the band of its state.
+    void fixSpeed();
+
+    float getSpeedFactor() const { return speedFactor; }
+    engine::Vec2 getSavedVelocity() const { return savedVelocity; }
+    engine::Vec2 getVelocity() const;
+    void setVelocity(const engine::Vec2& v);
+
+private:
+    MyBall() = default;
+    void showPicture(const char* frame);
+    void removeAllBallChildren();
+    static float minimumAxisSpeed(float originPart);
+
+    bool flyStatus = false;
+    int ballState = BALL_NORMAL;
+    float speedFactor = 1.0f;
+    engine::Vec2 savedVelocity;
+};

@@ -1,0 +1,223 @@
+#include "powerups/ChoiceItem.h"
+
+#include "app/GameManager.h"
+#include "app/SoundNames.h"
+#include "engine/Action.h"
+#include "engine/Sprite.h"
+#include "powerups/ItemKinds.h"
+#include "screens/ButtonTags.h"
+#include "screens/MenuTheme.h"
+
+namespace {
+
+constexpr const char* kLayoutFile = "ChoiceItemScene.csb";
+
+std::string itemButtonName(int index) { return "btn_item_" + std::to_string(index); }
+
+void showChildren(engine::Node* node, bool visible) {
+    for (engine::Node* child : node->getChildren()) child->setVisible(visible);
+}
+
+// Available (enabled, bright, children shown) or taken / empty.
+void setAvailable(engine::Node* node, bool available) {
+    if (!node) return;
+    if (auto* button = dynamic_cast<engine::Button*>(node)) {
+        button->setEnabled(available);
+        button->setBright(available);
+    }
+    showChildren(node, available);
+}
+
+}  // namespace
+
+const std::array<ChoiceItem::Offer, 8>& ChoiceItem::offers() {
+    static const std::array<Offer, 8> table = {{
+        {ITEM_MANTA, 150, "ipad/images/item_threeballs.png"},
+        {ITEM_LIFE, 200, "ipad/images/item_heart.png"},
+        {ITEM_SLOW_BALL, 100, "ipad/images/item_ballslow.png"},
+        {ITEM_BIG_BALL, 150, "ipad/images/item_boost.png"},
+        {ITEM_BULLET, 200, "ipad/images/item_bullet.png"},
+        {ITEM_MAGNET, 100, "ipad/images/item_magnet.png"},
+        {ITEM_LONG_BADLE, 200, "ipad/images/item_paddlelonger.png"},
+        {ITEM_SCURITY, 200, "ipad/images/item_shield.png"},
+    }};
+    return table;
+}
+
+engine::Scene* ChoiceItem::createScene() {
+    ChoiceItem* layer = create();
+    if (!layer) return nullptr;
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(layer);
+    return scene;
+}
+
+ChoiceItem* ChoiceItem::create() {
+    auto* layer = new ChoiceItem();
+    if (!layer->init()) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+bool ChoiceItem::init() {
+    if (!Layer::init()) return false;
+    loadAndDrawLayer(kLayoutFile);
+    moreMethod();
+    if (!SceneParent::init()) return false;
+    GameManager::sharedGameManager()->goHideAdmobBaner();
+    return true;
+}
+
+void ChoiceItem::onKeyReleased(engine::KeyCode) { GameManager::sharedGameManager()->goMainMenu(); }
+
+void ChoiceItem::moreMethod() {
+    chosenKinds.fill(ITEM_NONE);
+    slotPrices.fill(0);
+    if (!rootLayout) {
+        updateItemChoiced();
+        return;
+    }
+    GameManager* gm = GameManager::sharedGameManager();
+    MenuTheme::tint(rootLayout->getChildByName("main_bg"));
+
+    // 1. The gold, refreshed by the coin popup.
+    if (engine::Node* coin = rootLayout->getChildByName("btn_coin")) {
+        if (auto* label = dynamic_cast<engine::Label*>(coin->getChildByName("text_coin"))) {
+            label->setString(std::to_string(gm->getGold()));
+            goldLabel = label;
+        }
+    }
+    // 2. The level, as it is when the screen opens.
+    if (auto* level = dynamic_cast<engine::Label*>(rootLayout->getChildByName("text_level"))) {
+        level->setString("Level " + std::to_string(gm->getLevelPlaying()));
+    }
+    // 3. The slots and the cost label.
+    if (engine::Node* selecting = rootLayout->getChildByName("selecting")) {
+        for (int i = 0; i < kSlots; ++i) {
+            auto* slot = dynamic_cast<engine::Button*>(selecting->getChildByName("btn_" + std::to_string(i)));
+            if (!slot) break;
+            slot->setTag(i);
+            slot->addTouchEventListener([this](engine::Node* sender, engine::Button::TouchEventType type) {
+                setTouchEventListenerForButtonRemoveItemChoiced(sender, type);
+            });
+            slotButtons.push_back(slot);
+        }
+        costLabel = dynamic_cast<engine::Label*>(selecting->getChildByName("text_cost"));
+    }
+    // 4. The item buttons; those beyond the offer have no item and stay unwired.
+    for (int i = 0; i < static_cast<int>(offers().size()); ++i) {
+        auto* item = dynamic_cast<engine::Button*>(rootLayout->getChildByName(itemButtonName(i)));
+        if (!item) break;
+        item->setTag(i);
+        item->addTouchEventListener([this](engine::Node* sender, engine::Button::TouchEventType type) {
+            setTouchEventListenerForButtonChoiceItem(sender, type);
+        });
+    }
+    // 5, 6.
+    updateItemChoiced();
+}
+
+void ChoiceItem::setTouchEventListenerForButtonChoiceItem(engine::Node* sender,
+                                                          engine::Button::TouchEventType type) {
+    if (!sender || type != engine::Button::TouchEventType::Ended) return;
+    GameManager::sharedGameManager()->playEffectAudio(SOUND_BUTTON);
+    choicingItem(sender);
+}
+
+void ChoiceItem::setTouchEventListenerForButtonRemoveItemChoiced(engine::Node* sender,
+                                                                 engine::Button::TouchEventType type) {
+    if (!sender || type != engine::Button::TouchEventType::Ended) return;
+    GameManager::sharedGameManager()->playEffectAudio(SOUND_BUTTON);
+    removeItem(sender);
+}
+
+void ChoiceItem::choicingItem(engine::Node* itemButton) {
+    if (!itemButton) return;
+    if (setChoice(itemButton->getTag())) {
+        // The same item cannot be chosen twice.
+        setAvailable(itemButton, false);
+        updateItemChoiced();
+    } else {
+        ThieuGold();
+    }
+}
+
+bool ChoiceItem::setChoice(int index) {
+    if (index < 0 || index >= static_cast<int>(offers().size())) return false;
+    int slot = -1;
+    for (int i = 0; i < kSlots; ++i) {
+        if (chosenKinds[i] == ITEM_NONE) {
+            slot = i;
+            break;
+        }
+    }
+    if (slot < 0) return false;
+    const Offer& offer = offers()[index];
+    int total = offer.price;
+    for (int i = 0; i < kSlots; ++i) {
+        if (i != slot) total += slotPrices[i];
+    }
+    // A total equal to the gold is allowed.
+    if (total > GameManager::sharedGameManager()->getGold()) return false;
+    chosenKinds[slot] = offer.kind;
+    slotPrices[slot] = offer.price;
+    return true;
+}
+
+void ChoiceItem::removeItem(engine::Node* slotButton) {
+    if (!slotButton) return;
+    const int i = slotButton->getTag();
+    if (i < 0 || i >= kSlots || chosenKinds[i] == ITEM_NONE) return;
+    int index = -1;
+    for (int k = 0; k < static_cast<int>(offers().size()); ++k) {
+        if (offers()[k].kind == chosenKinds[i]) index = k;
+    }
+    slotPrices[i] = 0;
+    chosenKinds[i] = ITEM_NONE;
+    if (index >= 0 && rootLayout) setAvailable(rootLayout->getChildByName(itemButtonName(index)), true);
+    updateItemChoiced();
+}
+
+void ChoiceItem::updateItemChoiced() {
+    GameManager::sharedGameManager()->setFirstitem(std::vector<int>(chosenKinds.begin(), chosenKinds.end()));
+    for (int i = 0; i < kSlots && i < static_cast<int>(slotButtons.size()); ++i) {
+        engine::Button* slot = slotButtons[i];
+        if (chosenKinds[i] == ITEM_NONE) {
+            setAvailable(slot, false);
+            continue;
+        }
+        for (const Offer& offer : offers()) {
+            if (offer.kind == chosenKinds[i]) changeSpriteForButton(offer.picture, slot);
+        }
+        setAvailable(slot, true);
+    }
+    int sum = 0;
+    for (int price : slotPrices) sum += price;
+    if (costLabel) costLabel->setString("m: " + std::to_string(sum));
+    goldToPay = sum;
+}
+
+void ChoiceItem::changeSpriteForButton(const std::string& frameName, engine::Node* slotButton) {
+    if (!slotButton) return;
+    const engine::SpriteFrame* frame = engine::SpriteFrameCache::instance().getSpriteFrameByName(frameName);
+    if (!frame) return;
+    if (auto* picture = dynamic_cast<engine::Sprite*>(slotButton->getChildByName("item"))) {
+        picture->setTexture(frame->texture.get());
+        picture->setTextureRect(frame->rect);
+    }
+}
+
+void ChoiceItem::ThieuGold() {
+    if (!costLabel || costLabel->getActionByTag(kPulseTag)) return;
+    const float sx = costLabel->getScaleX();
+    const float sy = costLabel->getScaleY();
+    auto* pulse = engine::Sequence::create(
+        {engine::ScaleTo::create(kPulseSeconds, static_cast<float>(sx * kPulseScale),
+                                 static_cast<float>(sy * kPulseScale)),
+         engine::ScaleTo::create(kPulseSeconds, sx, sy)});
+    pulse->setTag(kPulseTag);
+    costLabel->runAction(pulse);
+}

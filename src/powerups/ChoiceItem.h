@@ -1,0 +1,58 @@
+// ChoiceItem: the screen before every level, in both modes, where up to three starting
+// power-ups are bought. Eight item buttons ("btn_item_%i") offer the items; three slot
+// buttons ("selecting/btn_%i") hold the chosen ones and give them back when touched. The
+// choice goes to the game state's first-item list at once; the gold is paid by the scene
+// base's play button (goldToPay is the slots' total). Opening the screen always starts
+// from three empty slots.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "screens/SceneParent.h"
+
+class ChoiceItem : public SceneParent {
+public:
+    static constexpr int kSlots = 3;
+    // The refusal pulse on the cost label: its action tag, size and half time (seconds).
+    static constexpr int kPulseTag = 9999;
+    static constexpr double kPulseScale = 1.3;
+    static constexpr float kPulseSeconds = 0.3f;
+
+    struct Offer {
+        int kind;
+        int price;
+        const char* picture;  // the atlas frame shown in a slot
+    };
+    // The eight items on sale; the index is the item button's index and tag.
+    static const std::array<Offer, 8>& offers();
+
+    static engine::Scene* createScene();
+    static ChoiceItem* create();
+
+    bool init() override;
+    void onKeyReleased(engine::KeyCode key) override;
+
+    void moreMethod();
+    void setTouchEventListenerForButtonChoiceItem(engine::Node* sender, engine::Button::TouchEventType type);
+    void setTouchEventListenerForButtonRemoveItemChoiced(engine::Node* sender,
+                                                         engine::Button::TouchEventType type);
+    void choicingItem(engine::Node* itemButton);
+    // Puts the item of button `index` into the first empty slot when the total stays
+    // within the gold; false otherwise (gold is only compared here, never taken).
+    bool setChoice(int index);
+    void removeItem(engine::Node* slotButton);
+    void updateItemChoiced();
+    void changeSpriteForButton(const std::string& frameName, engine::Node* slotButton);
+    // Not enough gold or no free slot: the cost label pulses once.
+    void ThieuGold();
+
+    const std::array<int, kSlots>& getChosenKinds() const { return chosenKinds; }
+
+private:
+    std::array<int, kSlots> chosenKinds{};
+    std::array<int, kSlots> slotPrices{};
+    std::vector<engine::Button*> slotButtons;
+    engine::Label* costLabel = nullptr;
+};

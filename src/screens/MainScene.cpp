@@ -1,0 +1,60 @@
+#include "screens/MainScene.h"
+
+#include "app/CommonInternet.h"
+#include "app/GameManager.h"
+#include "app/SceneHandler.h"
+#include "app/SoundNames.h"
+#include "app/SceneIds.h"
+#include "engine/App.h"
+#include "screens/MenuTheme.h"
+
+engine::Scene* MainScene::createScene() {
+    MainScene* layer = create();
+    if (!layer) return nullptr;
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(layer);
+    return scene;
+}
+
+MainScene* MainScene::create() {
+    auto* layer = new MainScene();
+    if (!layer->init()) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+bool MainScene::init() {
+    if (!Layer::init()) return false;
+    GameManager* gm = GameManager::sharedGameManager();
+    gm->stopAllBackgroundMusic();
+    gm->playBGAudio(MUSIC_MAIN);
+    gm->setIsAtPlayingScene(false);
+    loadAndDrawLayer("MainScene.csb");
+    moreMethod();
+    if (!SceneParent::init()) return false;
+    gm->goHideAdmobBaner();
+    gm->goShowAdmobBannerTop();
+    return true;
+}
+
+void MainScene::moreMethod() {
+    if (rootLayout) {
+        const engine::Size visible = GameManager::sharedGameManager()->getVisibleSize();
+        const engine::Size design = engine::App::instance().getDesignSize();
+        if (engine::Node* bg = rootLayout->getChildByName("main_bg")) {
+            bg->setScale(visible.height / design.height);
+            MenuTheme::tint(bg);
+        }
+        if (engine::Node* title = rootLayout->getChildByName("main_title")) {
+            title->setScale(visible.width / design.width);
+        }
+    }
+    CommonInternet::sharedCommonInternet()->checkConnectAviable();
+}
+
+void MainScene::onKeyReleased(engine::KeyCode) {
+    SceneHandler::sharedSceneHandler()->runPopupWithID(this, POPUP_CONFIRM_QUIT);
+}

@@ -1,0 +1,16 @@
+// MainScene: the main menu. Restarts the menu music, shows "MainScene.csb" through the
+// scene base (whose shared handler runs every button), starts the connectivity probe and
+// shows the top banner. Any key release asks "want to quit ?".
+#pragma once
+
+#include "screens/SceneParent.h"
+
+class MainScene : public SceneParent {
+public:
+    static engine::Scene* createScene();
+    static MainScene* create();
+
+    bool init() override;
+    void onKeyReleased(engine::KeyCode key) override;
+    void moreMethod();
+};

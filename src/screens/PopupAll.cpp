@@ -1,0 +1,76 @@
+#include "screens/PopupAll.h"
+
+#include "app/GameManager.h"
+#include "screens/ButtonTags.h"
+
+namespace {
+
+struct PopupButton {
+    const char* name;
+    int tag;
+};
+
+// Wired on the panel "parent" in this order; the base's handler gives each tag its effect.
+constexpr PopupButton kPopupButtons[] = {
+    {"btn_yes", BTN_TAG_YES},          {"btn_no", BTN_TAG_NO},
+    {"btn_backtomain", BTN_TAG_BACK_TO_MAIN}, {"btn_replay", BTN_TAG_REPLAY},
+    {"btn_nextlevel", BTN_TAG_NEXT_LEVEL},    {"btn_resume", BTN_TAG_RESUME},
+    {"btn_sound", BTN_TAG_SOUND},      {"btn_music", BTN_TAG_MUSIC},
+};
+
+}  // namespace
+
+std::string PopupAll::layoutFile;
+
+PopupAll* PopupAll::create(engine::Node* owner, const std::string& file, int kind) {
+    layoutFile = file;
+    PopupAll* popup = create();
+    if (!popup) return nullptr;
+    popup->setOwnerScreen(owner);
+    popup->setPopupKind(kind);
+    return popup;
+}
+
+PopupAll* PopupAll::create() {
+    auto* popup = new PopupAll();
+    if (!popup->init()) {
+        delete popup;
+        return nullptr;
+    }
+    popup->autorelease();
+    return popup;
+}
+
+bool PopupAll::init() {
+    if (!Layer::init()) return false;
+    loadAndDrawLayer(layoutFile);
+    moreMethod();
+    return PopupParent::init();
+}
+
+void PopupAll::moreMethod() {
+    if (!rootLayout) return;
+    GameManager* gm = GameManager::sharedGameManager();
+    engine::Node* panel = rootLayout->getChildByName("parent");
+    if (panel) {
+        panel->setScale(widthFactor());
+        slideIn(panel, true);
+    }
+    // The second panel keeps its own scale and starts a whole width beyond the edge.
+    slideIn(rootLayout->getChildByName("ListView"), false);
+    if (!panel) return;
+
+    for (const PopupButton& b : kPopupButtons) {
+        setTouchEventForAllButtons(panel, b.name, b.tag, false);
+    }
+
+    const int score = gm->getScore();
+    int best = gm->getHighScore();
+    if (auto* scoreLabel = dynamic_cast<engine::Label*>(panel->getChildByName("score_2"))) {
+        scoreLabel->setString(std::to_string(score));
+        if (score > best) best = score;
+    }
+    if (auto* bestLabel = dynamic_cast<engine::Label*>(panel->getChildByName("highscore_2"))) {
+        bestLabel->setString(std::to_string(best));
+    }
+}

@@ -1,0 +1,21 @@
+// PopupAll: the pause, win, game-over and help popups. One class, four layout files: the
+// panel "parent" slides in from the right, whichever of the eight known buttons the layout
+// holds is wired to the popup base's handler, and "score_2" / "highscore_2" show the last
+// and the best score where the layout has them.
+#pragma once
+
+#include <string>
+
+#include "screens/PopupParent.h"
+
+class PopupAll : public PopupParent {
+public:
+    static PopupAll* create(engine::Node* owner, const std::string& file, int kind);
+    static PopupAll* create();
+
+    bool init() override;
+    void moreMethod();
+
+private:
+    static std::string layoutFile;  // handed from create(owner, file, kind) to init()
+};

@@ -1,0 +1,73 @@
+#include "screens/PopupConfirm.h"
+
+#include "app/SceneIds.h"
+#include "screens/ButtonTags.h"
+
+namespace {
+
+struct ConfirmText {
+    int kind;
+    const char* text;
+    int yesTag;
+};
+
+constexpr ConfirmText kConfirmTexts[] = {
+    {CONFIRM_QUIT, "want to quit ?", BTN_TAG_QUIT},
+    {CONFIRM_MAIN_MENU, "back to main ?", BTN_TAG_BACK_TO_MAIN},
+    {CONFIRM_RESTART, "restart game ?", BTN_TAG_REPLAY},
+};
+
+const ConfirmText* findKind(int kind) {
+    for (const ConfirmText& c : kConfirmTexts) {
+        if (c.kind == kind) return &c;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int PopupConfirm::pendingConfirmKind = -1;
+std::string PopupConfirm::layoutFile;
+
+PopupConfirm* PopupConfirm::create(engine::Node* owner, const std::string& file, int kind) {
+    layoutFile = file;
+    pendingConfirmKind = kind;
+    PopupConfirm* popup = create();
+    if (!popup) return nullptr;
+    popup->setOwnerScreen(owner);
+    popup->setPopupKind(kind);
+    return popup;
+}
+
+PopupConfirm* PopupConfirm::create() {
+    auto* popup = new PopupConfirm();
+    if (!popup->init()) {
+        delete popup;
+        return nullptr;
+    }
+    popup->autorelease();
+    return popup;
+}
+
+bool PopupConfirm::init() {
+    if (!Layer::init()) return false;
+    loadAndDrawLayer(layoutFile);
+    moreMethod();
+    return PopupParent::init();
+}
+
+void PopupConfirm::moreMethod() {
+    if (!rootLayout) return;
+    engine::Node* panel = rootLayout->getChildByName("parent");
+    if (!panel) return;
+    panel->setScale(widthFactor());
+    slideIn(panel, true);
+
+    setTouchEventForAllButtons(panel, "btn_resume", BTN_TAG_RESUME, false);
+    const ConfirmText* kind = findKind(pendingConfirmKind);
+    if (!kind) return;
+    if (auto* text = dynamic_cast<engine::Label*>(panel->getChildByName("text"))) {
+        text->setString(kind->text);
+    }
+    setTouchEventForAllButtons(panel, "btn_yes", kind->yesTag, false);
+}

@@ -1,0 +1,95 @@
+#include "screens/PopupGetCoin.h"
+
+#include "app/CommonInternet.h"
+#include "app/GameManager.h"
+#include "app/SoundNames.h"
+#include "screens/ButtonTags.h"
+#include "screens/SceneParent.h"
+
+namespace {
+
+constexpr const char* kFreeCoinButton = "btn_free_coin";
+
+void switchOff(engine::Node* node) {
+    if (auto* button = dynamic_cast<engine::Button*>(node)) {
+        button->setBright(false);
+        button->setEnabled(false);
+    }
+}
+
+}  // namespace
+
+std::string PopupGetCoin::layoutFile;
+
+PopupGetCoin* PopupGetCoin::create(engine::Node* owner, const std::string& file, int kind) {
+    layoutFile = file;
+    PopupGetCoin* popup = create();
+    if (!popup) return nullptr;
+    popup->setOwnerScreen(owner);
+    popup->setPopupKind(kind);
+    return popup;
+}
+
+PopupGetCoin* PopupGetCoin::create() {
+    auto* popup = new PopupGetCoin();
+    if (!popup->init()) {
+        delete popup;
+        return nullptr;
+    }
+    popup->autorelease();
+    return popup;
+}
+
+bool PopupGetCoin::init() {
+    if (!Layer::init()) return false;
+    loadAndDrawLayer(layoutFile);
+    moreMethod();
+    return PopupParent::init();
+}
+
+void PopupGetCoin::moreMethod() {
+    if (!rootLayout) return;
+    engine::Node* panel = rootLayout->getChildByName("parent");
+    if (!panel) return;
+    panel->setScale(widthFactor());
+    slideIn(panel, true);
+
+    setTouchForButton(panel, kFreeCoinButton, BTN_TAG_RESUME);
+    setTouchEventForAllButtons(panel, "btn_resume", BTN_TAG_RESUME, false);
+
+    const bool online = CommonInternet::sharedCommonInternet()->getIsConnectAviable();
+    engine::Node* freeCoin = panel->getChildByName(kFreeCoinButton);
+    if (freeCoin && (!GameManager::sharedGameManager()->canWatchAds() || !online)) {
+        switchOff(freeCoin);
+    }
+}
+
+void PopupGetCoin::setTouchForButton(engine::Node* parent, const std::string& name, int tag) {
+    if (!parent) return;
+    engine::Node* child = parent->getChildByName(name);
+    if (!child) return;
+    child->setTag(tag);
+    if (auto* button = dynamic_cast<engine::Button*>(child)) {
+        button->addTouchEventListener(
+            [this](engine::Node* sender, engine::Button::TouchEventType type) {
+                moreTouchEventListener(sender, type);
+            });
+    }
+}
+
+void PopupGetCoin::moreTouchEventListener(engine::Node* sender, engine::Button::TouchEventType type) {
+    if (!sender || type != engine::Button::TouchEventType::Ended) return;
+    GameManager* gm = GameManager::sharedGameManager();
+    gm->playEffectAudio(SOUND_BUTTON);
+    if (sender->getTag() == BTN_TAG_RESUME) {
+        gm->goShowAdmobPopup();
+        gm->adsWatched();
+        engine::Node* panel = rootLayout ? rootLayout->getChildByName("parent") : nullptr;
+        if (engine::Node* freeCoin = panel ? panel->getChildByName(kFreeCoinButton) : nullptr) {
+            // The gold is granted whether or not the advertisement was watched to the end.
+            gm->setGold(gm->getGold() + kFreeCoins);
+            switchOff(freeCoin);
+        }
+    }
+    if (auto* screen = dynamic_cast<SceneParent*>(ownerScreen)) screen->updateGoldText();
+}

@@ -1,0 +1,112 @@
+#include "screens/PopupSetting.h"
+
+#include "app/GameConstants.h"
+#include "app/GameManager.h"
+#include "app/SoundNames.h"
+#include "screens/ButtonTags.h"
+
+namespace {
+
+constexpr const char* kSpeedLabel = "BitmapFontLabel_1_1_0";
+constexpr const char* kSpeedUp = "btn_level_up";
+constexpr const char* kSpeedDown = "btn_level_down";
+
+void showChild(engine::Node* parent, const char* name, bool visible) {
+    if (!parent) return;
+    if (engine::Node* n = parent->getChildByName(name)) n->setVisible(visible);
+}
+
+}  // namespace
+
+std::string PopupSetting::layoutFile;
+
+PopupSetting* PopupSetting::create(engine::Node* owner, const std::string& file, int kind) {
+    layoutFile = file;
+    PopupSetting* popup = create();
+    if (!popup) return nullptr;
+    popup->setOwnerScreen(owner);
+    popup->setPopupKind(kind);
+    return popup;
+}
+
+PopupSetting* PopupSetting::create() {
+    auto* popup = new PopupSetting();
+    if (!popup->init()) {
+        delete popup;
+        return nullptr;
+    }
+    popup->autorelease();
+    return popup;
+}
+
+bool PopupSetting::init() {
+    if (!Layer::init()) return false;
+    loadAndDrawLayer(layoutFile);
+    moreMethod();
+    if (!PopupParent::init()) return false;
+    GameManager::sharedGameManager()->goShowAdmobPopup();
+    return true;
+}
+
+void PopupSetting::moreMethod() {
+    if (!rootLayout) return;
+    engine::Node* panel = rootLayout->getChildByName("parent");
+    if (!panel) return;
+    panel->setScale(widthFactor());
+    slideIn(panel, true);
+
+    setTouchEventForAllButtons(panel, "btn_backtomain", BTN_TAG_RESUME, false);
+    setTouchEventForAllButtons(panel, "btn_sound", BTN_TAG_SOUND, false);
+    setTouchEventForAllButtons(panel, "btn_music", BTN_TAG_MUSIC, false);
+
+    GameManager* gm = GameManager::sharedGameManager();
+    speedLabel = dynamic_cast<engine::Label*>(panel->getChildByName(kSpeedLabel));
+    if (speedLabel) speedLabel->setString(std::to_string(gm->getSpeedLevel()));
+
+    const std::pair<const char*, int> speedButtons[] = {{kSpeedUp, BTN_TAG_SPEED_UP},
+                                                        {kSpeedDown, BTN_TAG_SPEED_DOWN}};
+    for (const auto& [name, tag] : speedButtons) {
+        auto* button = dynamic_cast<engine::Button*>(panel->getChildByName(name));
+        if (!button) continue;
+        button->setTag(tag);
+        button->addTouchEventListener(
+            [this](engine::Node* sender, engine::Button::TouchEventType type) {
+                moreTouchEventListener(sender, type);
+            });
+    }
+
+    if (gm->getSpeedLevel() == SPEED_SLOW) showChild(panel, kSpeedDown, false);
+    if (gm->getSpeedLevel() == SPEED_SUPER) showChild(panel, kSpeedUp, false);
+}
+
+void PopupSetting::moreTouchEventListener(engine::Node* sender, engine::Button::TouchEventType type) {
+    if (!sender || type != engine::Button::TouchEventType::Ended) return;
+    GameManager* gm = GameManager::sharedGameManager();
+    gm->playEffectAudio(SOUND_BUTTON);
+    engine::Node* panel = rootLayout ? rootLayout->getChildByName("parent") : nullptr;
+    const int v = gm->getSpeedLevel();
+    int next = v;
+
+    // The button that would leave 1..4 is hidden, so the range holds by itself.
+    if (sender->getTag() == BTN_TAG_SPEED_UP) {
+        if (v <= SPEED_MEDIUM) {
+            showChild(panel, kSpeedUp, true);
+            showChild(panel, kSpeedDown, true);
+        } else {
+            showChild(panel, kSpeedUp, false);
+        }
+        next = v + 1;
+    } else if (sender->getTag() == BTN_TAG_SPEED_DOWN) {
+        if (v > SPEED_MEDIUM) {
+            showChild(panel, kSpeedUp, true);
+            showChild(panel, kSpeedDown, true);
+        } else {
+            showChild(panel, kSpeedDown, false);
+        }
+        next = v - 1;
+    } else {
+        return;
+    }
+    gm->setSpeedLevel(next);
+    if (speedLabel) speedLabel->setString(std::to_string(next));
+}
