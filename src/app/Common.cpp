@@ -3,6 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "app/CommonAudio.h"
+#include "app/CommonInternet.h"
+#include "app/GameConfig.h"
+#include "app/GameManager.h"
+#include "app/myAudio.h"
 #include "bridge/PlatformBridge.h"
 #include "engine/App.h"
 #include "engine/Files.h"
@@ -28,6 +33,15 @@ PlatformFamily Common::getPlatformFamily() { return family(); }
 engine::Size Common::desktopFrameSize() {
     const engine::AppOptions& options = engine::App::instance().options();
     return options.frameSizeGiven ? options.frameSize : DESKTOP_FRAME_SIZE;
+}
+
+void Common::forgetGameState() {
+    GameManager::destroyInstance();
+    CommonAudio::destroyInstance();
+    ZorvelHelper::myAudio::destroyInstance();
+    CommonInternet::destroyInstance();
+    GameConfig::reload();
+    family() = PlatformFamily::Desktop;
 }
 
 void Common::initGame() {

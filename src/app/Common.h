@@ -29,4 +29,8 @@ public:
     // Tests: run as another platform family (the build's own family otherwise).
     static void setPlatformFamily(PlatformFamily family);
     static PlatformFamily getPlatformFamily();
+    // Tests: drops the game's singletons (game state, audio player and facade, internet
+    // gateway, loaded config) and goes back to the build's platform family, so the next
+    // use builds everything again from the store, as a new process run would.
+    static void forgetGameState();
 };

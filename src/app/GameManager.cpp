@@ -11,6 +11,8 @@
 #include "app/SceneHandler.h"
 #include "engine/App.h"
 #include "engine/Node.h"
+#include "pieces/MyBall.h"
+#include "pieces/Tags.h"
 
 namespace {
 
@@ -122,6 +124,11 @@ void GameManager::goPause(engine::Node* node) {
     const std::vector<engine::Node*> children = node->getChildren();
     for (engine::Node* child : children) {
         child->pause();
+        if (child->getTag() != TAG_BALL) continue;
+        if (auto* ball = dynamic_cast<MyBall*>(child)) {
+            ball->pauseFly();
+            for (engine::Node* part : child->getChildren()) part->pause();
+        }
     }
 }
 
@@ -135,6 +142,11 @@ void GameManager::goResume(engine::Node* node) {
     const std::vector<engine::Node*> children = node->getChildren();
     for (engine::Node* child : children) {
         child->resume();
+        if (child->getTag() != TAG_BALL) continue;
+        if (auto* ball = dynamic_cast<MyBall*>(child)) {
+            ball->resumeFly(LAUNCH_RIGHT);
+            for (engine::Node* part : child->getChildren()) part->resume();
+        }
     }
 }
 

@@ -68,6 +68,7 @@ private:
 class CallFunc : public ActionInterval {
 public:
     static CallFunc* create(std::function<void()> fn);
+    void startWithTarget(Node* target) override;
     void update(float t) override;
 
 private:

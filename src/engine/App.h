@@ -59,6 +59,11 @@ public:
     // Starts the delegate and runs the frame loop until end() or maxFrames; returns the
     // process exit code (0 unless a script failed).
     int run(ApplicationDelegate& delegate);
+    // Launches the delegate (screen, first scene) without entering the loop: the harness
+    // then drives frames with stepFrames.
+    void start(ApplicationDelegate& delegate);
+    // Runs once when the loop ends (also at maxFrames), before teardown.
+    void addShutdownHook(std::function<void()> hook);
 
     // -- the view and the screen ----------------------------------------------------
     bool hasView() const;
@@ -113,8 +118,11 @@ public:
     void injectTouchUp(const Vec2& framePixel);
     void injectKeyPressed(KeyCode key);
     void injectKeyReleased(KeyCode key);
-    // Steps exactly `frames` frames now (headless harness).
+    // Steps exactly `frames` frames now (headless harness): each frame runs the hooks, one
+    // fixed step, the main-thread tasks and drains the pool. Stops early once end() is called.
     void stepFrames(int frames);
+    // Draws the running scene now (the script's `shot`); false when rendering is off.
+    bool renderNow();
     // Per-frame hooks (the script runner, autoplay, recorders): called once per frame
     // before the fixed steps.
     using FrameHook = std::function<void()>;
@@ -132,6 +140,13 @@ public:
 private:
     App();
     ~App();
+    void runFrame(int steps, bool present);
+    void fixedStep(float dt);
+    void advanceTransition(float dt);
+    void pollEvents();
+    void runShutdownHooks();
+    Vec2 windowToFrame(int x, int y) const;
+    void toggleFullscreen();
     struct Impl;
     std::unique_ptr<Impl> impl_;
     AppOptions options_;

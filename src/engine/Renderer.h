@@ -34,6 +34,23 @@ public:
                               const std::vector<int>& indices, bool additive) = 0;
     // Writes the last rendered frame (frame size in pixels) as PNG.
     virtual bool savePNG(const std::string& path) = 0;
+
+    // -- frame bracket (renderFrame calls these) ---------------------------------------
+    // Design points -> frame pixels (origin top left, y down): px = sx * x + ox,
+    // py = sy * y + oy (sy is negative: design y grows upwards).
+    struct FrameMapping { float sx = 1, sy = -1, ox = 0, oy = 0; };
+    // Clears the frame and fixes the mapping for the draws that follow.
+    virtual void beginFrame(const FrameMapping&) {}
+    // Finishes the frame: the offscreen surface is complete, a window shows it.
+    virtual void endFrame() {}
+
+    // -- the window (no-ops offscreen) -------------------------------------------------
+    // Window pixels (origin top left, as SDL mouse events give them) -> frame pixels,
+    // undoing the letterbox; points on the bars map outside 0..frame size.
+    virtual Vec2 windowToFrame(const Vec2& windowPixel) const { return windowPixel; }
+    virtual void setFullscreen(bool) {}
+    virtual bool isFullscreen() const { return false; }
+    virtual Size getFrameSize() const { return {}; }
 };
 
 }  // namespace engine
@@ -41,11 +58,19 @@ public:
 namespace engine {
 
 // Back-end factories, called by App. The window renderer opens an SDL window whose first
-// size fits the display, resizable, showing the frame letterboxed; the offscreen one draws
-// into a software surface of the frame's size (no display needed).
+// size fits the display, resizable, showing the frame letterboxed (nullptr and a log line
+// when no window can be opened: fall back to offscreen); the offscreen one draws into a
+// software surface of the frame's size (no display needed). Both draw with SDL's software
+// renderer; the window one sets SDL_RENDER_DRIVER=software and
+// SDL_FRAMEBUFFER_ACCELERATION=0 unless the user set them.
 std::unique_ptr<Renderer> createWindowRenderer(const std::string& title, const Size& frameSize);
 std::unique_ptr<Renderer> createOffscreenRenderer(const Size& frameSize);
-// Draws one frame of the scene (and the fade overlay colour with alpha 0..255 on top).
+// Draws one frame of the scene (and the fade overlay colour with alpha 0..255 on top):
+// beginFrame with App's design-to-frame mapping, the visible tree in z-order (children
+// with negative z before their parent), the overlay, endFrame. Opacity multiplies down the
+// tree; colour tints only the node itself. `scene` may be nullptr (a black frame).
 void renderFrame(Renderer& renderer, Node* scene, const Color4B& overlay);
+// App's design-to-frame mapping (App::designToFrame) as renderFrame uses it.
+Renderer::FrameMapping frameMappingFromApp();
 
 }  // namespace engine

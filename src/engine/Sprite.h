@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/Node.h"
 
@@ -43,10 +44,18 @@ public:
     // Loads a picture file found through the search folders (or cached); nullptr and one
     // log line when it is missing or cannot be decoded.
     Texture* addImage(const std::string& file);
+    // The same for a full path already resolved (the atlas's own picture).
+    Texture* addImageAtPath(const std::string& path);
+    // Drops the cache's references; textures still drawn by sprites live on with them.
     void clear();
+
+    // False for picture names that are absolute or contain ".." (they could reach files
+    // outside the data folders).
+    static bool isSafeName(const std::string& name);
 
 private:
     std::unordered_map<std::string, RefPtr<Texture>> textures_;
+    std::unordered_set<std::string> failed_;  // said once in the log already
 };
 
 struct SpriteFrame {

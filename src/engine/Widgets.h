@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/Sprite.h"
 
@@ -33,24 +34,36 @@ public:
     const std::string& getFont() const { return font_; }
     void setFontSize(float size);
     float getFontSize() const { return fontSize_; }
-    void setAlignment(TextAlign a) { align_ = a; }
+    void setAlignment(TextAlign a);
     TextAlign getAlignment() const { return align_; }
     // Wraps lines at this width in design points (0: no wrapping).
     void setMaxLineWidth(float w);
     // A dark outline helps text over busy art; 0 is none.
     void setOutline(const Color4B& color, int width);
 
+    float getMaxLineWidth() const { return maxLineWidth_; }
+    int getOutlineWidth() const { return outlineWidth_; }
+    // The lines as laid out (after '\n' splits and wrapping).
+    const std::vector<std::string>& getLines() const { return lines_; }
+
     void draw(Renderer& r, const Transform& world, uint8_t opacity) override;
 
 private:
     void relayout();
+    void rebuildTexture(float rasterScale);
     std::string text_, font_;
     float fontSize_ = 24.0f;
     TextAlign align_ = TextAlign::Center;
     float maxLineWidth_ = 0.0f;
     Color4B outline_{0, 0, 0, 0};
     int outlineWidth_ = 0;
-    void* cache_ = nullptr;  // rendered text, rebuilt when text or font change
+    std::vector<std::string> lines_;
+    // The rendered text at `cacheScale_` frame pixels per design point, rebuilt when the
+    // text, font, alignment, colour or the frame's scale change.
+    RefPtr<Texture> cache_;
+    bool cacheDirty_ = true;
+    float cacheScale_ = 0.0f;
+    Color3B cacheColor_;
 };
 
 // Where a widget's picture comes from.
@@ -90,15 +103,25 @@ public:
     void setFocused(bool f) { focused_ = f; }
     bool isFocused() const { return focused_; }
 
+    // A size given here (by a layout or code) stretches the pictures to it from then on.
+    void setContentSize(const Size& s) override;
+
     void draw(Renderer& r, const Transform& world, uint8_t opacity) override;
 
     // Engine internals: touch dispatch.
+    // True when the world point lies inside the button's rectangle (after rotation and
+    // scale) and the button and all its ancestors are visible. A touch is claimed only by
+    // an enabled button that hits.
     bool hitTest(const Vec2& world) const;
+    // Tells the button what its touch did: Began, Moved (inside: is the finger over the
+    // button now), Ended (inside: lifted over it; outside becomes Canceled), Canceled.
     void dispatchTouch(TouchEventType type, bool inside);
 
 private:
+    void fitToPicture();
     SpriteFrame normal_, pressedImg_, disabled_;
     bool hasNormal_ = false, hasPressed_ = false, hasDisabled_ = false;
+    bool customSize_ = false;
     bool enabled_ = true, bright_ = true, pressed_ = false, focused_ = false;
     Callback callback_;
     Label* title_ = nullptr;
@@ -125,7 +148,9 @@ public:
     bool setBackgroundImage(const std::string& name, TextureResType type);
     void draw(Renderer& r, const Transform& world, uint8_t opacity) override;
 
-    // Engine internals: touch dispatch.
+    // Engine internals: touch dispatch. True when the world point lies inside the panel's
+    // rectangle and the panel and all its ancestors are visible. A touch is claimed only by
+    // a panel that swallows touches and hits.
     bool hitTest(const Vec2& world) const;
 
 private:

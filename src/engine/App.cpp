@@ -1,0 +1,573 @@
+#include "engine/App.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+#include "engine/Audio.h"
+#include "engine/EventDispatcher.h"
+#include "engine/Files.h"
+#include "engine/Http.h"
+#include "engine/Log.h"
+#include "engine/Physics.h"
+#include "engine/Random.h"
+#include "engine/Renderer.h"
+#include "engine/Scheduler.h"
+#include "engine/Sprite.h"
+#include "engine/Store.h"
+
+namespace engine {
+
+namespace {
+constexpr const char* DEFAULT_TITLE = "Tessellon";
+// Fixed steps a windowed frame may run to catch up after a slow frame; beyond that the
+// game slows down instead of spiralling.
+constexpr int MAX_CATCH_UP_STEPS = 4;
+// Slack for comparing accumulated step times with the fade's marks.
+constexpr float TIME_SLACK = 1e-4f;
+
+KeyCode mapKey(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_ESCAPE: case SDLK_AC_BACK: return KeyCode::Back;
+        case SDLK_RETURN: case SDLK_KP_ENTER: return KeyCode::Enter;
+        case SDLK_SPACE: return KeyCode::Space;
+        case SDLK_LEFT: return KeyCode::Left;
+        case SDLK_RIGHT: return KeyCode::Right;
+        case SDLK_UP: return KeyCode::Up;
+        case SDLK_DOWN: return KeyCode::Down;
+        case SDLK_a: return KeyCode::A;
+        case SDLK_d: return KeyCode::D;
+        case SDLK_p: return KeyCode::P;
+        case SDLK_F11: return KeyCode::F11;
+        default: return KeyCode::Unknown;
+    }
+}
+}  // namespace
+
+struct App::Impl {
+    ApplicationDelegate* delegate = nullptr;
+    bool configured = false;
+    bool started = false;
+    bool sdlVideo = false;
+
+    bool view = false;
+    std::string title = DEFAULT_TITLE;
+    std::unique_ptr<Renderer> renderer;
+    Size rendererSize;
+    bool rendererFailed = false;
+
+    std::unique_ptr<Audio> audio;
+    std::unique_ptr<HttpClient> http;
+    std::unique_ptr<Store> store;
+
+    RefPtr<Scene> running;
+    // The fade: `next` waits for the middle, `outgoing` is destroyed at the end.
+    bool inTransition = false;
+    RefPtr<Scene> next;
+    RefPtr<Scene> outgoing;
+    float transitionTime = 0.0f;
+    float transitionDuration = 0.0f;
+    Color3B transitionColor;
+
+    std::mutex taskMutex;
+    std::vector<std::function<void()>> tasks;
+
+    std::vector<std::pair<int, FrameHook>> hooks;
+    int nextHookId = 1;
+    std::vector<std::function<void()>> shutdownHooks;
+
+    bool fingerDown = false;
+    double accumulator = 0.0;
+    std::chrono::steady_clock::time_point lastFrame;
+
+    Color4B overlay() const {
+        if (!inTransition || transitionDuration <= 0.0f) return {0, 0, 0, 0};
+        const float half = transitionDuration * 0.5f;
+        float a = transitionTime < half ? transitionTime / half : 1.0f - (transitionTime - half) / half;
+        a = std::clamp(a, 0.0f, 1.0f);
+        return {transitionColor.r, transitionColor.g, transitionColor.b,
+                static_cast<uint8_t>(a * 255.0f + 0.5f)};
+    }
+};
+
+App& App::instance() {
+    static App app;
+    return app;
+}
+
+App::App() : impl_(std::make_unique<Impl>()) {}
+
+App::~App() = default;
+
+void App::configure(const AppOptions& options) {
+    options_ = options;
+    frameSize_ = options.frameSize;
+    if (!options.logFile.empty()) logsink::setFile(options.logFile);
+    seedRandom(options.seedGiven ? options.seed
+                                 : static_cast<uint64_t>(
+                                       std::chrono::system_clock::now().time_since_epoch().count()));
+    std::string root = options.dataDir.empty() ? FileUtils::locateDataRoot() : options.dataDir;
+    if (root.empty()) log("files: no data folder found next to the program (use --data DIR)");
+    FileUtils::instance().setDataRoot(root);
+    impl_->configured = true;
+}
+
+// -- the view and the screen --------------------------------------------------------------
+
+bool App::hasView() const { return impl_->view; }
+
+void App::createWindow(const std::string& title, const Size& frameSize) {
+    impl_->view = true;
+    impl_->title = title;
+    setFrameSize(frameSize);
+}
+
+void App::setFrameSize(const Size& s) {
+    if (s.width <= 0 || s.height <= 0) return;
+    frameSize_ = s;
+}
+
+void App::setDesignResolutionSize(float w, float h) {
+    if (w <= 0 || h <= 0) return;
+    designSize_ = {w, h};
+}
+
+namespace {
+// Design points per frame pixel under the larger-ratio rule.
+float designScale(const Size& frame, const Size& design) {
+    return std::max(frame.width / design.width, frame.height / design.height);
+}
+}  // namespace
+
+Size App::getVisibleSize() const {
+    const float s = designScale(frameSize_, designSize_);
+    return {frameSize_.width / s, frameSize_.height / s};
+}
+
+Vec2 App::getVisibleOrigin() const {
+    const Size v = getVisibleSize();
+    return {(designSize_.width - v.width) * 0.5f, (designSize_.height - v.height) * 0.5f};
+}
+
+Vec2 App::frameToDesign(const Vec2& framePixel) const {
+    const float s = designScale(frameSize_, designSize_);
+    const Vec2 o = getVisibleOrigin();
+    return {o.x + framePixel.x / s, o.y + (frameSize_.height - framePixel.y) / s};
+}
+
+Vec2 App::designToFrame(const Vec2& design) const {
+    const float s = designScale(frameSize_, designSize_);
+    const Vec2 o = getVisibleOrigin();
+    return {(design.x - o.x) * s, frameSize_.height - (design.y - o.y) * s};
+}
+
+// -- time --------------------------------------------------------------------------------
+
+void App::setAnimationInterval(double seconds) {
+    if (seconds > 0) interval_ = seconds;
+}
+
+void App::stopAnimation() { animating_ = false; }
+
+void App::startAnimation() {
+    if (!animating_) impl_->accumulator = 0.0;  // no burst of catch-up steps on return
+    animating_ = true;
+}
+
+void App::postToMainThread(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(impl_->taskMutex);
+    impl_->tasks.push_back(std::move(fn));
+}
+
+// -- scenes ------------------------------------------------------------------------------
+
+namespace {
+void retire(RefPtr<Scene>& scene) {
+    if (!scene) return;
+    if (scene->isRunning()) scene->onExit();
+    scene->cleanup();
+    // Destroyed when the frame's pool drains, never under a running callback.
+    scene->retain();
+    scene->autorelease();
+    scene = nullptr;
+}
+}  // namespace
+
+void App::runWithScene(Scene* scene) {
+    if (!scene) return;
+    RefPtr<Scene> keep(scene);
+    if (impl_->inTransition) {
+        retire(impl_->next);
+        retire(impl_->outgoing);
+        impl_->inTransition = false;
+    }
+    if (impl_->running.get() == scene) return;
+    retire(impl_->running);
+    impl_->running = keep;
+    EventDispatcher::instance().dropTouch();
+    scene->onEnter();
+}
+
+void App::replaceScene(Scene* scene, float seconds, const Color3B& color) {
+    if (!scene) return;
+    if (!impl_->running || seconds <= 0.0f) {
+        runWithScene(scene);
+        return;
+    }
+    RefPtr<Scene> keep(scene);
+    if (impl_->inTransition) {
+        // A new change during a fade: the one running finishes at once.
+        if (impl_->next) {
+            retire(impl_->running);
+            impl_->running = impl_->next;
+            impl_->next = nullptr;
+            impl_->running->onEnter();
+        }
+        retire(impl_->outgoing);
+    }
+    impl_->inTransition = true;
+    impl_->next = keep;
+    impl_->transitionTime = 0.0f;
+    impl_->transitionDuration = seconds;
+    impl_->transitionColor = color;
+    EventDispatcher::instance().dropTouch();
+    impl_->fingerDown = false;
+}
+
+Scene* App::getRunningScene() const { return impl_->running.get(); }
+
+bool App::isInTransition() const { return impl_->inTransition; }
+
+// -- the process -------------------------------------------------------------------------
+
+void App::end() { ending_ = true; }
+
+bool App::openURL(const std::string& url) {
+    log("openURL %s", url.c_str());
+    // Headless runs (tests, scripts) never start a browser.
+    if (options_.render != RenderMode::Window) return true;
+    return SDL_OpenURL(url.c_str()) == 0;
+}
+
+// -- back-ends ---------------------------------------------------------------------------
+
+Audio& App::audio() {
+    if (!impl_->audio) {
+        if (options_.audio && options_.render == RenderMode::Window) impl_->audio = createMixerAudio();
+        if (!impl_->audio) {
+            if (options_.audio && options_.render == RenderMode::Window)
+                log("audio: no sound device; the game runs silent");
+            impl_->audio = std::make_unique<RecordingAudio>();
+        }
+    }
+    return *impl_->audio;
+}
+
+HttpClient& App::http() {
+    if (!impl_->http) impl_->http = createCurlHttp();
+    return *impl_->http;
+}
+
+Store& App::store() {
+    if (!impl_->store) impl_->store = openSqliteStore(options_.saveDir.empty() ? defaultSaveDir() : options_.saveDir);
+    return *impl_->store;
+}
+
+Renderer* App::renderer() {
+    if (options_.render == RenderMode::None) return nullptr;
+    if (impl_->renderer && impl_->rendererSize != frameSize_) impl_->renderer.reset();
+    if (!impl_->renderer && !impl_->rendererFailed) {
+        if (options_.render == RenderMode::Window) {
+            impl_->renderer = createWindowRenderer(impl_->title, frameSize_);
+            if (!impl_->renderer) log("app: no window could be opened; drawing offscreen");
+        }
+        if (!impl_->renderer) impl_->renderer = createOffscreenRenderer(frameSize_);
+        if (!impl_->renderer) impl_->rendererFailed = true;
+        impl_->rendererSize = frameSize_;
+    }
+    return impl_->renderer.get();
+}
+
+void App::setAudio(std::unique_ptr<Audio> a) { impl_->audio = std::move(a); }
+void App::setHttp(std::unique_ptr<HttpClient> h) { impl_->http = std::move(h); }
+void App::setStore(std::unique_ptr<Store> s) { impl_->store = std::move(s); }
+
+// -- input -------------------------------------------------------------------------------
+
+namespace {
+bool inputBlocked(const App& app) { return app.isInTransition() || !app.getRunningScene(); }
+}  // namespace
+
+void App::injectTouchDown(const Vec2& framePixel) {
+    if (impl_->fingerDown || inputBlocked(*this)) return;  // one finger at a time
+    impl_->fingerDown = true;
+    EventDispatcher::instance().touchBegan(impl_->running.get(), frameToDesign(framePixel));
+}
+
+void App::injectTouchMove(const Vec2& framePixel) {
+    if (!impl_->fingerDown || inputBlocked(*this)) return;
+    EventDispatcher::instance().touchMoved(frameToDesign(framePixel));
+}
+
+void App::injectTouchUp(const Vec2& framePixel) {
+    if (!impl_->fingerDown) return;
+    impl_->fingerDown = false;
+    if (inputBlocked(*this)) return;
+    EventDispatcher::instance().touchEnded(frameToDesign(framePixel));
+}
+
+void App::injectKeyPressed(KeyCode key) {
+    if (key == KeyCode::Back || inputBlocked(*this)) return;  // the back key counts on release
+    EventDispatcher::instance().keyPressed(impl_->running.get(), key);
+}
+
+void App::injectKeyReleased(KeyCode key) {
+    if (inputBlocked(*this)) return;
+    EventDispatcher::instance().keyReleased(impl_->running.get(), key);
+}
+
+int App::addFrameHook(FrameHook hook) {
+    const int id = impl_->nextHookId++;
+    impl_->hooks.emplace_back(id, std::move(hook));
+    return id;
+}
+
+void App::removeFrameHook(int id) {
+    for (auto& h : impl_->hooks) {
+        if (h.first == id) h.second = nullptr;  // swept after the hooks of this frame
+    }
+}
+
+void App::addShutdownHook(std::function<void()> hook) { impl_->shutdownHooks.push_back(std::move(hook)); }
+
+// -- the loop ----------------------------------------------------------------------------
+
+void App::start(ApplicationDelegate& delegate) {
+    if (!impl_->configured) configure(options_);
+    if (options_.render != RenderMode::Window) {
+        // Headless: no display and no sound card needed.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    if (!impl_->sdlVideo) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0) impl_->sdlVideo = true;
+        else log("app: SDL video could not start: %s", SDL_GetError());
+    }
+    impl_->delegate = &delegate;
+    impl_->started = true;
+    delegate.initGLContextAttrs();
+    if (!delegate.applicationDidFinishLaunching()) {
+        log("app: the game did not finish launching");
+        end();
+    }
+    if (!impl_->view) createWindow(DEFAULT_TITLE, frameSize_);
+    if (options_.render == RenderMode::Window) renderer();  // open the window now
+    impl_->lastFrame = std::chrono::steady_clock::now();
+    impl_->accumulator = 0.0;
+}
+
+int App::run(ApplicationDelegate& delegate) {
+    start(delegate);
+    while (!ending_ && (options_.maxFrames < 0 || static_cast<long>(frames_) < options_.maxFrames)) {
+        if (options_.render == RenderMode::Window) {
+            const auto now = std::chrono::steady_clock::now();
+            const double elapsed = std::chrono::duration<double>(now - impl_->lastFrame).count();
+            impl_->lastFrame = now;
+            impl_->accumulator = std::min(impl_->accumulator + elapsed, interval_ * MAX_CATCH_UP_STEPS);
+            int steps = 0;
+            while (impl_->accumulator >= interval_ * (1.0 - 1e-3) && steps < MAX_CATCH_UP_STEPS) {
+                impl_->accumulator -= interval_;
+                ++steps;
+            }
+            runFrame(steps, true);
+            // Vsync normally paces presenting; without it, do not spin.
+            const double spent =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - impl_->lastFrame).count();
+            if (spent < interval_ * 0.9) SDL_Delay(static_cast<Uint32>((interval_ - spent) * 1000.0));
+        } else {
+            runFrame(1, false);
+        }
+    }
+    runShutdownHooks();
+    const int code = exitCode_;
+    reset();
+    if (impl_->sdlVideo) {
+        SDL_Quit();
+        impl_->sdlVideo = false;
+    }
+    return code;
+}
+
+void App::stepFrames(int frames) {
+    for (int i = 0; i < frames && !ending_; ++i) runFrame(1, false);
+}
+
+void App::runShutdownHooks() {
+    std::vector<std::function<void()>> hooks;
+    hooks.swap(impl_->shutdownHooks);
+    for (auto& h : hooks) {
+        if (h) h();
+    }
+}
+
+void App::pollEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: end(); break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    if (impl_->delegate) impl_->delegate->applicationDidEnterBackground();
+                } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                    if (impl_->delegate && !animating_) impl_->delegate->applicationWillEnterForeground();
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT) injectTouchDown(windowToFrame(e.button.x, e.button.y));
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.state & SDL_BUTTON_LMASK) injectTouchMove(windowToFrame(e.motion.x, e.motion.y));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT) injectTouchUp(windowToFrame(e.button.x, e.button.y));
+                break;
+            case SDL_KEYDOWN:
+                if (!e.key.repeat) {
+                    const KeyCode k = mapKey(e.key.keysym.sym);
+                    if (k != KeyCode::Unknown) injectKeyPressed(k);
+                }
+                break;
+            case SDL_KEYUP: {
+                const KeyCode k = mapKey(e.key.keysym.sym);
+                if (k == KeyCode::F11) toggleFullscreen();
+                if (k != KeyCode::Unknown) injectKeyReleased(k);
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+void App::fixedStep(float dt) {
+    if (Scene* scene = impl_->running.get()) {
+        if (PhysicsWorld* world = scene->getPhysicsWorld()) world->step(dt);
+    }
+    Scheduler::instance().tickTimers(dt);
+    Scheduler::instance().tickActions(dt);
+    advanceTransition(dt);
+}
+
+void App::advanceTransition(float dt) {
+    Impl& m = *impl_;
+    if (!m.inTransition) return;
+    m.transitionTime += dt;
+    if (m.next && m.transitionTime + TIME_SLACK >= m.transitionDuration * 0.5f) {
+        // The middle of the fade: the new scene takes over, the old one waits to die.
+        m.outgoing = m.running;
+        if (m.outgoing && m.outgoing->isRunning()) m.outgoing->onExit();
+        m.running = m.next;
+        m.next = nullptr;
+        m.running->onEnter();
+    }
+    if (m.transitionTime + TIME_SLACK >= m.transitionDuration) {
+        retire(m.outgoing);
+        m.inTransition = false;
+    }
+}
+
+void App::runFrame(int steps, bool present) {
+    Impl& m = *impl_;
+    if (options_.render == RenderMode::Window) pollEvents();
+
+    // Hooks may add or remove hooks: call the ones present now.
+    const size_t hookCount = m.hooks.size();
+    for (size_t i = 0; i < hookCount && i < m.hooks.size(); ++i) {
+        if (m.hooks[i].second) {
+            FrameHook hook = m.hooks[i].second;
+            hook();
+        }
+    }
+    std::erase_if(m.hooks, [](const auto& h) { return !h.second; });
+
+    if (animating_) {
+        const float dt = static_cast<float>(interval_);
+        for (int i = 0; i < steps; ++i) fixedStep(dt);
+    }
+
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard<std::mutex> lock(m.taskMutex);
+        tasks.swap(m.tasks);
+    }
+    for (auto& t : tasks) {
+        if (t) t();
+    }
+
+    if (present) renderNow();
+    ++frames_;
+    drainAutoreleasePool();
+}
+
+bool App::renderNow() {
+    Renderer* r = renderer();
+    if (!r) return false;
+    renderFrame(*r, impl_->running.get(), impl_->overlay());
+    return true;
+}
+
+Vec2 App::windowToFrame(int x, int y) const {
+    const Vec2 p(static_cast<float>(x), static_cast<float>(y));
+    return impl_->renderer ? impl_->renderer->windowToFrame(p) : p;
+}
+
+void App::toggleFullscreen() {
+    if (impl_->renderer) impl_->renderer->setFullscreen(!impl_->renderer->isFullscreen());
+}
+
+void App::reset() {
+    Impl& m = *impl_;
+    if (m.started) runShutdownHooks();
+    m.shutdownHooks.clear();
+    EventDispatcher::instance().clear();
+    if (m.http) m.http->cancelAll();
+    retire(m.next);
+    retire(m.outgoing);
+    retire(m.running);
+    m.inTransition = false;
+    drainAutoreleasePool();
+    Scheduler::instance().clear();
+    drainAutoreleasePool();
+    {
+        std::lock_guard<std::mutex> lock(m.taskMutex);
+        m.tasks.clear();
+    }
+    m.hooks.clear();
+    SpriteFrameCache::instance().clear();
+    TextureCache::instance().clear();
+    m.renderer.reset();
+    m.rendererFailed = false;
+    m.http.reset();
+    m.audio.reset();
+    m.store.reset();
+    m.view = false;
+    m.title = DEFAULT_TITLE;
+    m.delegate = nullptr;
+    m.started = false;
+    m.configured = false;
+    m.fingerDown = false;
+    m.accumulator = 0.0;
+    FileUtils::instance().setSearchPaths({});
+    options_ = AppOptions{};
+    frameSize_ = options_.frameSize;
+    designSize_ = {768, 1024};
+    interval_ = 1.0 / 60.0;
+    animating_ = true;
+    ending_ = false;
+    exitCode_ = 0;
+    frames_ = 0;
+}
+
+}  // namespace engine

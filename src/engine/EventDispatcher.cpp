@@ -1,0 +1,151 @@
+#include "engine/EventDispatcher.h"
+
+#include "engine/Node.h"
+#include "engine/Widgets.h"
+
+namespace engine {
+
+EventDispatcher& EventDispatcher::instance() {
+    static EventDispatcher dispatcher;
+    return dispatcher;
+}
+
+void EventDispatcher::addTouchListener(Node* node, const TouchListener& listener) {
+    listeners_[node].push_back({nextId_++, listener});
+}
+
+void EventDispatcher::removeTouchListeners(Node* node) { listeners_.erase(node); }
+
+const TouchListener* EventDispatcher::findListener(const Node* node, uint64_t id) const {
+    auto it = listeners_.find(node);
+    if (it == listeners_.end()) return nullptr;
+    for (const Entry& e : it->second) {
+        if (e.id == id) return &e.listener;
+    }
+    return nullptr;
+}
+
+// Draw order: children below (z < 0), the node, children above.
+void EventDispatcher::collect(Node* node, std::vector<Node*>& out) const {
+    const std::vector<Node*>& children = node->getChildren();
+    size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) collect(children[i], out);
+    out.push_back(node);
+    for (; i < children.size(); ++i) collect(children[i], out);
+}
+
+void EventDispatcher::touchBegan(Node* root, const Vec2& location) {
+    claims_.clear();
+    if (!root) return;
+    start_ = previous_ = location;
+    Touch touch(location, location, location);
+
+    std::vector<Node*> order;
+    collect(root, order);
+    std::vector<RefPtr<Node>> candidates;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        Node* n = *it;
+        if (listeners_.count(n) || dynamic_cast<Button*>(n) || dynamic_cast<Panel*>(n))
+            candidates.emplace_back(n);
+    }
+
+    for (const RefPtr<Node>& candidate : candidates) {
+        Node* n = candidate.get();
+        if (!n->isRunning()) continue;  // removed by an earlier callback
+        if (auto* button = dynamic_cast<Button*>(n)) {
+            if (button->isEnabled() && button->hitTest(location)) {
+                claims_.push_back({candidate, 0});
+                button->dispatchTouch(Button::TouchEventType::Began, true);
+                return;
+            }
+        } else if (auto* panel = dynamic_cast<Panel*>(n)) {
+            if (panel->isSwallowTouches() && panel->hitTest(location)) return;
+        }
+        auto it = listeners_.find(n);
+        if (it == listeners_.end()) continue;
+        // Callbacks may add or remove listeners: ask a copy of the ids.
+        std::vector<uint64_t> ids;
+        for (const Entry& e : it->second) ids.push_back(e.id);
+        for (uint64_t id : ids) {
+            const TouchListener* l = findListener(n, id);
+            if (!l || !l->onTouchBegan) continue;
+            const bool swallow = l->swallowTouches;
+            const auto began = l->onTouchBegan;  // the listener may be removed while it runs
+            if (!began(&touch)) continue;
+            claims_.push_back({candidate, id});
+            if (swallow) return;
+        }
+    }
+}
+
+void EventDispatcher::touchMoved(const Vec2& location) {
+    if (claims_.empty()) return;
+    Touch touch(start_, previous_, location);
+    previous_ = location;
+    const std::vector<Claim> claims = claims_;
+    for (const Claim& c : claims) {
+        if (c.listenerId == 0) {
+            auto* button = static_cast<Button*>(c.node.get());
+            button->dispatchTouch(Button::TouchEventType::Moved, button->hitTest(location));
+        } else if (const TouchListener* l = findListener(c.node.get(), c.listenerId)) {
+            if (l->onTouchMoved) {
+                const auto moved = l->onTouchMoved;
+                moved(&touch);
+            }
+        }
+    }
+}
+
+void EventDispatcher::touchEnded(const Vec2& location) {
+    if (claims_.empty()) return;
+    Touch touch(start_, previous_, location);
+    previous_ = location;
+    std::vector<Claim> claims;
+    claims.swap(claims_);
+    for (const Claim& c : claims) {
+        if (c.listenerId == 0) {
+            auto* button = static_cast<Button*>(c.node.get());
+            const bool inside = button->hitTest(location);
+            button->dispatchTouch(inside ? Button::TouchEventType::Ended : Button::TouchEventType::Canceled,
+                                  inside);
+        } else if (const TouchListener* l = findListener(c.node.get(), c.listenerId)) {
+            if (l->onTouchEnded) {
+                const auto ended = l->onTouchEnded;
+                ended(&touch);
+            }
+        }
+    }
+}
+
+void EventDispatcher::dropTouch() { claims_.clear(); }
+
+Node* EventDispatcher::topmostKeyNode(Node* root) const {
+    if (!root) return nullptr;
+    std::vector<Node*> order;
+    collect(root, order);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if ((*it)->isKeyboardEnabled() && (*it)->isRunning()) return *it;
+    }
+    return nullptr;
+}
+
+void EventDispatcher::keyPressed(Node* root, KeyCode key) {
+    if (Node* n = topmostKeyNode(root)) {
+        RefPtr<Node> keep(n);
+        n->onKeyPressed(key);
+    }
+}
+
+void EventDispatcher::keyReleased(Node* root, KeyCode key) {
+    if (Node* n = topmostKeyNode(root)) {
+        RefPtr<Node> keep(n);
+        n->onKeyReleased(key);
+    }
+}
+
+void EventDispatcher::clear() {
+    claims_.clear();
+    listeners_.clear();
+}
+
+}  // namespace engine

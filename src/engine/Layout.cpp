@@ -1,0 +1,451 @@
+// Layout files: a JSON node tree ("tessellon-layout", version 1), see docs/formats.md.
+//
+// What is fatal (one log line, no tree): the file missing, malformed JSON, a wrong format
+// or version, a node that is not an object, a missing or unknown "type", "children" that
+// is not a list. What is skipped (one log line per field, the rest of the file builds): a
+// field of the wrong type or out of range, an unknown field, a refused or missing picture.
+#include "engine/Layout.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <set>
+
+#include "engine/Files.h"
+#include "engine/Log.h"
+#include "engine/Widgets.h"
+
+namespace engine {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kFormat = "tessellon-layout";
+constexpr int kVersion = 1;
+
+// The fields each node type understands, beyond the common ones.
+const std::set<std::string> kCommonFields = {
+    "type",  "name",     "tag", "position", "percentPosition", "percentSize", "anchor",
+    "size",  "scale",    "rotation", "z",   "visible",         "opacity",     "color",
+    "children"};
+const std::set<std::string> kSpriteFields = {"frame", "file"};
+const std::set<std::string> kButtonFields = {"normal", "pressed", "disabled", "title",
+                                             "titleFont", "titleFontSize", "titleColor",
+                                             "enabled", "bright"};
+const std::set<std::string> kLabelFields = {"text",         "font",        "fontSize", "align",
+                                            "maxLineWidth", "outlineColor", "outlineWidth"};
+const std::set<std::string> kPanelFields = {"swallowTouches", "backgroundColor", "background",
+                                            "frame", "file"};
+
+class Builder {
+public:
+    explicit Builder(std::string file) : file_(std::move(file)) {}
+
+    // nullptr when something fatal was found (already logged).
+    Node* build(const json& j, const std::string& path);
+
+private:
+    void fatal(const std::string& path, const std::string& what) {
+        log("layout %s: %s: %s", file_.c_str(), path.c_str(), what.c_str());
+    }
+    void skip(const std::string& path, const std::string& field, const std::string& what) {
+        log("layout %s: %s: \"%s\" %s; skipped", file_.c_str(), path.c_str(), field.c_str(),
+            what.c_str());
+    }
+
+    // Typed field readers: false (after a log line) when present but of the wrong type.
+    bool readVec2(const json& j, const char* key, const std::string& path, Vec2& out);
+    bool readNumber(const json& j, const char* key, const std::string& path, float& out);
+    bool readInt(const json& j, const char* key, const std::string& path, int lo, int hi, int& out);
+    bool readBool(const json& j, const char* key, const std::string& path, bool& out);
+    bool readString(const json& j, const char* key, const std::string& path, std::string& out);
+    bool readColor(const json& j, const char* key, const std::string& path, bool withAlpha,
+                   Color4B& out);
+    // A picture reference: a string names an atlas frame; {"frame": n} or {"file": n}.
+    bool readPicture(const json& j, const char* key, const std::string& path, std::string& name,
+                     TextureResType& type);
+    bool pictureExists(const std::string& name, TextureResType type, const std::string& path,
+                       const char* key);
+
+    void applyCommon(Node* n, const json& j, const std::string& path, const std::string& type);
+    void applyButton(Button* b, const json& j, const std::string& path);
+    void applyLabel(Label* l, const json& j, const std::string& path);
+    void applyPanel(Panel* p, const json& j, const std::string& path);
+
+    std::string file_;
+};
+
+// A pair is written [a, b], {"x": a, "y": b} or {"width": a, "height": b}.
+bool Builder::readVec2(const json& j, const char* key, const std::string& path, Vec2& out) {
+    if (!j.contains(key)) return false;
+    const json& v = j[key];
+    auto pairOf = [&](const char* a, const char* b) {
+        return v.is_object() && v.size() == 2 && v.contains(a) && v.contains(b) &&
+               v[a].is_number() && v[b].is_number();
+    };
+    if (v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number()) {
+        out = {v[0].get<float>(), v[1].get<float>()};
+    } else if (pairOf("x", "y")) {
+        out = {v["x"].get<float>(), v["y"].get<float>()};
+    } else if (pairOf("width", "height")) {
+        out = {v["width"].get<float>(), v["height"].get<float>()};
+    } else {
+        skip(path, key, "should be [a, b], {\"x\": a, \"y\": b} or {\"width\": a, \"height\": b}");
+        return false;
+    }
+    return true;
+}
+
+bool Builder::readNumber(const json& j, const char* key, const std::string& path, float& out) {
+    if (!j.contains(key)) return false;
+    if (!j[key].is_number()) {
+        skip(path, key, "should be a number");
+        return false;
+    }
+    out = j[key].get<float>();
+    return true;
+}
+
+bool Builder::readInt(const json& j, const char* key, const std::string& path, int lo, int hi,
+                      int& out) {
+    if (!j.contains(key)) return false;
+    const json& v = j[key];
+    if (!v.is_number_integer() || v.get<long long>() < lo || v.get<long long>() > hi) {
+        skip(path, key, "should be a whole number from " + std::to_string(lo) + " to " +
+                            std::to_string(hi));
+        return false;
+    }
+    out = int(v.get<long long>());
+    return true;
+}
+
+bool Builder::readBool(const json& j, const char* key, const std::string& path, bool& out) {
+    if (!j.contains(key)) return false;
+    if (!j[key].is_boolean()) {
+        skip(path, key, "should be true or false");
+        return false;
+    }
+    out = j[key].get<bool>();
+    return true;
+}
+
+bool Builder::readString(const json& j, const char* key, const std::string& path,
+                         std::string& out) {
+    if (!j.contains(key)) return false;
+    if (!j[key].is_string()) {
+        skip(path, key, "should be a string");
+        return false;
+    }
+    out = j[key].get<std::string>();
+    return true;
+}
+
+bool colorValue(const json& v, bool withAlpha, Color4B& out) {
+    const size_t n = v.is_array() ? v.size() : 0;
+    bool ok = n == 3 || (withAlpha && n == 4);
+    for (size_t i = 0; ok && i < n; ++i)
+        ok = v[i].is_number_integer() && v[i].get<long long>() >= 0 && v[i].get<long long>() <= 255;
+    if (!ok) return false;
+    out = {uint8_t(v[0].get<int>()), uint8_t(v[1].get<int>()), uint8_t(v[2].get<int>()),
+           uint8_t(n == 4 ? v[3].get<int>() : 255)};
+    return true;
+}
+
+bool Builder::readColor(const json& j, const char* key, const std::string& path, bool withAlpha,
+                        Color4B& out) {
+    if (!j.contains(key)) return false;
+    if (!colorValue(j[key], withAlpha, out)) {
+        skip(path, key, withAlpha ? "should be [r, g, b] or [r, g, b, a] of 0..255"
+                                  : "should be [r, g, b] of 0..255");
+        return false;
+    }
+    return true;
+}
+
+bool Builder::readPicture(const json& j, const char* key, const std::string& path,
+                          std::string& name, TextureResType& type) {
+    if (!j.contains(key)) return false;
+    const json& v = j[key];
+    if (v.is_string()) {
+        name = v.get<std::string>();
+        type = TextureResType::Plist;
+    } else if (v.is_object() && v.size() == 1 && v.contains("frame") && v["frame"].is_string()) {
+        name = v["frame"].get<std::string>();
+        type = TextureResType::Plist;
+    } else if (v.is_object() && v.size() == 1 && v.contains("file") && v["file"].is_string()) {
+        name = v["file"].get<std::string>();
+        type = TextureResType::Local;
+    } else {
+        skip(path, key, "should be a frame name or {\"frame\": name} or {\"file\": name}");
+        return false;
+    }
+    return pictureExists(name, type, path, key);
+}
+
+bool Builder::pictureExists(const std::string& name, TextureResType type, const std::string& path,
+                            const char* key) {
+    if (!TextureCache::isSafeName(name)) {
+        skip(path, key, "names \"" + name + "\", which is refused (absolute or contains \"..\")");
+        return false;
+    }
+    if (type == TextureResType::Plist) {
+        if (!SpriteFrameCache::instance().getSpriteFrameByName(name)) {
+            skip(path, key, "names frame \"" + name + "\", which is in no loaded atlas");
+            return false;
+        }
+    } else if (!FileUtils::instance().isFileExist(name)) {
+        skip(path, key, "names picture file \"" + name + "\", which is not found");
+        return false;
+    }
+    return true;
+}
+
+void Builder::applyCommon(Node* n, const json& j, const std::string& path,
+                          const std::string& type) {
+    const bool sizedByContent = type == "label" || type == "sprite";
+    std::string s;
+    if (readString(j, "name", path, s)) n->setName(s);
+    int tag = 0;
+    if (readInt(j, "tag", path, INT32_MIN, INT32_MAX, tag)) n->setTag(tag);
+    Vec2 v;
+    if (readVec2(j, "anchor", path, v)) n->setAnchorPoint(v);
+    if (j.contains("size") && sizedByContent)
+        skip(path, "size", "is taken from the " + std::string(type == "label" ? "text" : "picture") +
+                               " (use an image to stretch a picture)");
+    else if (readVec2(j, "size", path, v))
+        n->setContentSize({v.x, v.y});
+    if (j.contains("percentSize") && sizedByContent)
+        skip(path, "percentSize", "does not apply to a " + type);
+    else if (readVec2(j, "percentSize", path, v))
+        n->setPercentSize(v);
+    if (readVec2(j, "position", path, v)) n->setPosition(v);
+    if (readVec2(j, "percentPosition", path, v)) n->setPercentPosition(v);
+    if (j.contains("scale")) {
+        float f = 1.0f;
+        if (j["scale"].is_number()) {
+            f = j["scale"].get<float>();
+            n->setScale(f, f);
+        } else if (readVec2(j, "scale", path, v)) {
+            n->setScale(v.x, v.y);
+        }
+    }
+    float f = 0.0f;
+    if (readNumber(j, "rotation", path, f)) n->setRotation(f);
+    bool b = true;
+    if (readBool(j, "visible", path, b)) n->setVisible(b);
+    int o = 255;
+    if (readInt(j, "opacity", path, 0, 255, o)) n->setOpacity(uint8_t(o));
+    Color4B c;
+    if (readColor(j, "color", path, false, c)) n->setColor({c.r, c.g, c.b});
+
+    const std::set<std::string>* own = type == "sprite" || type == "image" ? &kSpriteFields
+                                       : type == "button"                  ? &kButtonFields
+                                       : type == "label"                   ? &kLabelFields
+                                       : type == "panel"                   ? &kPanelFields
+                                                                           : nullptr;
+    for (const auto& [key, value] : j.items()) {
+        if (!kCommonFields.count(key) && !(own && own->count(key)))
+            skip(path, key, "is not a field of a " + type);
+    }
+}
+
+void Builder::applyButton(Button* b, const json& j, const std::string& path) {
+    std::string name;
+    TextureResType type = TextureResType::Plist;
+    if (readPicture(j, "normal", path, name, type)) b->loadTextureNormal(name, type);
+    if (readPicture(j, "pressed", path, name, type)) b->loadTexturePressed(name, type);
+    if (readPicture(j, "disabled", path, name, type)) b->loadTextureDisabled(name, type);
+    bool flag = true;
+    if (readBool(j, "enabled", path, flag)) b->setEnabled(flag);
+    if (readBool(j, "bright", path, flag)) b->setBright(flag);
+    std::string title;
+    if (readString(j, "title", path, title)) {
+        b->setTitleText(title);
+        Label* l = b->getTitleLabel();
+        std::string font;
+        if (readString(j, "titleFont", path, font)) l->setFont(font);
+        float size = 0;
+        if (readNumber(j, "titleFontSize", path, size) && size > 0) l->setFontSize(size);
+        Color4B c;
+        if (readColor(j, "titleColor", path, false, c)) l->setColor({c.r, c.g, c.b});
+    }
+}
+
+void Builder::applyLabel(Label* l, const json& j, const std::string& path) {
+    std::string s;
+    if (readString(j, "font", path, s)) l->setFont(s);
+    float f = 0;
+    if (readNumber(j, "fontSize", path, f)) {
+        if (f > 0) l->setFontSize(f);
+        else skip(path, "fontSize", "should be above 0");
+    }
+    if (readNumber(j, "maxLineWidth", path, f)) l->setMaxLineWidth(std::max(0.0f, f));
+    if (readString(j, "align", path, s)) {
+        if (s == "left") l->setAlignment(TextAlign::Left);
+        else if (s == "center") l->setAlignment(TextAlign::Center);
+        else if (s == "right") l->setAlignment(TextAlign::Right);
+        else skip(path, "align", "should be \"left\", \"center\" or \"right\"");
+    }
+    int w = 0;
+    Color4B c{0, 0, 0, 255};
+    const bool hasColor = readColor(j, "outlineColor", path, true, c);
+    const bool hasWidth = readInt(j, "outlineWidth", path, 0, 64, w);
+    if (hasColor || hasWidth) l->setOutline(c, hasWidth ? w : 2);
+    if (readString(j, "text", path, s)) l->setString(s);
+}
+
+void Builder::applyPanel(Panel* p, const json& j, const std::string& path) {
+    bool b = false;
+    if (readBool(j, "swallowTouches", path, b)) p->setSwallowTouches(b);
+    std::string name;
+    TextureResType type = TextureResType::Plist;
+    bool picture = false;
+    if (j.contains("background")) {
+        picture = readPicture(j, "background", path, name, type);
+    } else if (j.contains("frame")) {
+        picture = readString(j, "frame", path, name) &&
+                  pictureExists(name, TextureResType::Plist, path, "frame");
+    } else if (j.contains("file")) {
+        type = TextureResType::Local;
+        picture = readString(j, "file", path, name) && pictureExists(name, type, path, "file");
+    }
+    if (picture) p->setBackgroundImage(name, type);
+    Color4B c;
+    if (readColor(j, "backgroundColor", path, true, c)) {
+        p->setBackgroundColor(c);
+    } else if (!j.contains("background") && !j.contains("frame") && !j.contains("file") &&
+               j.contains("color") && colorValue(j["color"], false, c)) {
+        // A plain panel with a colour is a filled rectangle (its opacity fades it).
+        p->setBackgroundColor(c);
+    }
+}
+
+Node* Builder::build(const json& j, const std::string& path) {
+    if (!j.is_object()) {
+        fatal(path, "a node should be an object");
+        return nullptr;
+    }
+    if (!j.contains("type") || !j["type"].is_string()) {
+        fatal(path, "\"type\" is missing or not a string");
+        return nullptr;
+    }
+    const std::string type = j["type"].get<std::string>();
+
+    Node* n = nullptr;
+    if (type == "node") {
+        n = Node::create();
+    } else if (type == "sprite" || type == "image") {
+        Sprite* s = type == "sprite" ? new Sprite() : new ImageView();
+        s->autorelease();
+        std::string name;
+        if (j.contains("frame")) {
+            if (readString(j, "frame", path, name) &&
+                pictureExists(name, TextureResType::Plist, path, "frame"))
+                s->initWithSpriteFrameName(name);
+            if (j.contains("file")) skip(path, "file", "is ignored when a frame is given");
+        } else if (readString(j, "file", path, name) &&
+                   pictureExists(name, TextureResType::Local, path, "file")) {
+            s->initWithFile(name);
+        }
+        n = s;
+    } else if (type == "button") {
+        Button* b = Button::create();
+        applyButton(b, j, path);
+        n = b;
+    } else if (type == "label") {
+        Label* l = Label::create("", "", 24.0f);
+        applyLabel(l, j, path);
+        n = l;
+    } else if (type == "panel") {
+        Panel* p = Panel::create();
+        applyPanel(p, j, path);
+        n = p;
+    } else {
+        fatal(path, "unknown node type \"" + type + "\"");
+        return nullptr;
+    }
+    applyCommon(n, j, path, type);
+
+    if (j.contains("children")) {
+        const json& kids = j["children"];
+        if (!kids.is_array()) {
+            fatal(path, "\"children\" should be a list");
+            return nullptr;
+        }
+        for (size_t i = 0; i < kids.size(); ++i) {
+            std::string childPath = path + "/";
+            if (kids[i].is_object() && kids[i].contains("name") && kids[i]["name"].is_string())
+                childPath += kids[i]["name"].get<std::string>();
+            else
+                childPath += "#" + std::to_string(i);
+            Node* child = build(kids[i], childPath);
+            if (!child) return nullptr;
+            int z = 0;
+            if (kids[i].contains("z") && !readInt(kids[i], "z", childPath, INT32_MIN, INT32_MAX, z))
+                z = 0;
+            n->addChild(child, z);
+        }
+    }
+    return n;
+}
+
+void layoutChildren(Node* n) {
+    const Size& s = n->getContentSize();
+    for (Node* c : n->getChildren()) {
+        if (const auto& ps = c->getPercentSize()) c->setContentSize({ps->x * s.width, ps->y * s.height});
+        if (const auto& pp = c->getPercentPosition()) c->setPosition({pp->x * s.width, pp->y * s.height});
+        layoutChildren(c);
+    }
+}
+
+}  // namespace
+
+Node* LayoutLoader::createNode(const std::string& file) {
+    FileUtils& files = FileUtils::instance();
+    if (files.fullPathForFilename(file).empty()) {
+        log("layout %s: not found", file.c_str());
+        return nullptr;
+    }
+    const auto text = files.readText(file);
+    if (!text) {
+        log("layout %s: cannot be read", file.c_str());
+        return nullptr;
+    }
+    return createNodeFromString(*text, file);
+}
+
+Node* LayoutLoader::createNodeFromString(const std::string& text, const std::string& sourceName) {
+    json doc;
+    try {
+        doc = json::parse(text);
+    } catch (const json::exception& e) {
+        log("layout %s: malformed JSON: %s", sourceName.c_str(), e.what());
+        return nullptr;
+    }
+    if (!doc.is_object() || !doc.contains("format") || doc["format"] != kFormat) {
+        log("layout %s: not a layout file (\"format\" should be \"%s\")", sourceName.c_str(),
+            kFormat);
+        return nullptr;
+    }
+    if (!doc.contains("version") || !doc["version"].is_number_integer() ||
+        doc["version"].get<long long>() != kVersion) {
+        log("layout %s: unsupported \"version\" %s (this game reads %d)", sourceName.c_str(),
+            doc.contains("version") ? doc["version"].dump().c_str() : "(missing)", kVersion);
+        return nullptr;
+    }
+    if (!doc.contains("root")) {
+        log("layout %s: \"root\" is missing", sourceName.c_str());
+        return nullptr;
+    }
+    Builder builder(sourceName);
+    Node* root = builder.build(doc["root"], "root");
+    if (root) doLayout(root);
+    return root;
+}
+
+void doLayout(Node* root) {
+    if (root) layoutChildren(root);
+}
+
+}  // namespace engine

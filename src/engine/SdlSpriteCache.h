@@ -1,0 +1,67 @@
+// SdlSpriteCache: pictures resampled once to the size and turn they are drawn at.
+//
+// SDL's software renderer is quick at copying a picture pixel for pixel and slow at
+// everything else (scaling with filtering, turned triangles). Almost every sprite of the
+// game is drawn the same way frame after frame, so each (picture rectangle, 2x2 pixel
+// matrix) pair is resampled once, with premultiplied filtering, into a picture of exactly
+// the drawn size; drawing is then a plain copy at a whole-pixel position. Entries unused
+// for a while are dropped, and the cache stays within a memory budget.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+
+struct SDL_Rect;
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace engine {
+
+class Texture;
+
+class SdlSpriteCache {
+public:
+    struct Entry {
+        SDL_Texture* texture = nullptr;
+        int ox = 0, oy = 0, w = 0, h = 0;  // offset of the picture from the rectangle's origin
+        uint64_t lastUsed = 0;
+        size_t bytes = 0;
+    };
+
+    explicit SdlSpriteCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+    ~SdlSpriteCache();
+    SdlSpriteCache(const SdlSpriteCache&) = delete;
+    SdlSpriteCache& operator=(const SdlSpriteCache&) = delete;
+
+    // The rectangle `src` of `texture` (pixels of `surface`) as it looks through the pixel
+    // matrix `l` ({l0, l1} is where one source pixel to the right lands, {l2, l3} one pixel
+    // down). nullptr when it cannot be made (too large).
+    const Entry* get(const Texture* texture, SDL_Surface* surface, const SDL_Rect& src,
+                     const float l[4], uint64_t frame);
+    // Drops every entry of a texture (it is being destroyed).
+    void forget(const Texture* texture);
+    // Drops entries unused for a while, and the oldest while over the budget.
+    void trim(uint64_t frame);
+    size_t entryCount() const { return entries_.size(); }
+    size_t bytes() const { return bytes_; }
+
+private:
+    struct Key {
+        const Texture* texture;
+        int x, y, w, h;
+        int32_t l[4];  // the matrix in 1/4096 steps
+        bool operator==(const Key& o) const;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const;
+    };
+    void drop(std::unordered_map<Key, Entry, KeyHash>::iterator it);
+
+    SDL_Renderer* renderer_;
+    std::unordered_map<Key, Entry, KeyHash> entries_;
+    size_t bytes_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,143 @@
+// The SQLite store: values by key, durability across a kill, damaged and unopenable files.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/Log.h"
+#include "engine/Store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tessellon-store-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        engine::logsink::setQuiet(true);
+        engine::logsink::clearCaptured();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::vector<std::string> logLinesWith(const std::string& part) const {
+        std::vector<std::string> found;
+        for (const std::string& line : engine::logsink::captured()) {
+            if (line.find(part) != std::string::npos) found.push_back(line);
+        }
+        return found;
+    }
+
+    std::string dir;
+};
+
+TEST_F(StoreTest, ReadsDefaultsAndKeepsWrittenValuesAcrossReopen) {
+    {
+        auto store = engine::openSqliteStore(dir);
+        ASSERT_TRUE(store->isAvailable());
+        EXPECT_EQ(store->getInteger("absent"), 0);
+        EXPECT_EQ(store->getInteger("absent", 7), 7);
+        EXPECT_TRUE(store->getBool("absent", true));
+        EXPECT_FALSE(store->getBool("absent", false));
+
+        store->setInteger("Visible_Gold", 500);
+        store->setInteger("Visible_Gold", 420);  // overwrites
+        store->setInteger("score_of_level_-10_do_kho_4", -3);
+        store->setBool("KEY_MUSICS", false);
+        // A key that would change the statement if it were pasted into the SQL text.
+        store->setInteger("x'); DROP TABLE kv; --", 9);
+    }
+    auto store = engine::openSqliteStore(dir);
+    EXPECT_EQ(store->getInteger("Visible_Gold"), 420);
+    EXPECT_EQ(store->getInteger("score_of_level_-10_do_kho_4"), -3);
+    EXPECT_FALSE(store->getBool("KEY_MUSICS", true));
+    EXPECT_EQ(store->getInteger("x'); DROP TABLE kv; --"), 9);
+    EXPECT_TRUE(logLinesWith("store:").empty());
+}
+
+// A child process writes and is killed at once, before any orderly shutdown; the next
+// process must find the value.
+TEST_F(StoreTest, ValueSurvivesSigkillRightAfterTheWrite) {
+    for (int round = 1; round <= 50; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto store = engine::openSqliteStore(dir);
+            store->setInteger("Visible_Gold", round);
+            raise(SIGKILL);
+            _exit(1);  // not reached
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round;
+
+        auto store = engine::openSqliteStore(dir);
+        ASSERT_EQ(store->getInteger("Visible_Gold"), round) << "round " << round;
+    }
+}
+
+TEST_F(StoreTest, DamagedFileIsMovedAsideAndAFreshStoreUsed) {
+    const std::string path = dir + "/progress.db";
+    const std::string garbage(4096, 'Z');
+    std::ofstream(path, std::ios::binary) << garbage;
+
+    auto store = engine::openSqliteStore(dir);
+    ASSERT_TRUE(store->isAvailable());
+    EXPECT_EQ(store->getInteger("Visible_Gold"), 0);
+    store->setInteger("Visible_Gold", 12);
+    EXPECT_EQ(store->getInteger("Visible_Gold"), 12);
+
+    // The damaged file is kept beside the new one, byte for byte.
+    std::vector<fs::path> moved;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().filename().string().rfind("progress.db.broken-", 0) == 0) moved.push_back(entry.path());
+    }
+    ASSERT_EQ(moved.size(), 1u);
+    std::ifstream in(moved[0], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+
+    const auto lines = logLinesWith("moved aside");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
+}
+
+TEST_F(StoreTest, UnopenableFolderGivesDefaultsIgnoresWritesAndSaysSoOnce) {
+    // A folder that cannot exist: its parent is a plain file (works even for root).
+    const std::string blocker = dir + "/not-a-folder";
+    std::ofstream(blocker) << "x";
+    auto store = engine::openSqliteStore(blocker + "/save");
+
+    EXPECT_FALSE(store->isAvailable());
+    store->setInteger("Visible_Gold", 99);
+    store->setBool("KEY_AUDIO", false);
+    EXPECT_EQ(store->getInteger("Visible_Gold"), 0);
+    EXPECT_TRUE(store->getBool("KEY_AUDIO", true));
+    EXPECT_EQ(logLinesWith("store:").size(), 1u);
+}
+
+TEST(StoreDefaultDir, FollowsXdgDataHomeThenHome) {
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    const std::string savedHome = oldHome ? oldHome : "";
+
+    setenv("HOME", "/home/player", 1);
+    setenv("XDG_DATA_HOME", "/data/xdg", 1);
+    EXPECT_EQ(engine::defaultSaveDir(), "/data/xdg/tessellon");
+    setenv("XDG_DATA_HOME", "relative/xdg", 1);  // relative values do not count
+    EXPECT_EQ(engine::defaultSaveDir(), "/home/player/.local/share/tessellon");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(engine::defaultSaveDir(), "/home/player/.local/share/tessellon");
+
+    if (oldXdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+    if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The tessellon program from the command line: exit codes, scripts, shots and dumps.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr
+};
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("tessellon-cli-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "save");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::string script(const std::string& text) const {
+        static int count = 0;
+        const std::string p = path("script" + std::to_string(++count) + ".txt");
+        std::ofstream(p) << text;
+        return p;
+    }
+
+    // Runs the game headless in the test's folder with a private save folder.
+    RunResult run(const std::string& args) const {
+        const std::string cmd = "cd '" + dir_.string() + "' && '" TESSELLON_EXE "' --headless --seed 1 --save '" +
+                                path("save") + "' --data '" TESSELLON_TEST_DATA_DIR "' " + args + " 2>&1";
+        RunResult r;
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return r;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+        const int status = pclose(p);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(CommandLineTest, HeadlessRunForAFixedNumberOfFramesExitsZero) {
+    const RunResult r = run("--max-frames 120");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+TEST_F(CommandLineTest, ShotWritesAPngOfTheFrameSize) {
+    const RunResult r = run("--frame-size 300x500 --script '" + script("wait 5\nshot out.png\n") + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::ifstream png(path("out.png"), std::ios::binary);
+    ASSERT_TRUE(png) << "no out.png";
+    unsigned char header[24] = {};
+    png.read(reinterpret_cast<char*>(header), sizeof header);
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(header) + 1, 3), "PNG");
+    // IHDR: big-endian width and height at bytes 16 and 20.
+    auto be32 = [&](int at) {
+        return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+    };
+    EXPECT_EQ(be32(16), 300);
+    EXPECT_EQ(be32(20), 500);
+}
+
+TEST_F(CommandLineTest, DumpIsJsonWithTheDocumentedKeys) {
+    const RunResult r = run("--script '" + script("wait 3\ndump tree.json\n") + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::ifstream in(path("tree.json"));
+    const nlohmann::json tree = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(tree.is_discarded()) << "tree.json does not parse";
+    EXPECT_EQ(tree["type"], "scene");
+    for (const char* key : {"type", "name", "tag", "z", "position", "worldPosition", "size", "scale",
+                            "rotation", "visible", "opacity", "children"})
+        EXPECT_TRUE(tree.contains(key)) << key;
+    EXPECT_EQ(tree["position"].size(), 2u);
+}
+
+TEST_F(CommandLineTest, ExpectPassesAndFailsWithWhatItFound) {
+    EXPECT_EQ(run("--script '" + script("expect / exists true\nexpect no_such_node exists false\n") + "'").exitCode,
+              0);
+    const RunResult r = run("--script '" + script("wait 1\n# the scene itself\nexpect / type \"label\"\n") + "'");
+    EXPECT_EQ(r.exitCode, 3) << r.output;
+    EXPECT_NE(r.output.find(":3:"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("expected \"label\""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("found \"scene\""), std::string::npos) << r.output;
+}
+
+TEST_F(CommandLineTest, BadScriptLinesAndBadOptionsExitTwo) {
+    struct Case {
+        std::string args;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        {"--script '" + script("wait 1\nwait\n") + "'", ":2:"},
+        {"--script '" + script("tap 10\n") + "'", ":1:"},
+        {"--script '" + script("wait 2\n\njump 3 4\n") + "'", ":3:"},
+        {"--script '" + script("expect a/b exists maybe\n") + "'", ":1:"},
+        {"--script '" + path("missing.txt") + "'", "missing.txt"},
+        {"--frobnicate", "--frobnicate"},
+        {"--frame-size 300", "--frame-size"},
+        {"--max-frames -3", "--max-frames"},
+        {"--seed", "--seed"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.mentions), std::string::npos) << c.args << "\n" << r.output;
+    }
+}
+
+TEST_F(CommandLineTest, HelpListsEveryOption) {
+    const RunResult r = run("--help");
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* option : {"--headless", "--seed", "--data", "--save", "--config", "--frame-size",
+                               "--max-frames", "--script", "--log", "--autoplay", "--report", "--level",
+                               "--endless", "--record", "--version"})
+        EXPECT_NE(r.output.find(option), std::string::npos) << option;
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// Pictures, the atlas and sprites made from them.
+#include <gtest/gtest.h>
+
+#include "RenderFixture.h"
+#include "engine/Sprite.h"
+
+using namespace engine;
+
+namespace rendertest {
+namespace {
+
+class AtlasTest : public RenderFixture {
+protected:
+    void SetUp() override {
+        RenderFixture::SetUp();
+        writePng("ipad/images/sheet.png", 100, 50, {255, 255, 255, 255});
+    }
+};
+
+TEST_F(AtlasTest, FramesBecomeSprites) {
+    writeFile("ipad/images/image.plist", R"({"texture": "sheet.png", "frames": {
+        "ipad/images/paddle_01.png": {"x": 0, "y": 0, "w": 60, "h": 20},
+        "ipad/images/ball_01.png": {"x": 60, "y": 10, "w": 40, "h": 40}}})");
+    ASSERT_TRUE(SpriteFrameCache::instance().addSpriteFramesWithFile("image.plist")) << allLog();
+
+    Sprite* ball = Sprite::createWithSpriteFrameName("ipad/images/ball_01.png");
+    ASSERT_NE(ball, nullptr);
+    EXPECT_EQ(ball->getContentSize(), Size(40, 40));
+    EXPECT_EQ(ball->getTextureRect(), Rect(60, 10, 40, 40));
+    EXPECT_EQ(ball->getAnchorPoint(), Vec2(0.5f, 0.5f));
+    EXPECT_EQ(Sprite::createWithSpriteFrameName("ipad/images/none.png"), nullptr);
+
+    // Another frame, then a copy of another sprite's texture and rectangle.
+    EXPECT_TRUE(ball->setSpriteFrame("ipad/images/paddle_01.png"));
+    EXPECT_EQ(ball->getContentSize(), Size(60, 20));
+    EXPECT_FALSE(ball->setSpriteFrame("ipad/images/none.png"));
+    EXPECT_EQ(ball->getTextureRect(), Rect(0, 0, 60, 20));
+    Sprite* copy = Sprite::create("sheet.png");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getContentSize(), Size(100, 50));
+    copy->setTexture(ball->getTexture());
+    copy->setTextureRect(ball->getTextureRect());
+    EXPECT_EQ(copy->getContentSize(), Size(60, 20));
+    EXPECT_EQ(copy->getTexture(), ball->getTexture());
+}
+
+TEST_F(AtlasTest, BadAtlasAddsNothingAndSaysWhy) {
+    struct Case {
+        const char* what;
+        const char* text;  // nullptr: no file at all
+        const char* says;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, "not found"},
+        {"malformed JSON", R"({"texture": "sheet.png", "frames": {)", "malformed JSON"},
+        {"no texture", R"({"frames": {}})", "\"texture\""},
+        {"texture not a picture", R"({"texture": "bad.plist", "frames": {}})", "cannot be loaded"},
+        {"texture going up", R"({"texture": "../sheet.png", "frames": {}})", "refused"},
+        {"frames not an object", R"({"texture": "sheet.png", "frames": []})", "\"frames\""},
+        {"frame without h",
+         R"({"texture": "sheet.png", "frames": {"a": {"x": 0, "y": 0, "w": 1, "h": 1},
+             "b": {"x": 0, "y": 0, "w": 5}}})",
+         "frame \"b\": \"h\""},
+        {"frame outside", R"({"texture": "sheet.png", "frames": {"a": {"x": 0, "y": 0, "w": 1, "h": 1},
+             "c": {"x": 90, "y": 0, "w": 20, "h": 5}}})",
+         "frame \"c\" lies outside the 100x50 texture"},
+    };
+    writeFile("ipad/images/bad.plist", "this is not a picture");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logsink::clearCaptured();
+        SpriteFrameCache::instance().clear();
+        std::filesystem::remove(root_ / "ipad/images/atlas.plist");
+        if (c.text) writeFile("ipad/images/atlas.plist", c.text);
+        EXPECT_FALSE(SpriteFrameCache::instance().addSpriteFramesWithFile("atlas.plist"));
+        EXPECT_EQ(SpriteFrameCache::instance().getSpriteFrameByName("a"), nullptr);
+        const auto lines = logLinesWith("atlas atlas.plist");
+        ASSERT_EQ(lines.size(), 1u) << allLog();
+        EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+    }
+}
+
+TEST_F(AtlasTest, MissingOrBrokenPictureIsNullAndSaidOnce) {
+    writeFile("ipad/images/broken.png", "not a png");
+    for (const char* name : {"absent.png", "broken.png", "../sheet.png"}) {
+        SCOPED_TRACE(name);
+        logsink::clearCaptured();
+        EXPECT_EQ(Sprite::create(name), nullptr);
+        EXPECT_EQ(Sprite::create(name), nullptr);  // asked again: no second line
+        EXPECT_EQ(logLinesWith(name).size(), 1u) << allLog();
+    }
+}
+
+}  // namespace
+}  // namespace rendertest

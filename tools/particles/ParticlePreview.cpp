@@ -1,0 +1,133 @@
+// particle_preview: shows one of the game's particle effects on an empty night-blue field
+// and saves a picture of it mid-flight, for looking at effects without playing.
+//
+//   particle_preview DATA_DIR EFFECT OUTPUT.png [FRAME_SIZE]
+//
+// EFFECT is brickbreak, ballboost or boomexp. The boost trail is drawn behind a big ball
+// that circles the field, as it follows the ball in play.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/App.h"
+#include "engine/Files.h"
+#include "engine/Particles.h"
+#include "engine/Renderer.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+
+namespace {
+
+struct Shot {
+    const char* effect;
+    const char* file;
+    int frame;  // the frame the picture is taken at (60 a second)
+    bool moving;
+};
+
+const Shot kShots[] = {
+    {"brickbreak", "particle_brickbreak.plist", 9, false},
+    {"ballboost", "particle_ballboost.plist", 75, true},
+    {"boomexp", "particle_boomexp.plist", 20, false},
+};
+
+class PreviewDelegate : public engine::ApplicationDelegate {
+public:
+    explicit PreviewDelegate(const Shot& shot) : shot_(shot) {}
+
+    bool applicationDidFinishLaunching() override {
+        engine::App& app = engine::App::instance();
+        app.setDesignResolutionSize(768, 1024);
+        engine::FileUtils::instance().setSearchPaths({"ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"});
+        engine::SpriteFrameCache::instance().addSpriteFramesWithFile("image.plist");
+
+        engine::Scene* scene = engine::Scene::create();
+        scene->addChild(engine::LayerColor::create(engine::Color4B(34, 31, 92, 255)), 0);
+        system_ = engine::ParticleSystem::create(shot_.file);
+        if (!system_) return false;
+        const engine::Size visible = app.getVisibleSize();
+        const float k = visible.width / 768.0f;  // the play field's effect scaling
+        system_->setStartSize(system_->getStartSize() * k);
+        system_->setStartSizeVar(system_->getStartSizeVar() * k);
+        system_->setEndSize(system_->getEndSize() * k);
+        system_->setEndSizeVar(system_->getEndSizeVar() * k);
+        centre_ = app.getVisibleOrigin() + engine::Vec2(visible.width / 2, visible.height / 2);
+        system_->setPosition(centre_);
+        scene->addChild(system_, 3);
+        if (shot_.moving) {
+            ball_ = engine::Sprite::createWithSpriteFrameName("ipad/images/ball_strong.png");
+            if (ball_) {
+                ball_->setScale(2.0f * k, 2.0f * k);
+                scene->addChild(ball_, 10);
+            }
+        }
+        app.runWithScene(scene);
+        return true;
+    }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+
+    // Called once a frame: moves the boosted ball along its circle.
+    void frame(long n) {
+        if (!shot_.moving || !system_) return;
+        const float t = static_cast<float>(n) / 60.0f;
+        engine::Vec2 p = centre_ + engine::Vec2(220.0f * std::cos(2.2f * t), 160.0f * std::sin(2.2f * t));
+        system_->setPosition(p);
+        if (ball_) ball_->setPosition(p);
+    }
+
+private:
+    const Shot& shot_;
+    engine::ParticleSystem* system_ = nullptr;
+    engine::Sprite* ball_ = nullptr;
+    engine::Vec2 centre_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: particle_preview DATA_DIR EFFECT OUTPUT.png [WxH]\n");
+        return 2;
+    }
+    const Shot* shot = nullptr;
+    for (const Shot& s : kShots)
+        if (std::string(argv[2]) == s.effect) shot = &s;
+    if (!shot) {
+        std::fprintf(stderr, "particle_preview: unknown effect %s\n", argv[2]);
+        return 2;
+    }
+    engine::AppOptions options;
+    options.render = engine::RenderMode::Offscreen;
+    options.audio = false;
+    options.seed = 7;
+    options.seedGiven = true;
+    options.dataDir = argv[1];
+    if (argc > 4) {
+        int w = 0, h = 0;
+        if (std::sscanf(argv[4], "%dx%d", &w, &h) == 2) {
+            options.frameSize = engine::Size(static_cast<float>(w), static_cast<float>(h));
+            options.frameSizeGiven = true;
+        }
+    }
+    options.maxFrames = shot->frame + 2;
+    engine::App& app = engine::App::instance();
+    app.configure(options);
+    PreviewDelegate delegate(*shot);
+    const std::string out = argv[3];
+    long n = 0;
+    bool saved = false;
+    app.addFrameHook([&] {
+        delegate.frame(n);
+        // The picture of the frame before this one is on the offscreen surface now.
+        if (++n == shot->frame + 1 && app.renderer()) saved = app.renderer()->savePNG(out);
+    });
+    app.run(delegate);
+    if (!saved) {
+        std::fprintf(stderr, "particle_preview: no picture written\n");
+        return 1;
+    }
+    std::printf("particle_preview: %s\n", out.c_str());
+    return 0;
+}
