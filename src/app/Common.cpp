@@ -7,6 +7,7 @@
 #include "app/CommonInternet.h"
 #include "app/GameConfig.h"
 #include "app/GameManager.h"
+#include "app/SceneHandler.h"
 #include "app/myAudio.h"
 #include "bridge/PlatformBridge.h"
 #include "engine/App.h"
@@ -40,6 +41,7 @@ void Common::forgetGameState() {
     CommonAudio::destroyInstance();
     ZorvelHelper::myAudio::destroyInstance();
     CommonInternet::destroyInstance();
+    SceneHandler::destroyInstance();
     GameConfig::reload();
     family() = PlatformFamily::Desktop;
 }

@@ -80,6 +80,7 @@ struct App::Impl {
     std::vector<std::function<void()>> shutdownHooks;
 
     bool fingerDown = false;
+    bool inBackground = false;
     double accumulator = 0.0;
     std::chrono::steady_clock::time_point lastFrame;
 
@@ -177,6 +178,19 @@ void App::startAnimation() {
     animating_ = true;
 }
 
+void App::enterBackground() {
+    if (impl_->inBackground) return;
+    impl_->inBackground = true;
+    if (impl_->delegate) impl_->delegate->applicationDidEnterBackground();
+}
+
+void App::enterForeground() {
+    // A restore without a minimise (un-maximising) is no return from the background.
+    if (!impl_->inBackground) return;
+    impl_->inBackground = false;
+    if (impl_->delegate) impl_->delegate->applicationWillEnterForeground();
+}
+
 void App::postToMainThread(std::function<void()> fn) {
     std::lock_guard<std::mutex> lock(impl_->taskMutex);
     impl_->tasks.push_back(std::move(fn));
@@ -257,11 +271,8 @@ bool App::openURL(const std::string& url) {
 Audio& App::audio() {
     if (!impl_->audio) {
         if (options_.audio && options_.render == RenderMode::Window) impl_->audio = createMixerAudio();
-        if (!impl_->audio) {
-            if (options_.audio && options_.render == RenderMode::Window)
-                log("audio: no sound device; the game runs silent");
-            impl_->audio = std::make_unique<RecordingAudio>();
-        }
+        // Without a device the mixer back-end has said so; the game runs silent.
+        if (!impl_->audio) impl_->audio = std::make_unique<RecordingAudio>();
     }
     return *impl_->audio;
 }
@@ -419,11 +430,8 @@ void App::pollEvents() {
         switch (e.type) {
             case SDL_QUIT: end(); break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                    if (impl_->delegate) impl_->delegate->applicationDidEnterBackground();
-                } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
-                    if (impl_->delegate && !animating_) impl_->delegate->applicationWillEnterForeground();
-                }
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) enterBackground();
+                else if (e.window.event == SDL_WINDOWEVENT_RESTORED) enterForeground();
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT) injectTouchDown(windowToFrame(e.button.x, e.button.y));
@@ -506,7 +514,8 @@ void App::runFrame(int steps, bool present) {
         if (t) t();
     }
 
-    if (present) renderNow();
+    // A minimised window shows nothing: no drawing while in the background.
+    if (present && !m.inBackground) renderNow();
     ++frames_;
     drainAutoreleasePool();
 }
@@ -558,6 +567,7 @@ void App::reset() {
     m.started = false;
     m.configured = false;
     m.fingerDown = false;
+    m.inBackground = false;
     m.accumulator = 0.0;
     FileUtils::instance().setSearchPaths({});
     options_ = AppOptions{};

@@ -86,6 +86,9 @@ public:
     double getAnimationInterval() const { return interval_; }
     void stopAnimation();   // the frame loop stops stepping (background)
     void startAnimation();  // and starts again (foreground)
+    // The window was minimised / restored: tells the delegate (as SDL's window events do).
+    void enterBackground();
+    void enterForeground();
     bool isAnimating() const { return animating_; }
     uint64_t getTotalFrames() const { return frames_; }
     // Runs `fn` on the main thread at the end of the current (or next) frame; safe to call

@@ -262,10 +262,9 @@ void ParticleSystem::update(float dt) {
     // Emit. Free particles are born at the system's place in the world, relative ones at
     // its place in the parent.
     if (d.emissionRate > 0) {
-        const float interval = 1.0f / d.emissionRate;
-        s.emitCounter += dt;
+        s.emitCounter += dt * d.emissionRate;  // births owed, in particles
         const size_t maxCount = static_cast<size_t>(d.maxParticles);
-        if (s.emitCounter >= interval && s.particles.size() < maxCount) {
+        if (s.emitCounter >= 1 && s.particles.size() < maxCount) {
             Vec2 origin;
             float scale;
             if (positionType_ == PositionType::Free) {
@@ -278,8 +277,8 @@ void ParticleSystem::update(float dt) {
                 origin = getPosition();
                 scale = getScaleX();
             }
-            while (s.emitCounter >= interval && s.particles.size() < maxCount) {
-                s.emitCounter -= interval;
+            while (s.emitCounter >= 1 && s.particles.size() < maxCount) {
+                s.emitCounter -= 1;
                 State::Particle p;
                 p.scale = scale;
                 p.pos = origin + Vec2(vary(0, d.sourcePositionVar.x), vary(0, d.sourcePositionVar.y)) *

@@ -18,7 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
+#include <map>
+#include <utility>
 
 #include "engine/Node.h"
 
@@ -33,10 +34,11 @@ constexpr int32 kPositionIterations = 3;
 // Box2D refuses shapes without area; a node scaled to nothing keeps a speck of a shape.
 constexpr float kMinHalfExtent = 0.05f;  // design points
 
-// Non-dynamic bodies are moved by SetTransform only. Kinematic and static bodies moved that
-// way both hand a ball back its speed; kinematic bodies keep the ball's speed a little
-// better off a paddle that moves every step (measured: see docs/physics.md).
-constexpr b2BodyType kNonDynamicType = b2_kinematicBody;
+// Non-dynamic bodies are moved by SetTransform only, never by velocity (a paddle given a
+// velocity pushes momentum into the ball). Measured over 36,000 steps of a 500 points/s
+// ball against a paddle teleported every step: static and kinematic bodies keep the
+// ball's speed identically (to 0.0001 points/s); static is the simpler of the two.
+constexpr b2BodyType kNonDynamicType = b2_staticBody;
 
 b2Vec2 toMetres(const Vec2& p) { return {p.x / kPointsPerMetre, p.y / kPointsPerMetre}; }
 Vec2 toPoints(const b2Vec2& v) { return {v.x * kPointsPerMetre, v.y * kPointsPerMetre}; }
@@ -53,17 +55,29 @@ struct NodePose {
 
 // Node transforms map local (x, y) to (a x + c y + tx, b x + d y + ty); a clockwise
 // rotation r gives a = cos r, b = -sin r.
-NodePose poseOf(const Node* node) {
-    const Node::Transform t = node->nodeToWorldTransform();
+Vec2 apply(const Node::Transform& t, const Vec2& p) {
+    return {t.a * p.x + t.c * p.y + t.tx, t.b * p.x + t.d * p.y + t.ty};
+}
+
+bool sameLinear(const Node::Transform& t, const Node::Transform& o) {
+    return t.a == o.a && t.b == o.b && t.c == o.c && t.d == o.d;
+}
+
+Vec2 contentCentre(const Node* node) {
     const Size& c = node->getContentSize();
-    const float lx = c.width * 0.5f, ly = c.height * 0.5f;
+    return {c.width * 0.5f, c.height * 0.5f};
+}
+
+NodePose poseFrom(const Node::Transform& t, const Node* node) {
     NodePose pose;
-    pose.centre = toMetres(Vec2(t.a * lx + t.c * ly + t.tx, t.b * lx + t.d * ly + t.ty));
+    pose.centre = toMetres(apply(t, contentCentre(node)));
     pose.angle = std::atan2(t.b, t.a);
-    pose.scaleX = std::hypot(t.a, t.b);
-    pose.scaleY = std::hypot(t.c, t.d);
+    pose.scaleX = std::sqrt(t.a * t.a + t.b * t.b);
+    pose.scaleY = std::sqrt(t.c * t.c + t.d * t.d);
     return pose;
 }
+
+NodePose poseOf(const Node* node) { return poseFrom(node->nodeToWorldTransform(), node); }
 
 }  // namespace
 
@@ -85,9 +99,14 @@ struct PhysicsBody::Impl {
     // The node as the last sync or write-back left it.
     Vec2 syncedPosition;
     float syncedRotation = 0;
+    Node::Transform syncedTransform;  // the node's world transform at the last sync
     b2Vec2 syncedCentre{0, 0};
     float syncedAngle = 0;
     size_t index = 0;  // slot in the world's body list
+    // The (category, collision) kind the world counts this dynamic body under.
+    bool counted = false;
+    uint32_t countedCategory = 0, countedCollision = 0;
+    uint32_t serial = 0;  // new for every Box2D body made, so pairs never mix up bodies
 
     b2BodyType type() const { return owner->isDynamic() ? b2_dynamicBody : kNonDynamicType; }
     void buildFixtures();
@@ -138,6 +157,334 @@ void PhysicsBody::Impl::refilter() {
     for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
 }
 
+// ---------------------------------------------------------------------------------------
+// PhysicsWorld
+
+namespace {
+
+bool bounces(const PhysicsBody* a, const PhysicsBody* b) {
+    return (a->getCategoryBitmask() & b->getCollisionBitmask()) != 0 &&
+           (b->getCategoryBitmask() & a->getCollisionBitmask()) != 0;
+}
+
+bool reports(const PhysicsBody* a, const PhysicsBody* b) {
+    return (a->getCategoryBitmask() & b->getContactTestBitmask()) != 0 &&
+           (b->getCategoryBitmask() & a->getContactTestBitmask()) != 0;
+}
+
+}  // namespace
+
+struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
+    b2World world{b2Vec2_zero};
+    std::vector<PhysicsBody::Impl*> bodies;
+    size_t waitingToBeMade = 0;  // bodies added while busy
+
+    struct Listener {
+        Node* owner;
+        ContactBegin cb;
+        bool removed;
+    };
+    std::vector<Listener> listeners;
+    bool listenersRemoved = false;
+
+    struct Began {
+        b2Body* a;
+        b2Body* b;
+    };
+    std::vector<Began> began;
+    std::vector<b2Body*> doomed;  // removed while busy; destroyed after the step
+    bool busy = false;            // inside step(): Box2D step or delivery
+
+    // Continuous collision between two dynamic bodies (Box2D's bullets) costs a search for
+    // the time of impact of every overlapping pair of them, also of pairs that only pass
+    // through each other (a thousand balls: 400 ms a step instead of a few). So a dynamic
+    // body is a bullet only while another dynamic body in the world bounces off it; against
+    // static and moved-by-position bodies every dynamic body has continuous collision anyway.
+    std::map<std::pair<uint32_t, uint32_t>, int> dynamicKinds;  // (category, collision)
+    bool bulletsStale = false;
+
+    // Dynamic pairs that pass through each other but must be reported. Box2D contacts for
+    // them would cost dearly: every contact, touching or not, is scanned again for each
+    // time-of-impact event of the step, and a thousand balls crossing each other make
+    // thousands of them. Instead the pairs overlapping at the end of each step are found
+    // through the broad phase; a pair is reported when it starts to overlap. (Like sensors,
+    // this misses pairs that cross each other entirely within one step: at the game's
+    // speeds two balls move less than a ball's width per step.)
+    uint32_t serials = 0;
+    std::vector<uint64_t> overlapping, overlappingNow;  // sorted pair keys
+
+    Impl() {
+        world.SetContactFilter(this);
+        world.SetContactListener(this);
+        world.SetAllowSleeping(false);  // a resting ball must still meet a moving paddle
+        world.SetContinuousPhysics(true);
+    }
+
+    // -- Box2D callbacks (world locked: nothing but reading and recording here) -----
+    // A pair gets a contact when it bounces or is reported; PreSolve keeps the ones that
+    // are only reported from bouncing, on every step they touch.
+    // Two dynamic bodies that only pass through each other get no Box2D contact: the
+    // overlap pass after the step reports them (see findOverlaps).
+    bool ShouldCollide(b2Fixture* fa, b2Fixture* fb) override {
+        PhysicsBody::Impl* a = implOf(fa->GetBody());
+        PhysicsBody::Impl* b = implOf(fb->GetBody());
+        if (!a || !b) return false;
+        if (bounces(a->owner, b->owner)) return true;
+        if (fa->GetBody()->GetType() == b2_dynamicBody && fb->GetBody()->GetType() == b2_dynamicBody)
+            return false;
+        return reports(a->owner, b->owner);
+    }
+    void PreSolve(b2Contact* contact, const b2Manifold*) override {
+        PhysicsBody::Impl* a = implOf(contact->GetFixtureA()->GetBody());
+        PhysicsBody::Impl* b = implOf(contact->GetFixtureB()->GetBody());
+        if (!a || !b || !bounces(a->owner, b->owner)) contact->SetEnabled(false);
+    }
+    void BeginContact(b2Contact* contact) override {
+        b2Body* ba = contact->GetFixtureA()->GetBody();
+        b2Body* bb = contact->GetFixtureB()->GetBody();
+        PhysicsBody::Impl* a = implOf(ba);
+        PhysicsBody::Impl* b = implOf(bb);
+        if (a && b && reports(a->owner, b->owner)) began.push_back({ba, bb});
+    }
+
+    // -- bullets -----------------------------------------------------------------
+    void enlist(PhysicsBody::Impl* p) {
+        if (p->counted || !p->body || !p->owner->isDynamic()) return;
+        p->counted = true;
+        p->countedCategory = p->owner->getCategoryBitmask();
+        p->countedCollision = p->owner->getCollisionBitmask();
+        ++dynamicKinds[{p->countedCategory, p->countedCollision}];
+        bulletsStale = true;
+    }
+    void delist(PhysicsBody::Impl* p) {
+        if (!p->counted) return;
+        p->counted = false;
+        auto it = dynamicKinds.find({p->countedCategory, p->countedCollision});
+        if (--it->second == 0) dynamicKinds.erase(it);
+        bulletsStale = true;
+    }
+    void refreshBullets() {
+        bulletsStale = false;
+        for (PhysicsBody::Impl* p : bodies) {
+            if (!p->counted) continue;
+            const uint32_t cat = p->countedCategory, col = p->countedCollision;
+            bool bullet = false;
+            for (const auto& [kind, count] : dynamicKinds) {
+                const bool same = kind.first == cat && kind.second == col;
+                if ((same && count < 2) || !(cat & kind.second) || !(kind.first & col)) continue;
+                bullet = true;
+                break;
+            }
+            if (p->body->IsBullet() != bullet) p->body->SetBullet(bullet);
+        }
+    }
+
+    // -- bodies ------------------------------------------------------------------
+    void make(PhysicsBody::Impl* p) {
+        PhysicsBody* owner = p->owner;
+        Node* node = owner->getNode();
+        NodePose pose;
+        if (node) pose = poseOf(node);
+        b2BodyDef def;
+        def.type = p->type();
+        def.position = pose.centre;
+        def.angle = pose.angle;
+        def.fixedRotation = owner->isDynamic();
+        def.gravityScale = owner->isGravityEnabled() ? 1.0f : 0.0f;
+        def.userData.pointer = reinterpret_cast<uintptr_t>(p);
+        if (owner->isDynamic()) def.linearVelocity = toMetres(p->velocity);
+        p->body = world.CreateBody(&def);
+        p->serial = ++serials;
+        p->builtScaleX = pose.scaleX;
+        p->builtScaleY = pose.scaleY;
+        p->buildFixtures();
+        enlist(p);
+        p->syncedCentre = pose.centre;
+        p->syncedAngle = pose.angle;
+        if (node) {
+            p->syncedTransform = node->nodeToWorldTransform();
+            p->syncedPosition = node->getPosition();
+            p->syncedRotation = node->getRotation();
+        }
+    }
+
+    // Takes a body out at once; its Box2D body goes now or, while busy, after the step.
+    void unmake(PhysicsBody::Impl* p) {
+        delist(p);
+        if (!p->body) {
+            --waitingToBeMade;
+            return;
+        }
+        p->velocity = toPoints(p->body->GetLinearVelocity());
+        p->body->GetUserData().pointer = 0;
+        if (busy) doomed.push_back(p->body);
+        else world.DestroyBody(p->body);
+        p->body = nullptr;
+    }
+
+    void detach(PhysicsBody::Impl* p) {
+        unmake(p);
+        const size_t i = p->index;
+        bodies[i] = bodies.back();
+        bodies[i]->index = i;
+        bodies.pop_back();
+        p->world = nullptr;
+    }
+
+    // Puts the Box2D body where its node is, and rebuilds its shapes when the node's
+    // world scale changed.
+    void sync(PhysicsBody::Impl* p) {
+        Node* node = p->owner->getNode();
+        if (!node) return;
+        const Node::Transform t = node->nodeToWorldTransform();
+        const bool linearSame = sameLinear(t, p->syncedTransform);
+        bool follow;
+        if (p->owner->isDynamic()) {
+            // A dynamic body leads its node unless code or an action moved the node.
+            follow = node->getPosition() != p->syncedPosition ||
+                     node->getRotation() != p->syncedRotation;
+        } else {
+            follow = !linearSame || t.tx != p->syncedTransform.tx || t.ty != p->syncedTransform.ty;
+        }
+        p->syncedTransform = t;
+        p->syncedPosition = node->getPosition();
+        p->syncedRotation = node->getRotation();
+        if (!follow && linearSame) return;
+        const NodePose pose = poseFrom(t, node);
+        if (follow && (pose.centre != p->syncedCentre || pose.angle != p->syncedAngle)) {
+            p->body->SetTransform(pose.centre, pose.angle);
+            p->syncedCentre = pose.centre;
+            p->syncedAngle = pose.angle;
+        }
+        if (pose.scaleX != p->builtScaleX || pose.scaleY != p->builtScaleY) {
+            p->builtScaleX = pose.scaleX;
+            p->builtScaleY = pose.scaleY;
+            p->buildFixtures();
+        }
+    }
+
+    // A dynamic body puts its node's content centre where the body is, keeping the node's
+    // anchor. The move is turned into the parent's space through the node's world transform
+    // of the sync (unchanged since) and its own transform: inverse(P) = N inverse(T) for the linear parts.
+    void writeBack(PhysicsBody::Impl* p) {
+        Node* node = p->owner->getNode();
+        if (!node || !p->owner->isDynamic()) return;
+        const b2Vec2 at = p->body->GetPosition();
+        if (at == p->syncedCentre) return;
+        const Node::Transform& t = p->syncedTransform;
+        const float det = t.a * t.d - t.b * t.c;
+        if (det == 0) return;  // a node scaled to nothing has no place to put
+        const Vec2 dw = toPoints(at) - apply(t, contentCentre(node));
+        const Vec2 local((t.d * dw.x - t.c * dw.y) / det, (-t.b * dw.x + t.a * dw.y) / det);
+        const Node::Transform n = node->nodeToParentTransform();
+        const Vec2 dp(n.a * local.x + n.c * local.y, n.b * local.x + n.d * local.y);
+        node->setPosition(node->getPosition() + dp);
+        p->syncedPosition = node->getPosition();
+        p->syncedRotation = node->getRotation();
+        p->syncedCentre = at;
+    }
+
+    static bool overlap(b2Fixture* fa, b2Fixture* fb) {
+        const b2Shape* sa = fa->GetShape();
+        const b2Shape* sb = fb->GetShape();
+        const b2Transform& xa = fa->GetBody()->GetTransform();
+        const b2Transform& xb = fb->GetBody()->GetTransform();
+        if (sa->GetType() == b2Shape::e_circle && sb->GetType() == b2Shape::e_circle) {
+            const b2Vec2 d = b2Mul(xb, static_cast<const b2CircleShape*>(sb)->m_p) -
+                             b2Mul(xa, static_cast<const b2CircleShape*>(sa)->m_p);
+            const float r = sa->m_radius + sb->m_radius;
+            return d.LengthSquared() < r * r;
+        }
+        return b2TestOverlap(sa, 0, sb, 0, xa, xb);
+    }
+
+    // Sweep and prune over the dynamic bodies that report anything: sorted by the left
+    // edge of their boxes, each one is compared with those that start before it ends.
+    struct Extent {
+        float minX, maxX, minY, maxY;
+        PhysicsBody::Impl* p;
+        b2Fixture* f;
+    };
+    std::vector<Extent> extents;
+
+    void findOverlaps() {
+        extents.clear();
+        for (PhysicsBody::Impl* p : bodies) {
+            if (!p->body || !p->owner->isDynamic() || p->owner->getContactTestBitmask() == 0)
+                continue;
+            for (b2Fixture* f = p->body->GetFixtureList(); f; f = f->GetNext()) {
+                b2AABB box;
+                f->GetShape()->ComputeAABB(&box, p->body->GetTransform(), 0);
+                extents.push_back({box.lowerBound.x, box.upperBound.x, box.lowerBound.y,
+                                   box.upperBound.y, p, f});
+            }
+        }
+        overlappingNow.clear();
+        if (extents.size() < 2 && overlapping.empty()) return;
+        std::sort(extents.begin(), extents.end(),
+                  [](const Extent& l, const Extent& r) { return l.minX < r.minX; });
+        for (size_t i = 0; i < extents.size(); ++i) {
+            const Extent& e = extents[i];
+            for (size_t j = i + 1; j < extents.size() && extents[j].minX <= e.maxX; ++j) {
+                const Extent& o = extents[j];
+                if (o.p == e.p || o.minY > e.maxY || o.maxY < e.minY) continue;
+                const PhysicsBody* pa = e.p->owner;
+                const PhysicsBody* pb = o.p->owner;
+                if (bounces(pa, pb) || !reports(pa, pb) || !overlap(e.f, o.f)) continue;
+                // The body made first is A.
+                const bool eFirst = e.p->serial < o.p->serial;
+                const PhysicsBody::Impl* first = eFirst ? e.p : o.p;
+                const PhysicsBody::Impl* second = eFirst ? o.p : e.p;
+                const uint64_t key = (uint64_t{first->serial} << 32) | second->serial;
+                overlappingNow.push_back(key);
+                if (!std::binary_search(overlapping.begin(), overlapping.end(), key))
+                    began.push_back({first->body, second->body});
+            }
+        }
+        std::sort(overlappingNow.begin(), overlappingNow.end());
+        overlappingNow.erase(std::unique(overlappingNow.begin(), overlappingNow.end()),
+                             overlappingNow.end());
+        overlapping.swap(overlappingNow);
+    }
+
+    void deliver() {
+        // Listeners added meanwhile hear the contacts that follow; removed ones none.
+        for (size_t k = 0; k < began.size(); ++k) {
+            for (size_t i = 0; i < listeners.size(); ++i) {
+                const Began c = began[k];
+                PhysicsBody::Impl* a = implOf(c.a);
+                PhysicsBody::Impl* b = implOf(c.b);
+                if (!a || !b) break;  // one of them was removed by an earlier callback
+                if (listeners[i].removed) continue;
+                Node* na = a->owner->getNode();
+                Node* nb = b->owner->getNode();
+                if (!na || !nb) break;
+                PhysicsContact contact(na, nb);
+                ContactBegin cb = listeners[i].cb;  // the listener may remove itself
+                cb(contact);
+            }
+        }
+        began.clear();
+    }
+
+    void finishStep() {
+        for (b2Body* b : doomed) world.DestroyBody(b);
+        doomed.clear();
+        if (waitingToBeMade > 0) {
+            for (PhysicsBody::Impl* p : bodies)
+                if (!p->body) make(p);
+            waitingToBeMade = 0;
+        }
+        if (listenersRemoved) {
+            std::erase_if(listeners, [](const Listener& l) { return l.removed; });
+            listenersRemoved = false;
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// PhysicsBody
+
 PhysicsBody::PhysicsBody() : impl_(std::make_unique<Impl>()) { impl_->owner = this; }
 
 PhysicsBody* PhysicsBody::createBox(const Size& size, const PhysicsMaterial& m) {
@@ -161,12 +508,13 @@ PhysicsBody* PhysicsBody::createCircle(float radius, const PhysicsMaterial& m) {
 
 void PhysicsBody::setDynamic(bool d) {
     if (dynamic_ == d) return;
+    if (impl_->world) impl_->world->delist(impl_.get());
     dynamic_ = d;
     if (b2Body* b = impl_->body) {
         const b2Vec2 v = b->GetLinearVelocity();
         b->SetType(impl_->type());
-        b->SetBullet(d);
         b->SetFixedRotation(d);
+        impl_->world->enlist(impl_.get());
         impl_->applyMass();
         if (d) b->SetLinearVelocity(v);
         else b->SetLinearVelocity(b2Vec2_zero);
@@ -184,12 +532,16 @@ void PhysicsBody::setMass(float m) {
 }
 
 void PhysicsBody::setCategoryBitmask(uint32_t m) {
+    if (impl_->world) impl_->world->delist(impl_.get());
     category_ = m;
+    if (impl_->world) impl_->world->enlist(impl_.get());
     impl_->refilter();
 }
 
 void PhysicsBody::setCollisionBitmask(uint32_t m) {
+    if (impl_->world) impl_->world->delist(impl_.get());
     collision_ = m;
+    if (impl_->world) impl_->world->enlist(impl_.get());
     impl_->refilter();
 }
 
@@ -243,197 +595,6 @@ float PhysicsBody::getRotation() const {
 }
 
 // ---------------------------------------------------------------------------------------
-// PhysicsWorld
-
-namespace {
-
-bool bounces(const PhysicsBody* a, const PhysicsBody* b) {
-    return (a->getCategoryBitmask() & b->getCollisionBitmask()) != 0 &&
-           (b->getCategoryBitmask() & a->getCollisionBitmask()) != 0;
-}
-
-bool reports(const PhysicsBody* a, const PhysicsBody* b) {
-    return (a->getCategoryBitmask() & b->getContactTestBitmask()) != 0 &&
-           (b->getCategoryBitmask() & a->getContactTestBitmask()) != 0;
-}
-
-}  // namespace
-
-struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
-    b2World world{b2Vec2_zero};
-    std::vector<PhysicsBody::Impl*> bodies;
-    size_t waitingToBeMade = 0;  // bodies added while busy
-
-    struct Listener {
-        Node* owner;
-        ContactBegin cb;
-        bool removed;
-    };
-    std::vector<Listener> listeners;
-    bool listenersRemoved = false;
-
-    struct Began {
-        b2Body* a;
-        b2Body* b;
-    };
-    std::vector<Began> began;
-    std::vector<b2Body*> doomed;  // removed while busy; destroyed after the step
-    bool busy = false;            // inside step(): Box2D step or delivery
-
-    Impl() {
-        world.SetContactFilter(this);
-        world.SetContactListener(this);
-        world.SetAllowSleeping(false);  // a resting ball must still meet a moving paddle
-        world.SetContinuousPhysics(true);
-    }
-
-    // -- Box2D callbacks (world locked: nothing but reading and recording here) -----
-    // A pair gets a contact when it bounces or is reported; PreSolve keeps the ones that
-    // are only reported from bouncing, on every step they touch.
-    bool ShouldCollide(b2Fixture* fa, b2Fixture* fb) override {
-        PhysicsBody::Impl* a = implOf(fa->GetBody());
-        PhysicsBody::Impl* b = implOf(fb->GetBody());
-        if (!a || !b) return false;
-        return bounces(a->owner, b->owner) || reports(a->owner, b->owner);
-    }
-    void PreSolve(b2Contact* contact, const b2Manifold*) override {
-        PhysicsBody::Impl* a = implOf(contact->GetFixtureA()->GetBody());
-        PhysicsBody::Impl* b = implOf(contact->GetFixtureB()->GetBody());
-        if (!a || !b || !bounces(a->owner, b->owner)) contact->SetEnabled(false);
-    }
-    void BeginContact(b2Contact* contact) override {
-        b2Body* ba = contact->GetFixtureA()->GetBody();
-        b2Body* bb = contact->GetFixtureB()->GetBody();
-        PhysicsBody::Impl* a = implOf(ba);
-        PhysicsBody::Impl* b = implOf(bb);
-        if (a && b && reports(a->owner, b->owner)) began.push_back({ba, bb});
-    }
-
-    // -- bodies ------------------------------------------------------------------
-    void make(PhysicsBody::Impl* p) {
-        PhysicsBody* owner = p->owner;
-        Node* node = owner->getNode();
-        NodePose pose;
-        if (node) pose = poseOf(node);
-        b2BodyDef def;
-        def.type = p->type();
-        def.position = pose.centre;
-        def.angle = pose.angle;
-        def.bullet = owner->isDynamic();
-        def.fixedRotation = owner->isDynamic();
-        def.gravityScale = owner->isGravityEnabled() ? 1.0f : 0.0f;
-        def.userData.pointer = reinterpret_cast<uintptr_t>(p);
-        if (owner->isDynamic()) def.linearVelocity = toMetres(p->velocity);
-        p->body = world.CreateBody(&def);
-        p->builtScaleX = pose.scaleX;
-        p->builtScaleY = pose.scaleY;
-        p->buildFixtures();
-        p->syncedCentre = pose.centre;
-        p->syncedAngle = pose.angle;
-        if (node) {
-            p->syncedPosition = node->getPosition();
-            p->syncedRotation = node->getRotation();
-        }
-    }
-
-    // Takes a body out at once; its Box2D body goes now or, while busy, after the step.
-    void unmake(PhysicsBody::Impl* p) {
-        if (!p->body) {
-            --waitingToBeMade;
-            return;
-        }
-        p->velocity = toPoints(p->body->GetLinearVelocity());
-        p->body->GetUserData().pointer = 0;
-        if (busy) doomed.push_back(p->body);
-        else world.DestroyBody(p->body);
-        p->body = nullptr;
-    }
-
-    void detach(PhysicsBody::Impl* p) {
-        unmake(p);
-        const size_t i = p->index;
-        bodies[i] = bodies.back();
-        bodies[i]->index = i;
-        bodies.pop_back();
-        p->world = nullptr;
-    }
-
-    // Puts the Box2D body where its node is, and rebuilds its shapes when the node's
-    // world scale changed.
-    void sync(PhysicsBody::Impl* p) {
-        Node* node = p->owner->getNode();
-        if (!node) return;
-        const NodePose pose = poseOf(node);
-        const bool movedByCode = node->getPosition() != p->syncedPosition ||
-                                 node->getRotation() != p->syncedRotation;
-        // A dynamic body leads its node unless code or an action moved the node.
-        if ((!p->owner->isDynamic() || movedByCode) &&
-            (pose.centre != p->syncedCentre || pose.angle != p->syncedAngle)) {
-            p->body->SetTransform(pose.centre, pose.angle);
-            p->syncedCentre = pose.centre;
-            p->syncedAngle = pose.angle;
-        }
-        p->syncedPosition = node->getPosition();
-        p->syncedRotation = node->getRotation();
-        if (pose.scaleX != p->builtScaleX || pose.scaleY != p->builtScaleY) {
-            p->builtScaleX = pose.scaleX;
-            p->builtScaleY = pose.scaleY;
-            p->buildFixtures();
-        }
-    }
-
-    // A dynamic body puts its node's content centre where the body is, in the parent's
-    // space, keeping the node's anchor.
-    void writeBack(PhysicsBody::Impl* p) {
-        Node* node = p->owner->getNode();
-        if (!node || !p->owner->isDynamic()) return;
-        const b2Vec2 at = p->body->GetPosition();
-        if (at == p->syncedCentre) return;
-        const NodePose now = poseOf(node);
-        const Vec2 target = toPoints(at), current = toPoints(now.centre);
-        Vec2 delta = target - current;
-        if (Node* parent = node->getParent())
-            delta = parent->convertToNodeSpace(target) - parent->convertToNodeSpace(current);
-        node->setPosition(node->getPosition() + delta);
-        p->syncedPosition = node->getPosition();
-        p->syncedRotation = node->getRotation();
-        p->syncedCentre = at;
-    }
-
-    void deliver() {
-        // Listeners added meanwhile hear the contacts that follow; removed ones none.
-        for (size_t k = 0; k < began.size(); ++k) {
-            for (size_t i = 0; i < listeners.size(); ++i) {
-                const Began c = began[k];
-                PhysicsBody::Impl* a = implOf(c.a);
-                PhysicsBody::Impl* b = implOf(c.b);
-                if (!a || !b) break;  // one of them was removed by an earlier callback
-                if (listeners[i].removed) continue;
-                Node* na = a->owner->getNode();
-                Node* nb = b->owner->getNode();
-                if (!na || !nb) break;
-                PhysicsContact contact(na, nb);
-                ContactBegin cb = listeners[i].cb;  // the listener may remove itself
-                cb(contact);
-            }
-        }
-        began.clear();
-    }
-
-    void finishStep() {
-        for (b2Body* b : doomed) world.DestroyBody(b);
-        doomed.clear();
-        if (waitingToBeMade > 0) {
-            for (PhysicsBody::Impl* p : bodies)
-                if (!p->body) make(p);
-            waitingToBeMade = 0;
-        }
-        if (listenersRemoved) {
-            std::erase_if(listeners, [](const Listener& l) { return l.removed; });
-            listenersRemoved = false;
-        }
-    }
-};
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
 
@@ -443,6 +604,7 @@ PhysicsWorld::~PhysicsWorld() {
         if (p->body) p->velocity = toPoints(p->body->GetLinearVelocity());
         p->body = nullptr;
         p->world = nullptr;
+        p->counted = false;
     }
 }
 
@@ -470,11 +632,13 @@ void PhysicsWorld::step(float dt) {
     Impl& w = *impl_;
     if (w.busy) return;  // a listener cannot step the world it is called from
     w.busy = true;
+    if (w.bulletsStale) w.refreshBullets();
     for (PhysicsBody::Impl* p : w.bodies)
         if (p->body) w.sync(p);
     w.world.Step(dt, kVelocityIterations, kPositionIterations);
     for (PhysicsBody::Impl* p : w.bodies)
         if (p->body) w.writeBack(p);
+    w.findOverlaps();
     w.deliver();
     w.finishStep();
     w.busy = false;

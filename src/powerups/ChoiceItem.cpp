@@ -1,9 +1,11 @@
 #include "powerups/ChoiceItem.h"
 
+#include "app/FrameNames.h"
 #include "app/GameManager.h"
 #include "app/SoundNames.h"
 #include "engine/Action.h"
 #include "engine/Sprite.h"
+#include "engine/Widgets.h"
 #include "powerups/ItemKinds.h"
 #include "screens/ButtonTags.h"
 #include "screens/MenuTheme.h"
@@ -81,7 +83,7 @@ void ChoiceItem::moreMethod() {
         return;
     }
     GameManager* gm = GameManager::sharedGameManager();
-    MenuTheme::tint(rootLayout->getChildByName("main_bg"));
+    MenuTheme::apply(rootLayout->getChildByName("choice_bg"), FrameNames::kChoiceBackgroundTheme2);
 
     // 1. The gold, refreshed by the coin popup.
     if (engine::Node* coin = rootLayout->getChildByName("btn_coin")) {
@@ -205,8 +207,11 @@ void ChoiceItem::changeSpriteForButton(const std::string& frameName, engine::Nod
     const engine::SpriteFrame* frame = engine::SpriteFrameCache::instance().getSpriteFrameByName(frameName);
     if (!frame) return;
     if (auto* picture = dynamic_cast<engine::Sprite*>(slotButton->getChildByName("item"))) {
+        const engine::Size laidOut = picture->getContentSize();
         picture->setTexture(frame->texture.get());
         picture->setTextureRect(frame->rect);
+        // A stretched image keeps the size its layout gave it.
+        if (dynamic_cast<engine::ImageView*>(picture)) picture->setContentSize(laidOut);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "screens/MainScene.h"
 
 #include "app/CommonInternet.h"
+#include "app/FrameNames.h"
 #include "app/GameManager.h"
 #include "app/SceneHandler.h"
 #include "app/SoundNames.h"
@@ -46,7 +47,7 @@ void MainScene::moreMethod() {
         const engine::Size design = engine::App::instance().getDesignSize();
         if (engine::Node* bg = rootLayout->getChildByName("main_bg")) {
             bg->setScale(visible.height / design.height);
-            MenuTheme::tint(bg);
+            MenuTheme::apply(bg, FrameNames::kMainBackgroundTheme2);
         }
         if (engine::Node* title = rootLayout->getChildByName("main_title")) {
             title->setScale(visible.width / design.width);

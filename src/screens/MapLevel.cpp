@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/FrameNames.h"
 #include "app/GameManager.h"
 #include "app/SoundNames.h"
 #include "app/SceneIds.h"
@@ -17,9 +18,6 @@
 namespace {
 
 constexpr const char* kLayoutFile = "MapLevel_0.csb";
-constexpr const char* kBackground = "map.png";
-constexpr const char* kCurrentLevelImage = "ipad/images/bnt_level_selected_01.png";
-constexpr const char* kCloudFrame = "ipad/images/clond.png";
 constexpr const char* kBackButton = "btn_backtomain";
 constexpr const char* kCoinButton = "btn_coin";
 
@@ -84,13 +82,13 @@ void MapLevel::moreMethod() {
     const engine::Vec2 origin = gm->getOrigin();
 
     // 1. The fixed background.
-    if (engine::Sprite* bg = engine::Sprite::create(kBackground)) {
+    if (engine::Sprite* bg = engine::Sprite::create(
+            MenuTheme::picture(FrameNames::kMapBackground, FrameNames::kMapBackgroundTheme2))) {
         const engine::Size picture = bg->getContentSize();
         if (picture.width > 0.0f && picture.height > 0.0f) {
             bg->setScale(visible.width / picture.width, visible.height / picture.height);
         }
         bg->setPosition(origin + engine::Vec2(visible.width / 2.0f, visible.height / 2.0f));
-        MenuTheme::tint(bg);
         addChild(bg, 0);
     }
     if (!rootLayout) return;
@@ -118,10 +116,10 @@ void MapLevel::moreMethod() {
         button->setBright(open);
 
         if (level == current) {
-            if (engine::FileUtils::instance().isFileExist(kCurrentLevelImage)) {
-                button->loadTextureNormal(kCurrentLevelImage, engine::TextureResType::Local);
+            if (engine::FileUtils::instance().isFileExist(FrameNames::kLevelSelected)) {
+                button->loadTextureNormal(FrameNames::kLevelSelected, engine::TextureResType::Local);
             } else {
-                button->loadTextureNormal(kCurrentLevelImage, engine::TextureResType::Plist);
+                button->loadTextureNormal(FrameNames::kLevelSelected, engine::TextureResType::Plist);
             }
             const int page = static_cast<int>(button->getPositionY() / kPageHeight);
             rootLayout->setPosition(origin + engine::Vec2(0.0f, visible.height * (kPages - page)));
@@ -161,7 +159,7 @@ void MapLevel::addClouds() {
     const int h = static_cast<int>(visible.height);
     const int count = engine::randomInt(kMinClouds, kMaxClouds);
     for (int i = 0; i < count; ++i) {
-        engine::Sprite* cloud = engine::Sprite::createWithSpriteFrameName(kCloudFrame);
+        engine::Sprite* cloud = engine::Sprite::createWithSpriteFrameName(FrameNames::kCloud);
         if (!cloud) return;  // no atlas frame: no clouds
         cloud->setScale(widthFactor);
         const float x0 = engine::randomReal(-w * 0.5f, w * 1.5f);

@@ -1,13 +1,20 @@
 #include "screens/MenuTheme.h"
 
 #include "app/GameManager.h"
-#include "engine/Node.h"
+#include "engine/Sprite.h"
 
-engine::Color3B MenuTheme::tintFor(int theme) {
-    return theme == 2 ? kEveningTint : engine::Color3B::WHITE;
+bool MenuTheme::isSecondSet() { return GameManager::sharedGameManager()->getTheme() == kSecondSetTheme; }
+
+const char* MenuTheme::picture(const char* firstSet, const char* secondSet) {
+    return isSecondSet() ? secondSet : firstSet;
 }
 
-void MenuTheme::tint(engine::Node* background) {
-    if (!background) return;
-    background->setColor(tintFor(GameManager::sharedGameManager()->getTheme()));
+void MenuTheme::apply(engine::Node* background, const char* secondSet) {
+    auto* sprite = dynamic_cast<engine::Sprite*>(background);
+    if (!sprite || !isSecondSet()) return;
+    engine::Texture* texture = engine::TextureCache::instance().addImage(secondSet);
+    if (!texture) return;  // the cache has logged the file
+    sprite->setTexture(texture);
+    sprite->setTextureRect(engine::Rect(0, 0, static_cast<float>(texture->width()),
+                                        static_cast<float>(texture->height())));
 }

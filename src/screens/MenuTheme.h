@@ -1,10 +1,8 @@
 // MenuTheme: what the stored theme number changes. The menu screens' backgrounds (main
-// menu, level map, item choice) are drawn in the colour set of the theme: themes 0 and 1
-// keep the pictures' own colours, theme 2 is a warm evening set. The play field keeps its
-// look whatever the theme.
+// menu, level map, item choice) come in two sets: themes 0 and 1 show the layouts' own
+// pictures, theme 2 the second set (app/FrameNames.h). The play field keeps its look
+// whatever the theme.
 #pragma once
-
-#include "engine/Types.h"
 
 namespace engine {
 class Node;
@@ -12,10 +10,13 @@ class Node;
 
 class MenuTheme {
 public:
-    static constexpr engine::Color3B kEveningTint{255, 196, 160};
+    static constexpr int kSecondSetTheme = 2;
 
-    // The tint of the background pictures for a theme number.
-    static engine::Color3B tintFor(int theme);
-    // Tints `background` for the stored theme; nothing for a null node.
-    static void tint(engine::Node* background);
+    // True when the stored theme asks for the second set of backgrounds.
+    static bool isSecondSet();
+    // The picture file of a background: `firstSet` or, under the second theme, `secondSet`.
+    static const char* picture(const char* firstSet, const char* secondSet);
+    // Shows `secondSet` on the sprite `background` under the second theme; nothing for a
+    // null node, another node type, or a picture that cannot be loaded.
+    static void apply(engine::Node* background, const char* secondSet);
 };

@@ -57,4 +57,40 @@ inline const char* const kLayouts[] = {
     "popup_gameover.csb",  "popup_pause.csb",     "popup_gamewin.csb",  "popup_help.csb",
     "popup_setting.csb",   "popup_getcoin.csb",   "popup_confirm.csb",  "scurity.csb"};
 
+struct Required {
+    const char* file;
+    const char* path;  // direct children from the layout root
+};
+
+// What the screens look up, by name, among direct children.
+inline const Required kRequired[] = {
+    {"MainScene.csb", "main_bg"}, {"MainScene.csb", "main_title"},
+    {"MainScene.csb", "btn_classic"}, {"MainScene.csb", "btn_endless"},
+    {"MainScene.csb", "btn_setting"}, {"MainScene.csb", "btn_help"},
+    {"MainScene.csb", "btn_coin"},
+    {"PlayScene.csb", "wall_0"}, {"PlayScene.csb", "wall_1"}, {"PlayScene.csb", "wall_2"},
+    {"PlayScene.csb", "wall_2/score"}, {"PlayScene.csb", "wall_2/life"},
+    {"PlayScene.csb", "wall_2/highscore"}, {"PlayScene.csb", "wall_2/level"},
+    {"PlayScene.csb", "btn_pause"},
+    {"MapLevel_0.csb", "btn_backtomain"}, {"MapLevel_0.csb", "btn_coin/text_coin"},
+    {"ChoiceItemScene.csb", "btn_coin/text_coin"}, {"ChoiceItemScene.csb", "text_level"},
+    {"ChoiceItemScene.csb", "selecting/btn_0/item"}, {"ChoiceItemScene.csb", "selecting/btn_1/item"},
+    {"ChoiceItemScene.csb", "selecting/btn_2/item"}, {"ChoiceItemScene.csb", "selecting/text_cost"},
+    {"ChoiceItemScene.csb", "btn_play"}, {"ChoiceItemScene.csb", "btn_backtomain"},
+    {"popup_pause.csb", "parent/btn_resume"}, {"popup_pause.csb", "parent/btn_replay"},
+    {"popup_pause.csb", "parent/btn_backtomain"},
+    {"popup_gameover.csb", "parent/score_2"}, {"popup_gameover.csb", "parent/highscore_2"},
+    {"popup_gameover.csb", "parent/btn_replay"}, {"popup_gameover.csb", "parent/btn_backtomain"},
+    {"popup_gamewin.csb", "parent/score_2"}, {"popup_gamewin.csb", "parent/highscore_2"},
+    {"popup_gamewin.csb", "parent/btn_nextlevel"}, {"popup_gamewin.csb", "parent/btn_replay"},
+    {"popup_gamewin.csb", "parent/btn_backtomain"},
+    {"popup_help.csb", "parent/btn_resume"},
+    {"popup_setting.csb", "parent/btn_backtomain"}, {"popup_setting.csb", "parent/btn_sound"},
+    {"popup_setting.csb", "parent/btn_music"}, {"popup_setting.csb", "parent/BitmapFontLabel_1_1_0"},
+    {"popup_setting.csb", "parent/btn_level_up"}, {"popup_setting.csb", "parent/btn_level_down"},
+    {"popup_getcoin.csb", "parent/btn_free_coin"}, {"popup_getcoin.csb", "parent/btn_resume"},
+    {"popup_confirm.csb", "parent/btn_resume"}, {"popup_confirm.csb", "parent/text"},
+    {"popup_confirm.csb", "parent/btn_yes"},
+};
+
 }  // namespace artdata

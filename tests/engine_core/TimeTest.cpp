@@ -2,6 +2,7 @@
 // inside callbacks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -283,6 +284,37 @@ TEST_F(TimeTest, RemoveSelfInsideASequenceAndStopAllFromACallFunc) {
     EXPECT_EQ(deaths, 1);
     EXPECT_EQ(after, 0) << "nothing after a removal with clean-up or a stop";
     EXPECT_EQ(b->getNumberOfRunningActions(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TimeTest, BackgroundFreezesTheFrameAndForegroundResumesIt) {
+    Node* n = addNode();
+    n->runAction(MoveTo::create(1.0f, {60, 0}));
+    h_.step(30);
+    const Vec2 at = n->getPosition();
+    h_.sendToBackground();
+    EXPECT_FALSE(h_.app().isAnimating());
+    h_.step(300);
+    EXPECT_EQ(n->getPosition(), at);
+    h_.bringToForeground();
+    h_.step(1);
+    EXPECT_NEAR(n->getPositionX(), 31.0f, 1e-4);  // the very next step
+    h_.step(29);
+    EXPECT_EQ(n->getPosition(), Vec2(60, 0));
+}
+
+// The harness boots the real game again and again in one process.
+TEST(HarnessTest, BootsTheGameRepeatedlyWithAFreshStore) {
+    for (int round = 0; round < 3; ++round) {
+        test::Harness h;
+        h.step(120);
+        ASSERT_NE(h.scene(), nullptr) << "round " << round;
+        EXPECT_FALSE(h.app().isEnding());
+        EXPECT_TRUE(std::filesystem::exists(h.saveDir()));
+    }
 }
 
 }  // namespace

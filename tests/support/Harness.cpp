@@ -6,6 +6,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/Common.h"
+#include "app/GameOptions.h"
+#include "app/SceneHandler.h"
+#include "bridge/PlatformBridge.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Script.h"
@@ -60,7 +63,7 @@ Harness::Harness(const HarnessOptions& options) {
     }
 
     engine::AppOptions o;
-    o.render = engine::RenderMode::Offscreen;
+    o.render = options.render;
     o.audio = false;
     o.seed = options.seed;
     o.seedGiven = true;
@@ -69,12 +72,21 @@ Harness::Harness(const HarnessOptions& options) {
     o.frameSize = options.frameSize;
     o.frameSizeGiven = true;
     a.configure(o);
+    bridge_ = static_cast<RecordingBridge*>(PlatformBridge::install(std::make_unique<RecordingBridge>()));
+    if (options.scriptedHttp) {
+        auto http = std::make_unique<engine::ScriptedHttp>();
+        http_ = http.get();
+        a.setHttp(std::move(http));
+    }
     a.start(delegateFor(options.bootGame));
 }
 
 Harness::~Harness() {
     engine::App::instance().reset();
+    SceneHandler::destroyInstance();
     Common::forgetGameState();
+    PlatformBridge::install(nullptr);
+    GameOptions::instance() = GameOptions{};
     if (ownsSaveDir_) {
         std::error_code ec;
         fs::remove_all(saveDir_, ec);

@@ -7,15 +7,19 @@
 //   h.tapNode("btn_play");
 //   EXPECT_EQ(h.labelText("text_coin"), "500");
 //
-// One harness at a time per process; its destructor resets the App and the game's
-// singletons, so the next test starts from a fresh install.
+// One harness at a time per process; its destructor resets the App, the game's singletons
+// and GameOptions, so the next test starts from a fresh install. The platform bridge is a
+// RecordingBridge and HTTP a ScriptedHttp (unknown addresses fail: the game is offline)
+// unless the options say otherwise; set GameOptions before constructing the harness.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "bridge/RecordingBridge.h"
 #include "engine/App.h"
 #include "engine/Audio.h"
+#include "engine/Http.h"
 #include "engine/Node.h"
 
 namespace test {
@@ -26,6 +30,9 @@ struct HarnessOptions {
     bool bootGame = true;        // false: an empty running scene instead of AppDelegate
     std::string dataDir;         // "": the built data tree
     std::string saveDir;         // "": a fresh temporary folder, removed afterwards
+    bool scriptedHttp = true;    // false: the real libcurl client
+    // Window: a real SDL window (tests of the desktop's own events, under a dummy driver).
+    engine::RenderMode render = engine::RenderMode::Offscreen;
 };
 
 class Harness {
@@ -68,8 +75,15 @@ public:
     bool logContains(const std::string& text) const;
     void clearLog();
 
-    // The recording audio back-end (headless runs always use it).
+    // The recording back-ends.
     engine::RecordingAudio& audio() const;
+    RecordingBridge& bridge() const { return *bridge_; }
+    // The scripted HTTP back-end (answers set here arrive on the next frame).
+    engine::ScriptedHttp& http() const { return *http_; }
+
+    // The window being minimised and restored.
+    void sendToBackground() { app().enterBackground(); }
+    void bringToForeground() { app().enterForeground(); }
 
     const std::string& saveDir() const { return saveDir_; }
     const std::string& dataDir() const { return dataDir_; }
@@ -78,6 +92,8 @@ private:
     std::string saveDir_;
     std::string dataDir_;
     bool ownsSaveDir_ = false;
+    RecordingBridge* bridge_ = nullptr;
+    engine::ScriptedHttp* http_ = nullptr;
 };
 
 }  // namespace test

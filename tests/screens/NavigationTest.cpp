@@ -1,0 +1,165 @@
+// Start-up, the scene base's buttons and the popup stack.
+#include "ScreensFixture.h"
+
+#include "app/GameConstants.h"
+#include "app/GameOptions.h"
+#include "engine/Sprite.h"
+#include "powerups/ChoiceItem.h"
+#include "screens/LoadingScene.h"
+#include "screens/MainScene.h"
+#include "screens/MapLevel.h"
+#include "screens/PopupAll.h"
+#include "screens/PopupSetting.h"
+
+namespace screens_test {
+namespace {
+
+class LoadingTest : public ScreensTest {
+    void SetUp() override {}  // each test boots after choosing its options
+protected:
+    void TearDown() override {
+        GameOptions::instance() = GameOptions{};
+        ScreensTest::TearDown();
+    }
+};
+
+TEST_F(LoadingTest, LogoSpansSixtyPercentOfTheWidthThenTheMainMenu) {
+    harness = std::make_unique<test::Harness>();
+    h().step(2);
+    engine::Node* logo = h().find("loading");
+    ASSERT_NE(logo, nullptr);
+    const float visibleWidth = gm()->getVisibleSize().width;
+    EXPECT_NEAR(logo->getContentSize().width * logo->getScaleX(), 0.6f * visibleWidth, 0.01f);
+    EXPECT_EQ(logo->getScaleX(), logo->getScaleY());
+    EXPECT_EQ(gm()->getGameStatus(), STATUS_NONE);
+    EXPECT_EQ(gm()->getSoLanChoi(), 0);
+
+    // Touches and keys during the logo change nothing.
+    h().tap({384, 512});
+    h().keyBack();
+    h().step(56);
+    EXPECT_NE(h().find("loading"), nullptr);
+    h().step(kBootFrames - 58);
+    EXPECT_NE(screen<MainScene>(), nullptr);
+    EXPECT_EQ(h().find("loading"), nullptr);
+}
+
+struct StartCase {
+    const char* name;
+    int startLevel;
+    bool startEndless;
+    int scene, mode, level;
+};
+
+class LoadingStart : public LoadingTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(LoadingStart, CommandLineChoosesWhereTheLogoLeadsTo) {
+    const StartCase& c = GetParam();
+    GameOptions::instance().startLevel = c.startLevel;
+    GameOptions::instance().startEndless = c.startEndless;
+    boot();
+    EXPECT_EQ(sceneId(), c.scene);
+    if (c.scene == SCENE_PLAY) {
+        EXPECT_EQ(gm()->getModeGame(), c.mode);
+        EXPECT_EQ(gm()->getLevelPlaying(), c.level);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, LoadingStart,
+                         ::testing::Values(StartCase{"menu", 0, false, SCENE_MAIN, 0, 1},
+                                           StartCase{"level7", 7, false, SCENE_PLAY, MODE_CLASSIC, 7},
+                                           StartCase{"endless", 0, true, SCENE_PLAY, MODE_ENDLESS, 1}),
+                         [](const ::testing::TestParamInfo<StartCase>& p) { return std::string(p.param.name); });
+
+using SceneBaseTest = ScreensTest;
+
+// The endless button sets level 1 before the item choice is built, so the choice shows it.
+TEST_F(SceneBaseTest, EndlessButtonShowsLevelOneAfterAnotherLevel) {
+    gm()->setLevelPlaying(7);
+    tap("btn_endless");
+    h().step(kFadeFrames);
+    ASSERT_NE(screen<ChoiceItem>(), nullptr);
+    EXPECT_EQ(gm()->getModeGame(), MODE_ENDLESS);
+    EXPECT_EQ(gm()->getLevelPlaying(), 1);
+    EXPECT_EQ(h().labelText("text_level"), "Level 1");
+}
+
+// The item choice's back button leads to the map in classic mode, to the menu in endless.
+TEST_F(SceneBaseTest, BackButtonOfTheItemChoiceFollowsTheMode) {
+    tap("btn_classic");
+    h().step(kFadeFrames);
+    ASSERT_NE(screen<MapLevel>(), nullptr);
+    tap("btn_level_0");
+    h().step(kFadeFrames);
+    tap("btn_backtomain");
+    h().step(kFadeFrames);
+    EXPECT_NE(screen<MapLevel>(), nullptr);
+
+    go([&] { gm()->goMainMenu(); });
+    tap("btn_endless");
+    h().step(kFadeFrames);
+    tap("btn_backtomain");
+    h().step(kFadeFrames);
+    EXPECT_NE(screen<MainScene>(), nullptr);
+}
+
+// Only a released touch acts; one that leaves the button is cancelled and not even clicks.
+TEST_F(SceneBaseTest, CancelledTouchDoesNothing) {
+    engine::Node* classic = h().find("btn_classic");
+    ASSERT_NE(classic, nullptr);
+    const engine::Size s = classic->getContentSize();
+    h().audio().clear();
+    h().touchDown(classic->convertToWorldSpace({s.width / 2, s.height / 2}));
+    h().touchUp(classic->convertToWorldSpace({s.width * 3, -s.height * 3}));
+    h().step(kFadeFrames);
+    EXPECT_NE(screen<MainScene>(), nullptr);
+    for (const std::string& call : h().audio().calls()) EXPECT_EQ(call.find("sound_button"), std::string::npos);
+}
+
+TEST_F(SceneBaseTest, TwoPopupsStackInTheOrderTheyOpened) {
+    tap("btn_setting");
+    h().step(70);
+    tap("btn_help");  // the help button under the settings panel's dimmed backdrop
+    const size_t afterBackdrop = popups().size();
+    EXPECT_EQ(afterBackdrop, 1u);  // the backdrop swallowed the touch
+
+    SceneHandler::sharedSceneHandler()->runPopupWithID(screen<MainScene>(), POPUP_HELP);
+    h().step(70);
+    const std::vector<PopupParent*> open = popups();
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_NE(dynamic_cast<PopupSetting*>(open[0]), nullptr);
+    EXPECT_NE(dynamic_cast<PopupAll*>(open[1]), nullptr);
+    for (PopupParent* p : open) {
+        EXPECT_EQ(p->getLocalZOrder(), SceneHandler::kPopupZ);
+        EXPECT_EQ(p->getOwnerScreen(), screen<MainScene>());
+    }
+    EXPECT_TRUE(gm()->getIsPopup());
+
+    // The back key goes to the top one: help closes, settings stays.
+    h().keyBack();
+    h().step(kCloseFrames);
+    ASSERT_EQ(popups().size(), 1u);
+    EXPECT_NE(dynamic_cast<PopupSetting*>(popups()[0]), nullptr);
+    h().keyBack();
+    h().step(kCloseFrames + 1);
+    EXPECT_TRUE(popups().empty());
+    EXPECT_FALSE(gm()->getIsPopup());
+}
+
+TEST_F(SceneBaseTest, UnknownIdsGiveAnEmptySceneAndAnEmptyLayer) {
+    go([] { SceneHandler::sharedSceneHandler()->runSceneWithID(99); });
+    EXPECT_EQ(sceneId(), 99);
+    ASSERT_NE(h().scene(), nullptr);
+    EXPECT_EQ(h().scene()->getChildrenCount(), 0u);
+    SceneHandler::sharedSceneHandler()->runPopupWithID(nullptr, 99);
+    ASSERT_EQ(h().scene()->getChildrenCount(), 1u);
+    EXPECT_EQ(h().scene()->getChildren()[0]->getLocalZOrder(), SceneHandler::kPopupZ);
+}
+
+// Creating the factory loads the atlas: the map's cloud is one of its frames.
+TEST_F(SceneBaseTest, FactoryLoadsTheAtlas) {
+    EXPECT_NE(engine::SpriteFrameCache::instance().getSpriteFrameByName("ipad/images/clond.png"), nullptr);
+}
+
+}  // namespace
+}  // namespace screens_test
