@@ -514,7 +514,8 @@ void App::runFrame(int steps, bool present) {
         if (t) t();
     }
 
-    if (present) renderNow();
+    // A minimised window shows nothing: no drawing while in the background.
+    if (present && !m.inBackground) renderNow();
     ++frames_;
     drainAutoreleasePool();
 }

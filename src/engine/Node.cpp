@@ -293,7 +293,10 @@ void Node::cleanup() {
     stopAllActions();
     unscheduleAllCallbacks();
     removeTouchListeners();
-    if (PhysicsWorld* world = worldOf(this)) world->removeContactListeners(this);
+    if (PhysicsWorld* world = worldOf(this)) {
+        world->removeContactListeners(this);
+        if (body_) world->removeBody(body_);
+    }
     const std::vector<Node*> children = getChildren();
     for (Node* child : children) child->cleanup();
 }

@@ -121,7 +121,8 @@ public:
     // Direct child by name or tag (first match in child order), or nullptr.
     Node* getChildByName(const std::string& name) const;
     Node* getChildByTag(int tag) const;
-    // Children sorted by z (then order of adding).
+    // Children sorted by z (then order of adding). This is the live list: code that removes
+    // children while walking it walks a copy (`auto kids = node->getChildren();`).
     const std::vector<Node*>& getChildren() const;
     size_t getChildrenCount() const { return children_.size(); }
 
@@ -159,7 +160,8 @@ public:
     virtual void resume();
     bool isPaused() const { return paused_; }
 
-    // Stops actions, timers and listeners of this node and all its descendants.
+    // Stops actions, timers and listeners of this node and all its descendants; their
+    // physics bodies leave the world.
     virtual void cleanup();
 
     // -- input -----------------------------------------------------------------------

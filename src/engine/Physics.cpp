@@ -398,36 +398,47 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
         return b2TestOverlap(sa, 0, sb, 0, xa, xb);
     }
 
+    // Sweep and prune over the dynamic bodies that report anything: sorted by the left
+    // edge of their boxes, each one is compared with those that start before it ends.
+    struct Extent {
+        float minX, maxX, minY, maxY;
+        PhysicsBody::Impl* p;
+        b2Fixture* f;
+    };
+    std::vector<Extent> extents;
+
     void findOverlaps() {
-        overlappingNow.clear();
-        struct Query : b2QueryCallback {
-            Impl* w;
-            b2Fixture* mine;
-            PhysicsBody::Impl* me;
-            bool ReportFixture(b2Fixture* other) override {
-                b2Body* ob = other->GetBody();
-                if (ob->GetType() != b2_dynamicBody) return true;
-                PhysicsBody::Impl* o = implOf(ob);
-                if (!o || o->serial <= me->serial) return true;
-                if (bounces(me->owner, o->owner) || !reports(me->owner, o->owner)) return true;
-                if (!overlap(mine, other)) return true;
-                const uint64_t key = (uint64_t{me->serial} << 32) | o->serial;
-                w->overlappingNow.push_back(key);
-                if (!std::binary_search(w->overlapping.begin(), w->overlapping.end(), key))
-                    w->began.push_back({me->body, ob});
-                return true;
-            }
-        } q;
-        q.w = this;
+        extents.clear();
         for (PhysicsBody::Impl* p : bodies) {
             if (!p->body || !p->owner->isDynamic() || p->owner->getContactTestBitmask() == 0)
                 continue;
-            q.me = p;
             for (b2Fixture* f = p->body->GetFixtureList(); f; f = f->GetNext()) {
-                q.mine = f;
                 b2AABB box;
                 f->GetShape()->ComputeAABB(&box, p->body->GetTransform(), 0);
-                world.QueryAABB(&q, box);
+                extents.push_back({box.lowerBound.x, box.upperBound.x, box.lowerBound.y,
+                                   box.upperBound.y, p, f});
+            }
+        }
+        overlappingNow.clear();
+        if (extents.size() < 2 && overlapping.empty()) return;
+        std::sort(extents.begin(), extents.end(),
+                  [](const Extent& l, const Extent& r) { return l.minX < r.minX; });
+        for (size_t i = 0; i < extents.size(); ++i) {
+            const Extent& e = extents[i];
+            for (size_t j = i + 1; j < extents.size() && extents[j].minX <= e.maxX; ++j) {
+                const Extent& o = extents[j];
+                if (o.p == e.p || o.minY > e.maxY || o.maxY < e.minY) continue;
+                const PhysicsBody* pa = e.p->owner;
+                const PhysicsBody* pb = o.p->owner;
+                if (bounces(pa, pb) || !reports(pa, pb) || !overlap(e.f, o.f)) continue;
+                // The body made first is A.
+                const bool eFirst = e.p->serial < o.p->serial;
+                const PhysicsBody::Impl* first = eFirst ? e.p : o.p;
+                const PhysicsBody::Impl* second = eFirst ? o.p : e.p;
+                const uint64_t key = (uint64_t{first->serial} << 32) | second->serial;
+                overlappingNow.push_back(key);
+                if (!std::binary_search(overlapping.begin(), overlapping.end(), key))
+                    began.push_back({first->body, second->body});
             }
         }
         std::sort(overlappingNow.begin(), overlappingNow.end());

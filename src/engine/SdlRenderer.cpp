@@ -223,8 +223,11 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
     const SDL_FPoint corner = m.apply(flipX ? x1 : x0, y1);
     const int cx = int(std::lround(corner.x)), cy = int(std::lround(corner.y));
 
-    auto copy = [&](SDL_Texture* from, const SDL_Rect* part, const SDL_Rect& to) {
-        SDL_SetTextureBlendMode(from, blend);
+    auto copy = [&](SDL_Texture* from, const SDL_Rect* part, const SDL_Rect& to,
+                    bool opaque = false) {
+        // A picture with no see-through pixel, drawn fully opaque, needs no blending.
+        SDL_SetTextureBlendMode(from, opaque && opacity == 255 && !additive ? SDL_BLENDMODE_NONE
+                                                                            : blend);
         SDL_SetTextureColorMod(from, tint.r, tint.g, tint.b);
         SDL_SetTextureAlphaMod(from, opacity);
         SDL_RenderCopy(renderer_, from, part, &to);
@@ -237,7 +240,7 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
     auto* surface = static_cast<SDL_Surface*>(t->pixels());
     if (surface && surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
         if (const SdlSpriteCache::Entry* e = sprites_->get(t, surface, in, l, frame_)) {
-            copy(e->texture, nullptr, SDL_Rect{cx + e->ox, cy + e->oy, e->w, e->h});
+            copy(e->texture, nullptr, SDL_Rect{cx + e->ox, cy + e->oy, e->w, e->h}, e->opaque);
             return;
         }
     }

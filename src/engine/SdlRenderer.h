@@ -50,6 +50,7 @@ public:
     Size getFrameSize() const override { return {float(width_), float(height_)}; }
 
     const SdlSpriteCache& spriteCache() const { return *sprites_; }
+    SDL_Window* window() const { return window_; }  // nullptr offscreen
     // Reads one pixel of the last frame (tests): RGBA; false outside the frame.
     bool readPixel(int x, int y, Color4B& out) const;
 

@@ -129,6 +129,7 @@ const SdlSpriteCache::Entry* SdlSpriteCache::get(const Texture* texture, SDL_Sur
     const int pitch = surface->pitch / 4;
     const uint32_t* base = static_cast<const uint32_t*>(surface->pixels) + src.y * pitch + src.x;
     const float inv = 1.0f / float(n * n);
+    bool opaque = true;
     for (int j = 0; j < h; ++j) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + j * out->pitch);
         for (int i = 0; i < w; ++i) {
@@ -147,6 +148,7 @@ const SdlSpriteCache::Entry* SdlSpriteCache::get(const Texture* texture, SDL_Sur
                 }
             }
             const float a = acc.a * inv;
+            if (a < 254.5f) opaque = false;
             if (a < 0.5f) {
                 row[i] = 0;
                 continue;
@@ -161,7 +163,7 @@ const SdlSpriteCache::Entry* SdlSpriteCache::get(const Texture* texture, SDL_Sur
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, out);
     SDL_FreeSurface(out);
     if (!tex) return nullptr;
-    Entry e{tex, ox, oy, w, h, frame, size_t(w) * size_t(h) * 4};
+    Entry e{tex, ox, oy, w, h, frame, size_t(w) * size_t(h) * 4, opaque};
     bytes_ += e.bytes;
     return &entries_.emplace(key, e).first->second;
 }

@@ -28,6 +28,7 @@ public:
         int ox = 0, oy = 0, w = 0, h = 0;  // offset of the picture from the rectangle's origin
         uint64_t lastUsed = 0;
         size_t bytes = 0;
+        bool opaque = false;  // every pixel fully covered: may be copied without blending
     };
 
     explicit SdlSpriteCache(SDL_Renderer* renderer) : renderer_(renderer) {}

@@ -202,3 +202,39 @@ INSTANTIATE_TEST_SUITE_P(Grids, LevelCompilerRejects,
                          });
 
 }  // namespace
+
+#include "engine/Files.h"
+#include "engine/Layout.h"
+#include "engine/Sprite.h"
+#include "support/Harness.h"
+
+namespace {
+
+// The game's own loader reads every level without a complaint, and each brick's picture
+// has the size the field's grid was laid out for.
+TEST(LevelData, LevelsLoadThroughTheLayoutLoader) {
+    test::HarnessOptions options;
+    options.bootGame = false;
+    test::Harness h(options);
+    engine::FileUtils::instance().setSearchPaths({"ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"});
+    ASSERT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile("image.plist"));
+    h.clearLog();
+    for (int i = 0; i < kLevels; ++i) {
+        SCOPED_TRACE("Level_" + std::to_string(i));
+        engine::Node* level = engine::LayoutLoader::createNode("Level_" + std::to_string(i) + ".csb");
+        ASSERT_NE(level, nullptr);
+        const std::vector<Brick> bricks = loadLevel(i);
+        ASSERT_EQ(level->getChildren().size(), bricks.size());
+        for (size_t k = 0; k < bricks.size(); ++k) {
+            engine::Node* child = level->getChildren()[k];
+            EXPECT_EQ(child->getName(), bricks[k].name);
+            const float w = bricks[k].shape == "rectangle" ? 88.0f : 44.0f;
+            const float hgt = bricks[k].shape == "stand" ? 88.0f : 44.0f;
+            EXPECT_EQ(child->getContentSize().width, w) << bricks[k].name;
+            EXPECT_EQ(child->getContentSize().height, hgt) << bricks[k].name;
+        }
+    }
+    EXPECT_TRUE(h.logLines().empty()) << h.logLines().front();
+}
+
+}  // namespace

@@ -55,3 +55,55 @@ TEST(ParticleData, DefinitionsFitTheirEffect) {
 }
 
 }  // namespace
+
+#include "engine/Files.h"
+#include "engine/Particles.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "support/Harness.h"
+
+namespace {
+
+// Through the engine as the play field uses them: each loads with its picture (no log
+// line), a burst and the blast die out by themselves, the boost trail keeps burning.
+TEST(ParticleData, EffectsRunTheirCourseInTheEngine) {
+    test::HarnessOptions options;
+    options.bootGame = false;
+    test::Harness h(options);
+    engine::FileUtils::instance().setSearchPaths({"ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"});
+    ASSERT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile("image.plist"));
+    h.clearLog();
+
+    struct Run {
+        const char* file;
+        bool endsByItself;
+        size_t minAlive;  // particles alive at their fullest, for a burst to look like one
+    };
+    const Run runs[] = {{"particle_brickbreak.plist", true, 20},
+                        {"particle_ballboost.plist", false, 20},
+                        {"particle_boomexp.plist", true, 150}};
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.file);
+        engine::ParticleSystem* ps = engine::ParticleSystem::create(r.file);
+        ASSERT_NE(ps, nullptr);
+        ps->setPosition(384, 512);
+        h.scene()->addChild(ps, 3);
+        size_t most = 0;
+        for (int frame = 0; frame < 10 * 60; ++frame) {
+            h.step();
+            most = std::max(most, ps->getParticleCount());
+        }
+        EXPECT_GE(most, r.minAlive);
+        if (r.endsByItself) {
+            EXPECT_FALSE(ps->isActive());
+            EXPECT_EQ(ps->getParticleCount(), 0u) << "still showing after 10 s";
+        } else {
+            EXPECT_TRUE(ps->isActive());
+            EXPECT_GT(ps->getParticleCount(), 0u);
+        }
+        ps->removeFromParent();
+    }
+    EXPECT_TRUE(h.logLines().empty()) << h.logLines().front();
+}
+
+}  // namespace

@@ -167,6 +167,20 @@ INSTANTIATE_TEST_SUITE_P(Scales, ScaleChange,
                                            Rescale{"node uniform", false, 2, 2},
                                            Rescale{"parent", true, 1.5f, 1.5f}));
 
+// Dynamic pairs that bounce get continuous collision against each other too.
+TEST_F(PhysicsFixture, FastBallDoesNotTunnelThroughAThinDynamicBox) {
+    PhysicsBody* plate = PhysicsBody::createBox({8, 200});  // default masks: bounces off all
+    plate->setGravityEnable(false);
+    Node* plateNode = place(plate, {400, 500}, {8, 200});
+    Node* ball = place(kBall, {300, 500});
+    ball->getPhysicsBody()->setCollisionBitmask(kAll);
+    ball->getPhysicsBody()->setVelocity({2000, 0});
+    steps(6);
+    // Equal masses: the ball hands its velocity to the plate and stays on its side.
+    EXPECT_LT(ball->getPositionX(), plateNode->getPositionX());
+    EXPECT_GT(plate->getVelocity().x, 1000);
+}
+
 // --- mass, impulse, gravity --------------------------------------------------------------
 
 TEST_F(PhysicsFixture, ImpulseAddsImpulseOverMassWhateverTheArea) {

@@ -7,6 +7,7 @@
 #include "engine/App.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
+#include "engine/SdlRenderer.h"
 #include "engine/Widgets.h"
 
 using namespace engine;
@@ -254,6 +255,48 @@ TEST_F(RenderTest, TexturesOutliveRenderersAndTheOtherWayRound) {
     renderFrame(*r, scene, kNoOverlay);
     r.reset();
     scene->release();
+}
+
+}  // namespace
+}  // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+// The window back-end (on SDL's dummy video driver in tests): the frame it shows fits the
+// window with its aspect kept, and mouse positions map back into frame pixels.
+TEST_F(RenderTest, WindowShowsTheFrameAndMapsTheMouseBack) {
+    unsetenv("SDL_RENDER_DRIVER");
+    auto r = SdlRenderer::createWindow("Tessellon", frame_);
+    if (!r) GTEST_SKIP() << "no video driver can open a window here";
+    EXPECT_STREQ(getenv("SDL_RENDER_DRIVER"), "software");
+    EXPECT_STREQ(getenv("SDL_FRAMEBUFFER_ACCELERATION"), "0");
+    EXPECT_EQ(r->getFrameSize(), frame_);
+    Scene* scene = Scene::create();
+    scene->addChild(sprite("red.png", kCentre));
+    renderFrame(*r, scene, kNoOverlay);  // presents into the window
+    const std::string png = (root_ / "window.png").string();
+    ASSERT_TRUE(r->savePNG(png));
+    SDL_Surface* s = IMG_Load(png.c_str());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->w, 394);  // the frame, not the window
+    expectNear(at(s, kCentre), kRed, 2);
+    SDL_FreeSurface(s);
+
+    int ww = 0, wh = 0;
+    SDL_Window* w = r->window();
+    ASSERT_NE(w, nullptr);
+    SDL_GetWindowSize(w, &ww, &wh);
+    const Vec2 centre = r->windowToFrame({ww / 2.0f, wh / 2.0f});
+    EXPECT_NEAR(centre.x, 197, 2);
+    EXPECT_NEAR(centre.y, 350, 2);
+    // A window twice as wide: bars left and right, the frame in the middle.
+    SDL_SetWindowSize(w, 2 * ww, wh);
+    SDL_GetWindowSize(w, &ww, &wh);
+    renderFrame(*r, scene, kNoOverlay);
+    EXPECT_LT(r->windowToFrame({5, wh / 2.0f}).x, 0);
+    EXPECT_NEAR(r->windowToFrame({ww / 2.0f, wh / 2.0f}).x, 197, 2);
+    EXPECT_GT(r->windowToFrame({ww - 5.0f, wh / 2.0f}).x, 394);
 }
 
 }  // namespace

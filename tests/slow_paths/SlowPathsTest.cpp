@@ -41,7 +41,9 @@ GameRun runGame(const fs::path& workDir, const std::string& script, const std::v
     std::vector<std::string> args = {TESSELLON_EXE, "--headless", "--seed", "1",
                                      "--data", TESSELLON_TEST_DATA_DIR,
                                      "--save", workDir.string(), "--script", (kScripts / script).string(),
-                                     "--max-frames", "60000"};
+                                     "--max-frames", "60000",
+                                     // the probe goes to a closed loopback port, never out
+                                     "--config", TESSELLON_SOURCE_DIR "/tests/support/offline-config.json"};
     args.insert(args.end(), extra.begin(), extra.end());
     const fs::path out = workDir / (script + ".out");
     const pid_t pid = ::fork();

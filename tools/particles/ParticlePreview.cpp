@@ -1,10 +1,11 @@
 // particle_preview: shows one of the game's particle effects on an empty night-blue field
-// and saves a picture of it mid-flight, for looking at effects without playing.
+// and saves a picture of it mid-flight, for looking at effects without playing. It can
+// also show a level's bricks on the play field's background and walls.
 //
 //   particle_preview DATA_DIR EFFECT OUTPUT.png [FRAME_SIZE]
 //
-// EFFECT is brickbreak, ballboost or boomexp. The boost trail is drawn behind a big ball
-// that circles the field, as it follows the ball in play.
+// EFFECT is brickbreak, ballboost or boomexp, or level1 .. level39. The boost trail is
+// drawn behind a big ball that circles the field, as it follows the ball in play.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "engine/App.h"
 #include "engine/Files.h"
+#include "engine/Layout.h"
 #include "engine/Particles.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
@@ -34,15 +36,17 @@ const Shot kShots[] = {
 
 class PreviewDelegate : public engine::ApplicationDelegate {
 public:
-    explicit PreviewDelegate(const Shot& shot) : shot_(shot) {}
+    PreviewDelegate(const Shot& shot, int level) : shot_(shot), level_(level) {}
 
     bool applicationDidFinishLaunching() override {
         engine::App& app = engine::App::instance();
+        app.createWindow("particle preview", app.getFrameSize());
         app.setDesignResolutionSize(768, 1024);
         engine::FileUtils::instance().setSearchPaths({"ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"});
         engine::SpriteFrameCache::instance().addSpriteFramesWithFile("image.plist");
 
         engine::Scene* scene = engine::Scene::create();
+        if (level_ > 0) return showLevel(scene);
         scene->addChild(engine::LayerColor::create(engine::Color4B(34, 31, 92, 255)), 0);
         system_ = engine::ParticleSystem::create(shot_.file);
         if (!system_) return false;
@@ -78,7 +82,44 @@ public:
     }
 
 private:
+    // The play field as the play scene lays it out: background, the level's bricks, the
+    // walls and top bar, scaled as the game scales them.
+    bool showLevel(engine::Scene* scene) {
+        engine::App& app = engine::App::instance();
+        const engine::Size visible = app.getVisibleSize();
+        const engine::Vec2 origin = app.getVisibleOrigin();
+        const float wf = visible.width / 768.0f, hf = visible.height / 1024.0f;
+        if (engine::Sprite* bg = engine::Sprite::create("play_bg.png")) {
+            bg->setScale(visible.height / bg->getContentSize().height, visible.height / bg->getContentSize().height);
+            bg->setPosition(origin + engine::Vec2(visible.width / 2, visible.height / 2));
+            scene->addChild(bg, 0);
+        }
+        engine::Node* bricks = engine::LayoutLoader::createNode("Level_" + std::to_string(level_ - 1) + ".csb");
+        if (!bricks) return false;
+        bricks->setContentSize(visible);
+        engine::doLayout(bricks);
+        bricks->setPosition(origin);
+        for (engine::Node* b : bricks->getChildren()) {
+            const bool uniform = b->getName().find("square") != std::string::npos ||
+                                 b->getName().find("circle") != std::string::npos;
+            b->setScale(b->getScaleX() * wf, b->getScaleY() * (uniform ? wf : hf));
+        }
+        scene->addChild(bricks, 1);
+        if (engine::Node* root = engine::LayoutLoader::createNode("PlayScene.csb")) {
+            root->setContentSize(visible);
+            root->setPosition(origin);
+            for (engine::Node* c : root->getChildren())
+                if (c->getName().find("wall") != std::string::npos) c->setScale(wf, hf);
+            if (engine::Node* top = root->getChildByName("wall_2")) top->setScale(wf, wf);
+            engine::doLayout(root);
+            scene->addChild(root, 2);
+        }
+        app.runWithScene(scene);
+        return true;
+    }
+
     const Shot& shot_;
+    int level_ = 0;
     engine::ParticleSystem* system_ = nullptr;
     engine::Sprite* ball_ = nullptr;
     engine::Vec2 centre_;
@@ -92,8 +133,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Shot* shot = nullptr;
+    int level = 0;
     for (const Shot& s : kShots)
         if (std::string(argv[2]) == s.effect) shot = &s;
+    static const Shot levelShot{"level", "", 2, false};
+    if (std::sscanf(argv[2], "level%d", &level) == 1 && level >= 1) shot = &levelShot;
     if (!shot) {
         std::fprintf(stderr, "particle_preview: unknown effect %s\n", argv[2]);
         return 2;
@@ -114,14 +158,14 @@ int main(int argc, char** argv) {
     options.maxFrames = shot->frame + 2;
     engine::App& app = engine::App::instance();
     app.configure(options);
-    PreviewDelegate delegate(*shot);
+    PreviewDelegate delegate(*shot, level);
     const std::string out = argv[3];
     long n = 0;
     bool saved = false;
     app.addFrameHook([&] {
         delegate.frame(n);
-        // The picture of the frame before this one is on the offscreen surface now.
-        if (++n == shot->frame + 1 && app.renderer()) saved = app.renderer()->savePNG(out);
+        // Headless runs draw only when asked: draw the field as the last frame left it.
+        if (++n == shot->frame + 1 && app.renderer()) saved = app.renderNow() && app.renderer()->savePNG(out);
     });
     app.run(delegate);
     if (!saved) {

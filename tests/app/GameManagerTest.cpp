@@ -1,0 +1,218 @@
+// The game state's progress rules, its session marks and the coordinate helper.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "app/Common.h"
+#include "app/GameConstants.h"
+#include "app/GameManager.h"
+#include "engine/App.h"
+#include "engine/Audio.h"
+#include "engine/Http.h"
+#include "engine/Log.h"
+#include "engine/Store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A store that counts the writes per key, over a real SQLite store.
+class CountingStore : public engine::Store {
+public:
+    explicit CountingStore(std::unique_ptr<engine::Store> inner) : inner_(std::move(inner)) {}
+    int getInteger(const std::string& key, int d = 0) override { return inner_->getInteger(key, d); }
+    void setInteger(const std::string& key, int v) override {
+        ++writes[key];
+        inner_->setInteger(key, v);
+    }
+    bool getBool(const std::string& key, bool d = false) override { return inner_->getBool(key, d); }
+    void setBool(const std::string& key, bool v) override {
+        ++writes[key];
+        inner_->setBool(key, v);
+    }
+    bool isAvailable() const override { return inner_->isAvailable(); }
+
+    std::map<std::string, int> writes;
+
+private:
+    std::unique_ptr<engine::Store> inner_;
+};
+
+class GameManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tessellon-gm-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        engine::logsink::setQuiet(true);
+        engine::App& app = engine::App::instance();
+        app.setAudio(std::make_unique<engine::RecordingAudio>());
+        app.setHttp(std::make_unique<engine::ScriptedHttp>());
+        relaunch();
+    }
+    void TearDown() override {
+        Common::forgetGameState();
+        fs::remove_all(dir);
+    }
+
+    // A new process run over the same save folder.
+    void relaunch() {
+        Common::forgetGameState();
+        auto counting = std::make_unique<CountingStore>(engine::openSqliteStore(dir));
+        store = counting.get();
+        engine::App::instance().setStore(std::move(counting));
+    }
+
+    GameManager* gm() { return GameManager::sharedGameManager(); }
+
+    std::string dir;
+    CountingStore* store = nullptr;
+};
+
+TEST_F(GameManagerTest, FreshInstallStartsWithTheGiftAndDefaults) {
+    GameManager* g = gm();
+    EXPECT_EQ(g->getGold(), 500);
+    EXPECT_EQ(store->getInteger(KEY_GOLD_GIFT), 100);
+    EXPECT_EQ(store->getInteger(KEY_SPEED_LEVEL), 2);
+    EXPECT_EQ(g->getSpeedLevel(), SPEED_MEDIUM);
+    EXPECT_EQ(g->getCurrentLevelUnlock(), 0);
+    EXPECT_EQ(g->getTheme(), 0);
+    for (int level : {ENDLESS_SCORE_LEVEL, 0, 1, 38}) EXPECT_EQ(g->getScoreByLevel(level), 0) << level;
+
+    EXPECT_EQ(g->getLevelPlaying(), 1);
+    EXPECT_FALSE(g->getIsPopup());
+    EXPECT_FALSE(g->getIsPlaying());
+    EXPECT_FALSE(g->getIsAtPlayingScene());
+    EXPECT_TRUE(g->canWatchAds());
+    EXPECT_TRUE(g->getFirstitem().empty());
+}
+
+TEST_F(GameManagerTest, SecondLaunchAddsNoGiftAndKeepsTheSpeed) {
+    gm()->setGold(120);
+    gm()->setSpeedLevel(SPEED_SUPER);
+    relaunch();
+    EXPECT_EQ(gm()->getGold(), 120);
+    EXPECT_EQ(gm()->getSpeedLevel(), SPEED_SUPER);
+    EXPECT_EQ(store->writes[KEY_VISIBLE_GOLD], 0);
+    EXPECT_EQ(store->writes[KEY_GOLD_GIFT], 0);
+}
+
+TEST_F(GameManagerTest, StoredSpeedBelowOneIsRepairedToTwo) {
+    const struct { int stored, expected; } cases[] = {{0, 2}, {-5, 2}, {1, 1}, {3, 3}};
+    for (const auto& c : cases) {
+        store->setInteger(KEY_SPEED_LEVEL, c.stored);
+        relaunch();
+        EXPECT_EQ(gm()->getSpeedLevel(), c.expected) << "stored " << c.stored;
+        EXPECT_EQ(store->getInteger(KEY_SPEED_LEVEL), c.expected) << "stored " << c.stored;
+    }
+}
+
+TEST_F(GameManagerTest, NegativeGoldIsIgnored) {
+    gm()->setGold(-1);
+    EXPECT_EQ(gm()->getGold(), 500);
+    gm()->setGold(0);
+    EXPECT_EQ(gm()->getGold(), 0);
+}
+
+TEST_F(GameManagerTest, UnlockNeverJumpsNorFalls) {
+    // (stored unlock count, level won) -> unlock count after the win
+    const struct { int unlocked, won, expected; } cases[] = {
+        {4, 5, 5}, {5, 3, 5}, {5, 5, 5}, {0, 1, 1}, {0, 9, 1}, {38, 39, 39},
+    };
+    for (const auto& c : cases) {
+        store->setInteger(KEY_CURRENT_LEVEL_UNLOCK, c.unlocked);
+        gm()->setLevelPlaying(c.won);
+        gm()->unlockLevel();
+        EXPECT_EQ(gm()->getCurrentLevelUnlock(), c.expected) << c.unlocked << " then won " << c.won;
+    }
+}
+
+TEST_F(GameManagerTest, BestScoresAreKeyedByLevelAndSpeedAndOnlyRise) {
+    GameManager* g = gm();
+    g->setSpeedLevel(SPEED_HIGH);
+    g->setScoreByLevel(7, 1200);
+    g->setScoreByLevel(7, 900);  // lower: kept
+    EXPECT_EQ(g->getScoreByLevel(7), 1200);
+    const int writesBefore = store->writes["score_of_level_7_do_kho_3"];
+    g->setScoreByLevel(7, 1200);  // equal: not even written
+    EXPECT_EQ(store->writes["score_of_level_7_do_kho_3"], writesBefore);
+
+    store->setInteger("score_of_level_8_do_kho_3", 900);
+    g->setScoreByLevel(8, 1200);
+    EXPECT_EQ(store->getInteger("score_of_level_8_do_kho_3"), 1200);
+
+    // Each speed has its own best for the same level.
+    g->setSpeedLevel(SPEED_SLOW);
+    EXPECT_EQ(g->getScoreByLevel(7), 0);
+    g->setScoreByLevel(7, 50);
+    g->setSpeedLevel(SPEED_MEDIUM);
+    g->setScoreByLevel(7, 60);
+    EXPECT_EQ(store->getInteger("score_of_level_7_do_kho_1"), 50);
+    EXPECT_EQ(store->getInteger("score_of_level_7_do_kho_2"), 60);
+    EXPECT_EQ(store->getInteger("score_of_level_7_do_kho_3"), 1200);
+
+    g->setSpeedLevel(SPEED_SUPER);
+    g->setScoreByLevel(ENDLESS_SCORE_LEVEL, 4321);
+    EXPECT_EQ(store->getInteger("score_of_level_-10_do_kho_4"), 4321);
+}
+
+TEST_F(GameManagerTest, ThemeCyclesOneTwoOne) {
+    std::vector<int> seen{gm()->getTheme()};
+    for (int i = 0; i < 3; ++i) {
+        gm()->goChangeTheme();
+        seen.push_back(gm()->getTheme());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 1}));
+}
+
+TEST_F(GameManagerTest, FreeCoinAdvertisementOncePerProcess) {
+    EXPECT_TRUE(gm()->canWatchAds());
+    gm()->adsWatched();
+    EXPECT_FALSE(gm()->canWatchAds());
+    gm()->setGold(gm()->getGold() + 10);  // nothing else brings it back
+    EXPECT_FALSE(gm()->canWatchAds());
+    relaunch();
+    EXPECT_TRUE(gm()->canWatchAds());
+}
+
+TEST_F(GameManagerTest, FirstItemsAreCopiedInAndOut) {
+    std::vector<int> bought{5, -1, 9};
+    gm()->setFirstitem(bought);
+    bought[0] = 7;
+    EXPECT_EQ(gm()->getFirstitem(), (std::vector<int>{5, -1, 9}));
+    gm()->getFirstitem().clear();
+    EXPECT_EQ(gm()->getFirstitem().size(), 3u);
+}
+
+TEST_F(GameManagerTest, MyccpAddsTheVisibleOrigin) {
+    engine::App& app = engine::App::instance();
+    const struct { float w, h, originX; } frames[] = {{768, 1024, 0.0f}, {1080, 1920, 96.0f}, {394, 700, 95.8f}};
+    for (const auto& f : frames) {
+        app.setFrameSize(engine::Size(f.w, f.h));
+        app.setDesignResolutionSize(768, 1024);
+        const engine::Vec2 origin = gm()->getOrigin();
+        EXPECT_NEAR(origin.x, f.originX, 0.05f) << f.w << "x" << f.h;
+        EXPECT_EQ(myccp(0, 0), origin);
+        EXPECT_EQ(myccp(engine::Vec2(10, 20)), origin + engine::Vec2(10, 20));
+        // Half the visible size lands on the design area's centre on every frame.
+        const engine::Vec2 centre = myccp(gm()->getVisibleSize() / 2);
+        EXPECT_NEAR(centre.x, 384.0f, 0.01f);
+        EXPECT_NEAR(centre.y, 512.0f, 0.01f);
+    }
+}
+
+TEST_F(GameManagerTest, PauseAwayFromThePlaySceneOnlySetsTheStatus) {
+    engine::Node* layer = engine::Node::create();
+    engine::Node* child = engine::Node::create();
+    layer->addChild(child);
+    gm()->goPause(layer);
+    EXPECT_EQ(gm()->getGameStatus(), STATUS_PAUSED);
+    EXPECT_FALSE(layer->isPaused());
+    EXPECT_FALSE(child->isPaused());
+    gm()->goResume(layer);
+    EXPECT_EQ(gm()->getGameStatus(), STATUS_PLAYING);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The libcurl client against a loopback server: what counts as success, which redirects
+// are followed, and cancelling without a late callback, a crash or a hang.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "engine/App.h"
+#include "engine/Http.h"
+#include "engine/Log.h"
+#include "media/LoopbackServer.h"
+
+namespace {
+
+bool pumpUntil(const std::function<bool()>& done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        engine::App::instance().stepFrames(1);
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+struct Answer {
+    bool called = false;
+    bool hadResponse = false;
+    engine::HttpResponse response;
+};
+
+engine::HttpClient::Callback recordInto(Answer& a) {
+    return [&a](const engine::HttpResponse* r) {
+        a.called = true;
+        a.hadResponse = r != nullptr;
+        if (r) a.response = *r;
+    };
+}
+
+class CurlHttpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::logsink::setQuiet(true);
+        server.on("/ok", {"200 OK", "", "hello", false});
+        server.on("/created", {"201 Created", "", "", false});
+        server.on("/missing", {"404 Not Found", "", "", false});
+        server.on("/broken", {"500 Internal Server Error", "", "", false});
+        server.on("/moved", {"302 Found", "Location: /ok\r\n", "", false});
+        server.on("/loop", {"302 Found", "Location: /loop\r\n", "", false});
+        server.on("/tofile", {"302 Found", "Location: file:///tessellon-refused\r\n", "", false});
+        server.on("/stall", {"", "", "", true});
+        server.start();
+        http = engine::createCurlHttp();
+    }
+
+    LoopbackServer server;
+    std::unique_ptr<engine::HttpClient> http;
+};
+
+TEST_F(CurlHttpTest, SuccessOnlyForACompletedTwoHundred) {
+    const struct { std::string url; bool succeeded; long status; const char* body; } cases[] = {
+        {server.url("/ok"), true, 200, "hello"},
+        {server.url("/created"), true, 201, ""},
+        {server.url("/missing"), false, 404, nullptr},
+        {server.url("/broken"), false, 500, nullptr},
+        {server.url("/moved"), true, 200, "hello"},  // redirects within http are followed
+        {server.url("/loop"), false, 302, nullptr},  // more than five redirects
+        {server.url("/tofile"), false, 302, nullptr},  // never to another protocol
+        {"http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/", false, 0, nullptr},
+        {"file:///tessellon-refused", false, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        Answer a;
+        http->get(c.url, recordInto(a));
+        ASSERT_TRUE(pumpUntil([&] { return a.called; }, 10)) << c.url;
+        ASSERT_TRUE(a.hadResponse) << c.url;
+        EXPECT_EQ(a.response.succeeded, c.succeeded) << c.url;
+        EXPECT_EQ(a.response.status, c.status) << c.url;
+        if (c.body) {
+            EXPECT_EQ(a.response.body, c.body) << c.url;
+        }
+        if (!c.succeeded) {
+            EXPECT_FALSE(a.response.error.empty()) << c.url;
+        }
+    }
+}
+
+TEST_F(CurlHttpTest, CancelledRequestsNeverAnswer) {
+    Answer cancelled, later;
+    http->get(server.url("/ok"), recordInto(cancelled));
+    http->get(server.url("/stall"), recordInto(cancelled));
+    http->cancelAll();
+    http->get(server.url("/ok"), recordInto(later));
+    ASSERT_TRUE(pumpUntil([&] { return later.called; }, 10));
+    engine::App::instance().stepFrames(3);
+    EXPECT_FALSE(cancelled.called);
+    EXPECT_TRUE(later.response.succeeded);
+}
+
+TEST_F(CurlHttpTest, DestroyingTheClientMidTransferReturnsAndStaysSilent) {
+    Answer a;
+    http->get(server.url("/stall"), recordInto(a));
+    http->get(server.url("/ok"), recordInto(a));
+    http.reset();  // joins the worker: must not wait for the stalled transfer's timeout
+    engine::App::instance().stepFrames(3);
+    EXPECT_FALSE(a.called);
+}
+
+}  // namespace

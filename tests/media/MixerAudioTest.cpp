@@ -1,0 +1,73 @@
+// The SDL_mixer back-end (SDL's dummy audio driver in tests): sounds are found through the
+// search folders; one that is missing or does not decode is reported once and plays nothing.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/Audio.h"
+#include "engine/Files.h"
+#include "engine/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A short mono 16-bit PCM WAV of silence.
+void writeWav(const fs::path& path) {
+    const uint32_t rate = 22050, samples = 2205;
+    const uint32_t dataBytes = samples * 2;
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4); u32(36 + dataBytes); out.write("WAVE", 4);
+    out.write("fmt ", 4); u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
+    out.write("data", 4); u32(dataBytes);
+    std::string silence(dataBytes, '\0');
+    out.write(silence.data(), silence.size());
+}
+
+TEST(MixerAudioTest, MissingSoundGivesOneLogLineAndPlaysNothing) {
+    std::string pattern = (fs::temp_directory_path() / "tessellon-mixer-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path root = pattern;
+    fs::create_directories(root / "sounds");
+    writeWav(root / "sounds" / "beep.wav");
+    std::ofstream(root / "sounds" / "broken.mp3") << "not a sound at all";
+
+    engine::FileUtils& files = engine::FileUtils::instance();
+    const std::string oldRoot = files.getDataRoot();
+    const std::vector<std::string> oldPaths = files.getSearchPaths();
+    files.setDataRoot(root.string());
+    files.setSearchPaths({"sounds"});
+    engine::logsink::setQuiet(true);
+    engine::logsink::clearCaptured();
+    // No sound card on test machines: SDL's dummy driver (unless the environment says otherwise).
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    {
+        std::unique_ptr<engine::Audio> audio = engine::createMixerAudio();
+        ASSERT_NE(audio, nullptr) << "the dummy audio driver should always open";
+        engine::logsink::clearCaptured();
+
+        EXPECT_GT(audio->playEffect("beep.wav", false, 1.0f, 0.0f, 1.0f), 0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(audio->playEffect("sound_missing.mp3", false, 1.0f, 0.0f, 1.0f), 0);
+            audio->playMusic("music_missing.mp3", true);
+            audio->preloadEffect("broken.mp3");
+        }
+        EXPECT_FALSE(audio->isMusicPlaying());
+
+        const auto& lines = engine::logsink::captured();
+        ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+        EXPECT_NE(lines[0].find("sound_missing.mp3"), std::string::npos);
+        EXPECT_NE(lines[1].find("music_missing.mp3"), std::string::npos);
+        EXPECT_NE(lines[2].find("broken.mp3"), std::string::npos);
+    }
+    files.setDataRoot(oldRoot);
+    files.setSearchPaths(oldPaths);
+    fs::remove_all(root);
+}
+
+}  // namespace
