@@ -1,4 +1,302 @@
-// Placeholder: replaced by the play field work.
+// PlayScene: creation, set-up, walls, score bar, level loading and brick bodies.
 #include "play/PlayScene.h"
 
-engine::Scene* PlayScene::createScene() { return engine::Scene::createWithPhysics(); }
+#include <cstdio>
+#include <cstring>
+
+#include "app/Common.h"
+#include "app/GameConstants.h"
+#include "app/GameManager.h"
+#include "app/SceneHandler.h"
+#include "app/SceneIds.h"
+#include "app/SoundNames.h"
+#include "engine/Action.h"
+#include "engine/App.h"
+#include "engine/Layout.h"
+#include "engine/Log.h"
+#include "engine/Physics.h"
+#include "engine/Widgets.h"
+#include "pieces/Tags.h"
+#include "play/AutoPlayer.h"
+#include "play/PlayConstants.h"
+
+using namespace play;
+
+namespace {
+
+float widthFactor() {
+    return GameManager::sharedGameManager()->getVisibleSize().width / Common::DESIGN_SIZE.width;
+}
+float heightFactor() {
+    return GameManager::sharedGameManager()->getVisibleSize().height / Common::DESIGN_SIZE.height;
+}
+
+// Static bodies of walls, bricks and shield pieces: elastic, no friction.
+constexpr engine::PhysicsMaterial kHardSurface{1.0f, 1.0f, 0.0f};
+
+}  // namespace
+
+engine::Scene* PlayScene::createScene() {
+    engine::Scene* scene = engine::Scene::createWithPhysics();
+    scene->getPhysicsWorld()->setGravity(engine::Vec2(0.0f, 0.0f));
+    if (PlayScene* layer = create()) scene->addChild(layer);
+    return scene;
+}
+
+PlayScene* PlayScene::create() {
+    auto* layer = new PlayScene();
+    if (!layer->init()) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+PlayScene::~PlayScene() {
+    balls.clear();
+    heldBalls.clear();
+}
+
+PlayScene* PlayScene::running() {
+    engine::Scene* scene = engine::App::instance().getRunningScene();
+    if (!scene) return nullptr;
+    for (engine::Node* child : scene->getChildren()) {
+        if (auto* play = dynamic_cast<PlayScene*>(child)) return play;
+    }
+    return nullptr;
+}
+
+bool PlayScene::init() {
+    // 1.
+    if (!Layer::init()) return false;
+    // 2.
+    gameManager = GameManager::sharedGameManager();
+    gameManager->setGameStatus(STATUS_PLAYING);
+    gameManager->setIsPlaying(true);
+    gameManager->setIsAtPlayingScene(true);
+    // 3.
+    loadAndDrawLayer(PLAY_LAYOUT_FILE);
+    // 4.
+    moreMethod();
+    // 5.
+    if (!SceneParent::init()) return false;
+    // 6.
+    gameManager->stopAllBackgroundMusic();
+    gameManager->playBGAudio(MUSIC_GAMEPLAY);
+    // 7.
+    gameManager->goHideAdmobBaner();
+    gameManager->goShowAdmobBannerBot();
+    // 8.
+    gameManager->setSoLanChoi(gameManager->getSoLanChoi() + 1);
+    AutoPlayer::attachIfWanted(this);
+    // 9.
+    return true;
+}
+
+void PlayScene::moreMethod() {
+    drawBG();
+    fixWall();
+    drawPaddle();
+    drawBall();
+    setData();
+    addTouchListener();
+    addContactListener();
+    preapareToLoadBrick();
+    updateLife();
+    scheduleUpdate();
+    schedule([this](float dt) { lateUpdate(dt); }, SPEED_CHECK_SECONDS, KEY_LATE_UPDATE);
+}
+
+void PlayScene::drawBG() {
+    engine::Sprite* bg = engine::Sprite::create(BACKGROUND_FILE);
+    if (!bg) return;  // the texture cache has logged the missing picture
+    const engine::Size visible = gameManager->getVisibleSize();
+    if (bg->getContentSize().height > 0.0f) bg->setScale(visible.height / bg->getContentSize().height);
+    bg->setPosition(myccp(visible / 2.0f));
+    addChild(bg, Z_BACKGROUND);
+}
+
+void PlayScene::fixWall() {
+    if (!rootLayout) return;
+    for (engine::Node* child : rootLayout->getChildren()) {
+        if (!isStr2ExistInStr1(child->getName().c_str(), WORD_WALL)) continue;
+        // 1. The layout's own scale gives way to the screen's.
+        child->setScale(widthFactor(), heightFactor());
+        // 2. A static box of the unscaled content size.
+        auto* body = engine::PhysicsBody::createBox(child->getContentSize(), kHardSurface);
+        body->setGravityEnable(false);
+        body->setContactTestBitmask(CONTACT_TEST_MASK);
+        body->setDynamic(false);
+        // 3.
+        child->setTag(TAG_WALL);
+        child->setPhysicsBody(body);
+    }
+    engine::doLayout(rootLayout);
+}
+
+void PlayScene::setData() {
+    // 1.
+    setLimitMovePaddle();
+    // 2.
+    brickLayer = nullptr;
+    magnetOn = false;
+    bricksLeft = 0;
+    level = gameManager->getLevelPlaying();
+    lives = START_LIVES;
+    // 3.
+    const bool endless = gameManager->getModeGame() == MODE_ENDLESS;
+    bestScore = gameManager->getScoreByLevel(endless ? ENDLESS_SCORE_LEVEL : level);
+    // 4. The score bar.
+    engine::Node* bar = rootLayout ? rootLayout->getChildByName(WALL_TOP) : nullptr;
+    if (!bar) {
+        engine::log("%s: no \"%s\": the score bar is not shown", PLAY_LAYOUT_FILE, WALL_TOP);
+        return;
+    }
+    bar->setTag(TAG_TOP_WALL);
+    bar->setScale(widthFactor());
+    scoreLabel = dynamic_cast<engine::Label*>(bar->getChildByName(LABEL_SCORE));
+    if (scoreLabel) scoreLabel->setString("0");
+    lifeLabel = dynamic_cast<engine::Label*>(bar->getChildByName(LABEL_LIFE));
+    char text[32];
+    if (auto* best = dynamic_cast<engine::Label*>(bar->getChildByName(LABEL_HIGHSCORE))) {
+        std::snprintf(text, sizeof text, "%i", bestScore);
+        best->setString(text);
+    }
+    if (auto* levelLabel = dynamic_cast<engine::Label*>(bar->getChildByName(LABEL_LEVEL))) {
+        std::snprintf(text, sizeof text, "%i", level);
+        levelLabel->setString(text);
+    }
+    setTouchEventForAllButtons(rootLayout, BUTTON_PAUSE, BUTTON_PAUSE_TAG, true);
+}
+
+void PlayScene::setLimitMovePaddle() {
+    if (!paddle || !rootLayout) return;
+    engine::Node* right = rootLayout->getChildByName(WALL_RIGHT);
+    engine::Node* left = rootLayout->getChildByName(WALL_LEFT);
+    if (!right || !left) {
+        engine::log("%s: the side walls \"%s\" and \"%s\" are missing", PLAY_LAYOUT_FILE, WALL_RIGHT,
+                    WALL_LEFT);
+        return;
+    }
+    const float half = paddle->getContentSize().width * paddle->getScaleX() * 0.5f;
+    const float ox = gameManager->getOrigin().x;
+    paddleMaxX = right->getPositionX() - right->getContentSize().width * right->getScaleX() * 0.5f -
+                 half + ox;
+    paddleMinX = left->getPositionX() + left->getContentSize().width * left->getScaleX() * 0.5f +
+                 half + ox;
+}
+
+std::string PlayScene::levelFileName(int lvl) {
+    // Past the last layout the endless mode starts over from the first; the level number
+    // itself keeps rising.
+    int index = (lvl - 1) % LEVEL_FILE_COUNT;
+    if (index < 0) index += LEVEL_FILE_COUNT;
+    char file[64];
+    std::snprintf(file, sizeof file, LEVEL_FILE_FORMAT, index);
+    return file;
+}
+
+void PlayScene::preapareToLoadBrick() {
+    const std::string file = levelFileName(level);
+    loadBrick(file.c_str());
+    engine::log("load level: %s", file.c_str());
+}
+
+void PlayScene::loadBrick(const char* file) {
+    // 1.
+    engine::Node* layer = engine::LayoutLoader::createNode(file);
+    if (!layer) {
+        brickLayer = nullptr;
+        engine::log("load brick layer false");
+        return;
+    }
+    placeBrickLayer(layer);
+}
+
+void PlayScene::placeBrickLayer(engine::Node* layer) {
+    brickLayer = layer;
+    // 2.
+    const engine::Size visible = gameManager->getVisibleSize();
+    brickLayer->setContentSize(visible);
+    engine::doLayout(brickLayer);
+    // 3. Later endless layouts slide down into place.
+    const engine::Vec2 origin = gameManager->getOrigin();
+    if (gameManager->getModeGame() == MODE_ENDLESS && level > 1) {
+        brickLayer->setPosition(origin + engine::Vec2(0.0f, visible.height * 0.5f));
+        brickLayer->runAction(engine::MoveTo::create(ENDLESS_SLIDE_SECONDS, origin));
+    } else {
+        brickLayer->setPosition(origin);
+    }
+    // 4.
+    addChild(brickLayer, Z_BRICKS);
+    // 5.
+    setBricksBodyPhysics();
+}
+
+void PlayScene::cleanLayer(engine::Node* node) {
+    if (!node) return;
+    node->removeFromParentAndCleanup(true);
+}
+
+bool PlayScene::isStr2ExistInStr1(const char* str1, const char* str2) {
+    if (!str1 || !str2) return false;
+    return std::strstr(str1, str2) != nullptr;
+}
+
+void PlayScene::onKeyReleased(engine::KeyCode) {
+    SceneHandler::sharedSceneHandler()->runPopupWithID(this, POPUP_CONFIRM_MAIN_MENU);
+}
+
+// -- brick bodies --------------------------------------------------------------------------
+
+void PlayScene::setBricksBodyPhysics() {
+    // 1.
+    if (!brickLayer) {
+        engine::log("Brick Layer is Nullptr");
+        return;
+    }
+    // 2.
+    for (engine::Node* child : brickLayer->getChildren()) {
+        const char* name = child->getName().c_str();
+        if (!isStr2ExistInStr1(name, WORD_BRICK)) continue;
+        if (isStr2ExistInStr1(name, WORD_CIRCLE)) {
+            fixSize(child, true);
+            setBrickBodyPhysicsCircle(child);
+        } else {
+            fixSize(child, isStr2ExistInStr1(name, WORD_SQUARE));
+            setBrickBodyPhysics(child);
+        }
+        if (!isStr2ExistInStr1(name, WORD_GREY)) ++bricksLeft;
+    }
+}
+
+void PlayScene::fixSize(engine::Node* node, bool uniform) {
+    if (!node) return;
+    const float sx = node->getScaleX() * widthFactor();
+    const float sy = uniform ? sx : node->getScaleY() * heightFactor();
+    node->setScale(sx, sy);
+}
+
+void PlayScene::setBrickBodyPhysics(engine::Node* node) {
+    if (!node) return;
+    auto* body = engine::PhysicsBody::createBox(node->getContentSize(), kHardSurface);
+    body->setDynamic(false);
+    body->setCategoryBitmask(BRICK_MASK);
+    body->setCollisionBitmask(BRICK_MASK);
+    body->setContactTestBitmask(CONTACT_TEST_MASK);
+    node->setPhysicsBody(body);
+    node->setTag(TAG_BRICK);
+}
+
+void PlayScene::setBrickBodyPhysicsCircle(engine::Node* node) {
+    if (!node) return;
+    auto* body = engine::PhysicsBody::createCircle(node->getContentSize().width * 0.5f, kHardSurface);
+    body->setDynamic(false);
+    body->setCategoryBitmask(BRICK_MASK);
+    body->setCollisionBitmask(BRICK_MASK);
+    body->setContactTestBitmask(CONTACT_TEST_MASK);
+    node->setRotation(0.0f);
+    node->setPhysicsBody(body);
+    node->setTag(TAG_BRICK);
+}

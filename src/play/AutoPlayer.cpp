@@ -1,0 +1,306 @@
+#include "play/AutoPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "app/GameConstants.h"
+#include "app/GameManager.h"
+#include "app/GameOptions.h"
+#include "engine/App.h"
+#include "engine/Log.h"
+#include "pieces/Tags.h"
+#include "play/PlayScene.h"
+#include "powerups/ItemKinds.h"
+#include "powerups/PowerUpConstants.h"
+
+namespace {
+
+// How fast the finger may slide, in design points per frame (a quick swipe).
+constexpr float kMaxStep = 36.0f;
+// Frames a held ball waits before the release: time to aim.
+constexpr int kAimFrames = 8;
+// In the bullet mode, a release every this many frames.
+constexpr int kTapFrames = 15;
+// A ball that has broken nothing for this long is steered off the paddle's corners.
+constexpr int kStuckFrames = 8 * 60;
+// Seconds ahead a falling bomb is kept clear of.
+constexpr float kBombHorizon = 1.5f;
+// A ball this far outside the screen box (beyond the bottom) has escaped the field.
+constexpr float kEscapeMargin = 1.0f;
+
+bool isGoodItem(int tag) {
+    return itemKindName(tag)[0] != '\0' && tag != ITEM_BOMB && tag != ITEM_SHORT_BADLE;
+}
+
+// x folded back into [lo, hi] as a ball reflecting off both walls would be.
+float foldInto(float x, float lo, float hi) {
+    const float w = hi - lo;
+    if (w <= 0.0f) return lo;
+    float u = std::fmod(x - lo, 2.0f * w);
+    if (u < 0.0f) u += 2.0f * w;
+    if (u > w) u = 2.0f * w - u;
+    return lo + u;
+}
+
+}  // namespace
+
+AutoPlayer& AutoPlayer::instance() {
+    static AutoPlayer player;
+    return player;
+}
+
+void AutoPlayer::attachIfWanted(PlayScene*) {
+    if (!GameOptions::instance().autoplay) return;
+    AutoPlayer& self = instance();
+    if (self.hookId >= 0) return;
+    self.rng.seed(static_cast<std::mt19937::result_type>(engine::App::instance().options().seed));
+    self.hookId = engine::App::instance().addFrameHook([] { instance().frame(); });
+}
+
+void AutoPlayer::reset() {
+    if (hookId >= 0) engine::App::instance().removeFrameHook(hookId);
+    *this = AutoPlayer();
+}
+
+void AutoPlayer::frame() {
+    PlayScene* scene = PlayScene::running();
+    if (!scene) return;
+    if (scene != lastScene) {
+        // A new play scene: the finger of the old one is gone with it.
+        lastScene = scene;
+        fingerDown = false;
+        heldFrames = 0;
+        tapFrames = 0;
+        lastBroken = 0;
+        lastBreakFrame = static_cast<int>(engine::App::instance().getTotalFrames());
+    }
+    checkEscapes(*scene);
+
+    const GameOptions& options = GameOptions::instance();
+    engine::App& app = engine::App::instance();
+    const std::string result = scene->getStats().result;
+    if (!reported && !options.reportFile.empty()) {
+        const long maxFrames = app.options().maxFrames;
+        if (result != "running") {
+            reported = writeReport(options.reportFile, scene, result.c_str());
+            app.end();
+            return;
+        }
+        if (maxFrames > 0 && static_cast<long>(app.getTotalFrames()) + 1 >= maxFrames) {
+            reported = writeReport(options.reportFile, scene, "running");
+            return;
+        }
+    }
+    if (result != "running") return;
+    if (GameManager::sharedGameManager()->getGameStatus() != STATUS_PLAYING) return;
+    if (!scene->getPaddle()) {
+        // The paddle is gone for a while after a bomb: the finger waits.
+        if (fingerDown) touchUp();
+        return;
+    }
+    target = chooseTarget(*scene);
+    drive(*scene, target);
+}
+
+float AutoPlayer::chooseTarget(PlayScene& scene) {
+    Badle* paddle = scene.getPaddle();
+    const engine::Vec2 p = paddle->getPosition();
+    const float half = paddle->getContentSize().width * paddle->getScaleX() * 0.5f;
+    const float paddleTop = p.y + paddle->getContentSize().height * paddle->getScaleY() * 0.5f;
+    const float left = scene.getPaddleMinX() - half;   // inner edges of the side walls
+    const float right = scene.getPaddleMaxX() + half;
+    const float height = GameManager::sharedGameManager()->getVisibleSize().height;
+
+    // 1. The ball that reaches the paddle's line first, and where.
+    float ballTime = std::numeric_limits<float>::infinity();
+    float ballX = p.x;
+    float ballRadius = 0.0f;
+    const MyBall* lowest = nullptr;
+    for (const engine::RefPtr<MyBall>& ball : scene.getBalls()) {
+        if (!ball->getFlyStatus()) continue;
+        const float r = ball->getContentSize().height * ball->getScaleY() * 0.5f;
+        const engine::Vec2 b = ball->getPosition();
+        const engine::Vec2 v = ball->getVelocity();
+        if (!lowest || b.y < lowest->getPositionY()) lowest = ball.get();
+        const float line = paddleTop + r;
+        if (v.y >= 0.0f || b.y < line - r) continue;
+        const float t = (b.y - line) / -v.y;
+        if (t < ballTime) {
+            ballTime = t;
+            ballX = foldInto(b.x + v.x * t, left + r, right - r);
+            ballRadius = r;
+        }
+    }
+
+    // 2. The lowest good item still above the paddle.
+    const float fallSpeed = height / powerups::ITEM_FALL_SECONDS;
+    float itemTime = std::numeric_limits<float>::infinity();
+    float itemX = p.x;
+    for (engine::Node* child : scene.getChildren()) {
+        if (!isGoodItem(child->getTag()) || child->getPositionY() < paddleTop - 4.0f) continue;
+        const float t = std::max(0.0f, child->getPositionY() - paddleTop) / fallSpeed;
+        if (t < itemTime) {
+            itemTime = t;
+            itemX = child->getPositionX();
+        }
+    }
+
+    // 3. Ball first; an item only when there is time to fetch it and still meet the ball.
+    const float speed = kMaxStep * 60.0f;
+    float goal = p.x;
+    bool forBall = false;
+    if (std::isfinite(ballTime)) {
+        const bool itemFirst = std::isfinite(itemTime) && itemTime < ballTime &&
+                               std::fabs(itemX - p.x) / speed <= itemTime &&
+                               std::fabs(ballX - itemX) / speed + 0.1f <= ballTime - itemTime;
+        goal = itemFirst ? itemX : ballX;
+        forBall = !itemFirst;
+    } else if (std::isfinite(itemTime)) {
+        goal = itemX;
+    } else if (lowest) {
+        goal = lowest->getPositionX();
+    }
+
+    // 4. Where the ball meets the paddle. The flat top only mirrors the bounce; a corner
+    //    turns it, so corners keep the angles varied and break up loops. A fresh aim is
+    //    drawn after each paddle hit: a corner on a random side now and then, and nearly
+    //    always once the ball has broken nothing for a while (a loop, or bricks that sit
+    //    behind grey ones).
+    const int paddleHits = scene.getStats().hits.count("paddle") ? scene.getStats().hits.at("paddle") : 0;
+    if (paddleHits != lastPaddleHits || !aimDrawn) {
+        lastPaddleHits = paddleHits;
+        aimDrawn = true;
+        const int quiet = static_cast<int>(engine::App::instance().getTotalFrames()) - lastBreakFrame;
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        aim = unit(rng) < 0.5f ? -1.0f : 1.0f;
+        corner = unit(rng) < (quiet > kStuckFrames ? 0.9f : 0.4f);
+        cornerDepth = 0.1f + 0.5f * unit(rng);
+        flat = (unit(rng) - 0.5f) * 1.2f;
+    }
+    if (forBall) {
+        goal = corner ? ballX - aim * (half + ballRadius * cornerDepth) : ballX - flat * half * 0.8f;
+    } else if (!std::isfinite(ballTime) && !scene.getHeldBalls().empty() && !std::isfinite(itemTime)) {
+        // A held ball: drift to a random spot, so the launch leans to a side.
+        goal = (left + right) * 0.5f + flat * (right - left) * 0.35f;
+    }
+
+    // 5. Keep clear of a bomb that is about to reach the paddle's line.
+    for (engine::Node* child : scene.getChildren()) {
+        if (child->getTag() != ITEM_BOMB) continue;
+        const float t = (child->getPositionY() - paddleTop) / fallSpeed;
+        const float paddleBottom = p.y - (paddleTop - p.y);
+        if (child->getPositionY() < paddleBottom - 40.0f || t > kBombHorizon) continue;
+        const float clear = half + child->getContentSize().width * child->getScaleX() * 0.5f + 10.0f;
+        const float bx = child->getPositionX();
+        if (std::fabs(goal - bx) < clear) {
+            float a = bx - clear, b = bx + clear;
+            const bool aOk = a >= scene.getPaddleMinX(), bOk = b <= scene.getPaddleMaxX();
+            if (aOk && bOk) goal = std::fabs(goal - a) < std::fabs(goal - b) ? a : b;
+            else goal = aOk ? a : b;
+        }
+    }
+    return std::clamp(goal, scene.getPaddleMinX(), std::max(scene.getPaddleMinX(), scene.getPaddleMaxX()));
+}
+
+void AutoPlayer::drive(PlayScene& scene, float targetX) {
+    Badle* paddle = scene.getPaddle();
+    const engine::Vec2 p = paddle->getPosition();
+    if (!fingerDown) {
+        touchDown(p);
+        return;
+    }
+    // Slide toward the target.
+    const float dx = std::clamp(targetX - p.x, -kMaxStep, kMaxStep);
+    const bool moved = std::fabs(dx) > 0.01f;
+    if (moved) touchMove(engine::Vec2(finger.x + dx, finger.y));
+
+    // Launch a held ball after a short aim; tap for bullets.
+    ++tapFrames;
+    heldFrames = scene.getHeldBalls().empty() ? 0 : heldFrames + 1;
+    const bool launch = heldFrames > kAimFrames;
+    const bool fire = scene.getBulletOn() && tapFrames > kTapFrames;
+    if (launch || fire) {
+        // Never straight up: a ball with no sideways speed can bounce between two grey
+        // bricks for ever. A last small slide toward the middle gives the launch its side.
+        if (launch && !moved) {
+            const float middle = (scene.getPaddleMinX() + scene.getPaddleMaxX()) * 0.5f;
+            touchMove(engine::Vec2(finger.x + (p.x < middle ? 2.0f : -2.0f), finger.y));
+        }
+        touchUp();
+        heldFrames = 0;
+        tapFrames = 0;
+    }
+}
+
+void AutoPlayer::checkEscapes(PlayScene& scene) {
+    GameManager* gm = GameManager::sharedGameManager();
+    const engine::Vec2 o = gm->getOrigin();
+    const engine::Size s = gm->getVisibleSize();
+    for (const engine::RefPtr<MyBall>& ball : scene.getBalls()) {
+        const engine::Vec2 b = ball->getPosition();
+        const bool out = b.x < o.x - kEscapeMargin || b.x > o.x + s.width + kEscapeMargin ||
+                         b.y > o.y + s.height + kEscapeMargin;
+        if (out && escaped.insert(ball.get()).second) {
+            ++ballsEscaped;
+            engine::log("autoplay: a ball left the field at (%.1f, %.1f)", b.x, b.y);
+        }
+    }
+    // Bricks broken since the last frame reset the quiet time.
+    int broken = 0;
+    for (const auto& [kind, count] : scene.getStats().bricksBroken) broken += count;
+    if (broken != lastBroken) {
+        lastBroken = broken;
+        lastBreakFrame = static_cast<int>(engine::App::instance().getTotalFrames());
+    }
+}
+
+void AutoPlayer::touchDown(const engine::Vec2& design) {
+    finger = design;
+    fingerDown = true;
+    engine::App::instance().injectTouchDown(engine::App::instance().designToFrame(design));
+}
+
+void AutoPlayer::touchMove(const engine::Vec2& design) {
+    finger = design;
+    engine::App::instance().injectTouchMove(engine::App::instance().designToFrame(design));
+}
+
+void AutoPlayer::touchUp() {
+    fingerDown = false;
+    engine::App::instance().injectTouchUp(engine::App::instance().designToFrame(finger));
+}
+
+bool AutoPlayer::writeReport(const std::string& file, PlayScene* scene, const char* result) {
+    if (!scene) return false;
+    const PlayScene::Stats& stats = scene->getStats();
+    nlohmann::json report;
+    report["mode"] = GameManager::sharedGameManager()->getModeGame() == MODE_ENDLESS ? "endless" : "classic";
+    report["level"] = scene->getLevel();
+    report["result"] = result;
+    report["score"] = scene->getScore();
+    report["frames"] = engine::App::instance().getTotalFrames();
+    report["bricksLeft"] = scene->getBricksLeft();
+    report["lives"] = scene->getLives();
+    report["ballsLost"] = stats.ballsLost;
+    report["ballsEscaped"] = ballsEscaped;
+    report["bricksBroken"] = nlohmann::json::object();
+    for (const auto& [k, n] : stats.bricksBroken) report["bricksBroken"][k] = n;
+    report["hits"] = nlohmann::json::object();
+    for (const auto& [k, n] : stats.hits) report["hits"][k] = n;
+    report["itemsDropped"] = nlohmann::json::object();
+    for (const auto& [k, n] : stats.itemsDropped) report["itemsDropped"][k] = n;
+    report["itemsCaught"] = nlohmann::json::object();
+    for (const auto& [k, n] : stats.itemsCaught) report["itemsCaught"][k] = n;
+    std::ofstream out(file);
+    if (!out) {
+        engine::log("%s: cannot write the report", file.c_str());
+        return false;
+    }
+    out << report.dump(2) << "\n";
+    return static_cast<bool>(out);
+}

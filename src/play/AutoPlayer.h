@@ -1,0 +1,72 @@
+// AutoPlayer: the --autoplay player. It plays through the real input path, as a finger
+// would: a touch goes down on the paddle, moves it and lifts to launch (App::injectTouch*).
+//
+// Each frame it picks a target for the paddle: under the ball that will reach the
+// paddle's line first (its path folded off the side walls), else under a good falling
+// item, else under the lowest ball; it keeps clear of a falling bomb. Held balls are
+// launched after a short aim; in the bullet mode it taps to fire.
+//
+// It also watches that no ball leaves the field except through the bottom, and with
+// --report FILE writes the run's JSON report when the level ends (then ends the game) or
+// when --max-frames stops it.
+//
+// Lifetime: one instance for the process, installed as a frame hook by the first play
+// scene built with --autoplay; it looks up the running play scene every frame.
+#pragma once
+
+#include <random>
+#include <set>
+#include <string>
+
+#include "engine/Types.h"
+
+class PlayScene;
+
+class AutoPlayer {
+public:
+    static AutoPlayer& instance();
+    // Installs the player when the options ask for it (a no-op otherwise or when done).
+    static void attachIfWanted(PlayScene* scene);
+
+    // One frame of play: called by the frame hook before the frame's steps.
+    void frame();
+    // Writes the report of `scene` with `result` to `file`; false when it cannot.
+    bool writeReport(const std::string& file, PlayScene* scene, const char* result);
+    int getBallsEscaped() const { return ballsEscaped; }
+    // The paddle x the player is steering for in this frame (design points).
+    float getTarget() const { return target; }
+
+    // Back to a fresh player (tests build many games in one process).
+    void reset();
+
+private:
+    AutoPlayer() = default;
+    float chooseTarget(PlayScene& scene);
+    void checkEscapes(PlayScene& scene);
+    void drive(PlayScene& scene, float targetX);
+    void touchDown(const engine::Vec2& design);
+    void touchMove(const engine::Vec2& design);
+    void touchUp();
+
+    int hookId = -1;
+    bool reported = false;
+    bool fingerDown = false;
+    engine::Vec2 finger;  // design points
+    int heldFrames = 0;   // frames a ball has rested on the paddle
+    int tapFrames = 0;    // frames since the last release
+    float target = 0.0f;
+    int ballsEscaped = 0;
+    int lastBroken = 0;      // bricks broken by the last frame
+    int lastBreakFrame = 0;  // the frame of the last break
+    std::set<const void*> escaped;
+    const PlayScene* lastScene = nullptr;
+    // The aim at the paddle, drawn anew after each paddle hit (its own generator, so the
+    // game's random sequence stays the game's).
+    std::mt19937 rng{7};
+    int lastPaddleHits = -1;
+    bool aimDrawn = false;
+    bool corner = false;  // steer with a corner of the paddle
+    float aim = 0.0f;     // the corner's side: -1 left, +1 right
+    float cornerDepth = 0.3f;  // how far past the edge the ball's centre meets it (radii)
+    float flat = 0.0f;    // otherwise an offset, as a share of the half width
+};

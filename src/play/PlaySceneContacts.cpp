@@ -1,0 +1,270 @@
+// PlayScene: the contact dispatch, brick damage and the paddle's contacts.
+#include <algorithm>
+#include <cstdio>
+
+#include "app/GameManager.h"
+#include "app/SoundNames.h"
+#include "engine/Action.h"
+#include "engine/Physics.h"
+#include "engine/Scene.h"
+#include "pieces/Tags.h"
+#include "play/PlayConstants.h"
+#include "play/PlayScene.h"
+#include "powerups/ItemKinds.h"
+#include "powerups/PowerUpConstants.h"
+
+using namespace play;
+
+void PlayScene::addContactListener() {
+    // The listener lives as long as this layer is not cleaned up. The world belongs to the
+    // scene, which is only known once the layer is in it: install on the first frame that
+    // has one, or at once when a scene already holds the layer.
+    engine::Scene* scene = getScene();
+    if (scene && scene->getPhysicsWorld()) {
+        scene->getPhysicsWorld()->addContactBeginListener(
+            this, [this](engine::PhysicsContact& c) { return onContactBegin(c); });
+        return;
+    }
+    runAction(engine::CallFunc::create([this] { addContactListener(); }));
+}
+
+bool PlayScene::onContactBegin(engine::PhysicsContact& contact) {
+    // 1. - 2.
+    engine::Node* a = contact.getNodeA();
+    engine::Node* b = contact.getNodeB();
+    if (!a || !b) return false;
+    // 3.
+    const int tagA = a->getTag();
+    const int tagB = b->getTag();
+    // 4. - 5. Each side by its own tag, A first. A node removed by the first handler
+    // (a bullet, a shield piece, a broken brick) is still valid until the frame ends.
+    engine::Node* selves[2] = {a, b};
+    engine::Node* others[2] = {b, a};
+    const int selfTags[2] = {tagA, tagB};
+    const int otherTags[2] = {tagB, tagA};
+    for (int i = 0; i < 2; ++i) {
+        engine::Node* self = selves[i];
+        engine::Node* other = others[i];
+        switch (selfTags[i]) {
+            case TAG_TOP_WALL:
+                if (otherTags[i] == TAG_BULLET) other->removeFromParentAndCleanup(true);
+                break;
+            case TAG_BALL:
+                if (auto* ball = dynamic_cast<MyBall*>(self)) BallColision(otherTags[i], other, ball);
+                break;
+            case TAG_PADDLE:
+                BadleColision(otherTags[i], other);
+                break;
+            case TAG_BULLET:
+                if (otherTags[i] == TAG_BRICK) {
+                    if (!isStr2ExistInStr1(other->getName().c_str(), WORD_GREY) &&
+                        other->getParent() != nullptr) {
+                        breakingBrick(other, BREAK_STRONG);
+                    }
+                    self->removeFromParentAndCleanup(true);
+                }
+                break;
+            case TAG_SHIELD:
+                if (otherTags[i] == TAG_BALL) self->removeFromParentAndCleanup(true);
+                break;
+            default:
+                break;
+        }
+    }
+    // 6.
+    return true;
+}
+
+void PlayScene::BallColision(const int& tag, engine::Node* other, MyBall* ball) {
+    ++stats.hits[pieceKindName(tag, other)];
+    switch (tag) {
+        case TAG_WALL:
+            ball->fixVelocityY();
+            gameManager->playEffectAudio(SOUND_WALL);
+            break;
+        case TAG_TOP_WALL:
+            gameManager->playEffectAudio(SOUND_WALL);
+            break;
+        case TAG_BRICK:
+            BallAndBrick(other, ball);
+            break;
+        case TAG_PADDLE:
+            ball->fixVelocityX();
+            gameManager->playEffectAudio(SOUND_PAD);
+            break;
+        default:
+            break;
+    }
+}
+
+void PlayScene::BallAndBrick(engine::Node* brick, MyBall* ball) {
+    // A brick broken earlier in this step (by another ball or a bullet) is gone.
+    if (!brick->getParent()) return;
+    // 1. Grey bricks only shrug.
+    if (isStr2ExistInStr1(brick->getName().c_str(), WORD_GREY)) {
+        gameManager->playEffectAudio(SOUND_WALL);
+        nodePlasticEffect(brick);
+        return;
+    }
+    if (ball->getBallState() == BALL_BIG) {
+        // 2.
+        breakingBrick(brick, BREAK_STRONG);
+    } else if (BrickDownLevel(brick)) {
+        // 3.
+        gameManager->playEffectAudio(SOUND_BRICK);
+        nodePlasticEffect(brick);
+    } else {
+        breakingBrick(brick, BREAK_NORMAL);
+    }
+    // 4.
+    updateScore();
+}
+
+bool PlayScene::BrickDownLevel(engine::Node* brick) {
+    // 1.
+    const std::string name = brick->getName();
+    // 2.
+    if (isStr2ExistInStr1(name.c_str(), WORD_LAST_LEVEL)) {
+        score += POINTS_BRICK_BREAK;
+        return false;
+    }
+    // 3.
+    score += POINTS_BRICK_DOWN;
+    // 3.1 Shape and colour: the first word of each list the name holds.
+    const char* shape = "";
+    for (const char* s : BRICK_SHAPES) {
+        if (isStr2ExistInStr1(name.c_str(), s)) { shape = s; break; }
+    }
+    const char* colour = "";
+    for (const char* c : BRICK_COLOURS) {
+        if (isStr2ExistInStr1(name.c_str(), c)) { colour = c; break; }
+    }
+    // 3.2 One level down.
+    const char* marker = isStr2ExistInStr1(name.c_str(), WORD_SECOND_LEVEL) ? MARK_FIRST : MARK_SECOND;
+    // 3.3 The picture of that level; the brick keeps its scale, position and body.
+    char text[128];
+    std::snprintf(text, sizeof text, BRICK_FRAME_FORMAT, shape, colour, marker);
+    if (auto* sprite = dynamic_cast<engine::Sprite*>(brick)) {
+        if (engine::Sprite* look = engine::Sprite::createWithSpriteFrameName(text)) {
+            sprite->setTexture(look->getTexture());
+            sprite->setTextureRect(look->getTextureRect());
+        }
+    }
+    // 3.4
+    std::snprintf(text, sizeof text, BRICK_NAME_FORMAT, shape, colour, marker);
+    brick->setName(text);
+    // 3.5
+    return true;
+}
+
+void PlayScene::BadleColision(const int& tag, engine::Node* other) {
+    if (tag == TAG_BALL) {
+        if (auto* ball = dynamic_cast<MyBall*>(other)) BadleAndBall(ball);
+        updateScore();
+        return;
+    }
+    const char* sound = SOUND_GET_ITEM;
+    int points = powerups::POINTS_ITEM;
+    bool known = true;
+    switch (tag) {
+        case ITEM_MAGNET: {
+            gameManager->playEffectAudio(sound);
+            const float seconds = powerups::MAGNET_SECONDS;
+            MagnetAction(seconds);
+            break;
+        }
+        case ITEM_MANTA:
+            gameManager->playEffectAudio(sound);
+            runAction(engine::CallFunc::create([this] { MantaAction(); }));
+            break;
+        case ITEM_LONG_BADLE:
+            gameManager->playEffectAudio(sound);
+            LongBadleAction();
+            break;
+        case ITEM_SHORT_BADLE:
+            gameManager->playEffectAudio(sound);
+            ShortBadleAction();
+            break;
+        case ITEM_BIG_BALL:
+            gameManager->playEffectAudio(sound);
+            BigBallAction();
+            break;
+        case ITEM_FAST_BALL:
+            gameManager->playEffectAudio(sound);
+            FastBallAction();
+            break;
+        case ITEM_SLOW_BALL:
+            gameManager->playEffectAudio(sound);
+            SlowBallAction();
+            break;
+        case ITEM_SCURITY:
+            gameManager->playEffectAudio(sound);
+            runAction(engine::CallFunc::create([this] { ScurityAction(); }));
+            break;
+        case ITEM_LIFE:
+            gameManager->playEffectAudio(sound);
+            LifeAction();
+            break;
+        case ITEM_GOLD:
+            gameManager->playEffectAudio(sound);
+            GoldAction();
+            points = powerups::POINTS_GOLD;
+            break;
+        case ITEM_BOMB:
+            gameManager->playEffectAudio(SOUND_BOMB);
+            BombAction();
+            points = 0;
+            break;
+        case ITEM_BULLET:
+            gameManager->playEffectAudio(sound);
+            BulletAction();
+            break;
+        default:
+            known = false;
+            break;
+    }
+    if (known) {
+        score += points;
+        if (other) {
+            ++stats.itemsCaught[itemKindName(tag)];
+            other->removeFromParentAndCleanup(true);
+        }
+    }
+    updateScore();
+}
+
+void PlayScene::BadleAndBall(MyBall* ball) {
+    // 1.
+    if (!magnetOn) return;
+    // 2. - 3.
+    ball->pauseFly();
+    ball->setFlyStatus(false);
+    // 4.
+    if (std::find(heldBalls.begin(), heldBalls.end(), ball) == heldBalls.end()) {
+        heldBalls.emplace_back(ball);
+    }
+}
+
+std::string PlayScene::pieceKindName(int tag, engine::Node* node) {
+    switch (tag) {
+        case TAG_WALL: return "wall";
+        case TAG_TOP_WALL: return "topwall";
+        case TAG_BRICK:
+            return node && isStr2ExistInStr1(node->getName().c_str(), WORD_GREY) ? "greybrick" : "brick";
+        case TAG_BALL: return "ball";
+        case TAG_PADDLE: return "paddle";
+        case TAG_BULLET: return "bullet";
+        case TAG_SHIELD: return "shield";
+        default: {
+            const char* item = itemKindName(tag);
+            return *item ? "item" : "other";
+        }
+    }
+}
+
+std::string PlayScene::brickShape(const std::string& name) {
+    for (const char* s : BRICK_SHAPES) {
+        if (isStr2ExistInStr1(name.c_str(), s)) return s;
+    }
+    return "other";
+}

@@ -1,0 +1,132 @@
+// PlayScene: paddle and ball placement, touches, the frame update and the speed check.
+#include <algorithm>
+
+#include "app/GameConstants.h"
+#include "app/GameManager.h"
+#include "app/SoundNames.h"
+#include "engine/Input.h"
+#include "play/PlayConstants.h"
+#include "play/PlayScene.h"
+
+using namespace play;
+
+void PlayScene::drawPaddle() {
+    const engine::Size visible = GameManager::sharedGameManager()->getVisibleSize();
+    drawPaddleWithPosition(
+        engine::Vec2(visible.width * PADDLE_START_X, visible.height * PADDLE_START_Y));
+}
+
+void PlayScene::drawPaddleWithPosition(const engine::Vec2& p) {
+    Badle* made = Badle::createItemSprite(PADDLE_FRAME);
+    if (!made) return;
+    made->setPosition(myccp(p));
+    addChild(made, Z_PADDLE);
+    paddle = made;
+}
+
+void PlayScene::drawBall() {
+    // 1.
+    GameManager* gm = GameManager::sharedGameManager();
+    const int lvl = gm->getLevelPlaying();
+    const float factor = speedFactorOf(gm->getSpeedLevel());
+    // 2.
+    MyBall* ball = MyBall::createItemSprite(lvl, factor);
+    if (!ball) return;
+    // 3. On top of the paddle, centred.
+    if (paddle) {
+        const engine::Vec2 p = paddle->getPosition();
+        const float hp = paddle->getContentSize().height * paddle->getScaleY();
+        const float hb = ball->getContentSize().height * ball->getScaleY();
+        ball->setPosition(p.x, p.y + hp * 0.5f + hb * 0.5f);
+    }
+    // 4.
+    addChild(ball, Z_BALL);
+    balls.emplace_back(ball);
+    heldBalls.emplace_back(ball);
+}
+
+void PlayScene::addTouchListener() {
+    engine::TouchListener listener;
+    listener.swallowTouches = true;
+    listener.onTouchBegan = [this](engine::Touch* t) { return onTouchBegan(t); };
+    listener.onTouchMoved = [this](engine::Touch* t) { onTouchMoved(t); };
+    listener.onTouchEnded = [this](engine::Touch* t) { onTouchEnded(t); };
+    engine::Node::addTouchListener(listener);
+}
+
+bool PlayScene::onTouchBegan(engine::Touch*) {
+    launchDirection = LAUNCH_UP;
+    return true;
+}
+
+void PlayScene::onTouchMoved(engine::Touch* touch) {
+    // 1.
+    if (!paddle || !touch) return;
+    // 2.
+    const engine::Vec2 d = touch->getDelta();
+    // 3.
+    const float old = paddle->getPositionX();
+    float now = old + d.x;
+    // 4. The lower limit wins when the two cross.
+    if (now > paddleMaxX) now = paddleMaxX;
+    if (now < paddleMinX) now = paddleMinX;
+    // 5.
+    paddle->setPositionX(now);
+    // 6.
+    if (!heldBalls.empty()) {
+        launchDirection = d.x > 0.0f ? LAUNCH_RIGHT : LAUNCH_LEFT;
+        BallFollowBadle(now - old);
+    }
+}
+
+void PlayScene::onTouchEnded(engine::Touch*) {
+    // 1.
+    if (!paddle) return;
+    // 2. One ball per release, the last one held first.
+    if (!heldBalls.empty()) {
+        engine::RefPtr<MyBall> ball = heldBalls.back();
+        ball->setFlyStatus(true);
+        ball->resumeFly(launchDirection);
+        heldBalls.pop_back();
+    }
+    // 3.
+    actionFirstItem();
+    // 4.
+    if (bulletOn) BanDan();
+}
+
+void PlayScene::BallFollowBadle(const float& dx) {
+    for (const engine::RefPtr<MyBall>& ball : heldBalls) ball->flollowBadle(dx);
+}
+
+void PlayScene::update(float) {
+    const float bottom = GameManager::sharedGameManager()->getOrigin().y;
+    for (size_t i = 0; i < balls.size(); ++i) {
+        engine::RefPtr<MyBall> ball = balls[i];
+        // 1. Its centre has left the bottom of the screen.
+        if (ball->getPositionY() < bottom) {
+            gameManager->playEffectAudio(SOUND_BALL_DROP_LOSE);
+            removeBall(ball.get());
+            ball->removeFromParentAndCleanup(true);
+            ++stats.ballsLost;
+            if (checkOver()) GameOver();
+            // The next ball moved into this place; it is looked at on the next frame.
+        }
+    }
+}
+
+void PlayScene::lateUpdate(float) {
+    if (GameManager::sharedGameManager()->getGameStatus() != STATUS_PLAYING) return;
+    // A copy: the list does not change here, but stays safe if a ball ever did.
+    const std::vector<engine::RefPtr<MyBall>> flying = balls;
+    for (const engine::RefPtr<MyBall>& ball : flying) ball->fixSpeed();
+}
+
+void PlayScene::removeBall(MyBall* ball) {
+    balls.erase(std::remove(balls.begin(), balls.end(), ball), balls.end());
+    removeHeldBall(ball);
+}
+
+void PlayScene::removeHeldBall(MyBall* ball) {
+    heldBalls.erase(std::remove(heldBalls.begin(), heldBalls.end(), ball), heldBalls.end());
+}

@@ -1,0 +1,128 @@
+// PlayScene: lives, score, winning and losing, pause and resume.
+#include <cstdio>
+
+#include "app/GameConstants.h"
+#include "app/GameManager.h"
+#include "app/SceneIds.h"
+#include "app/SoundNames.h"
+#include "engine/Action.h"
+#include "engine/Widgets.h"
+#include "play/PlayScene.h"
+
+bool PlayScene::checkWin() { return bricksLeft <= 0; }
+
+bool PlayScene::checkOver() {
+    // 1. Other balls are still in play.
+    if (!balls.empty()) return false;
+    // 2. No spare life: the level is lost.
+    if (lives == 0) {
+        lives = -1;
+        updateLife();
+        return true;
+    }
+    // 3. A spare life brings a new ball.
+    --lives;
+    updateLife();
+    drawBall();
+    return false;
+}
+
+void PlayScene::GameWin() {
+    // 1.
+    pauseGame();
+    // 2.
+    gameManager->setScore(score);
+    gameManager->setHighScore(bestScore);
+    // 3.
+    const int mode = gameManager->getModeGame();
+    if (mode == MODE_CLASSIC) {
+        gameManager->setScoreByLevel(level, score);
+        classicWin();
+    } else if (mode == MODE_ENDLESS) {
+        endlessWin();
+    }
+}
+
+void PlayScene::classicWin() {
+    stats.result = "win";
+    // 1.
+    gameManager->setIsAtPlayingScene(false);
+    gameManager->setIsPlaying(false);
+    // 2.
+    gameManager->playEffectAudio(SOUND_GAME_WIN);
+    // 3.
+    gameManager->unlockLevel();
+    // 4.
+    gameManager->goShowPopup(this, POPUP_GAME_WIN);
+    // 5.
+    gameManager->goShowAdmobPopup();
+}
+
+void PlayScene::endlessWin() {
+    // 1.
+    ++level;
+    // 2. The finished layer goes; the next one is made outside the physics step.
+    cleanLayer(brickLayer);
+    brickLayer = nullptr;
+    // 3.
+    runAction(engine::CallFunc::create([this] { preapareToLoadBrick(); }));
+    // 4.
+    resumeGame();
+}
+
+void PlayScene::GameOver() {
+    stats.result = "over";
+    // 1.
+    gameManager->setIsAtPlayingScene(false);
+    gameManager->setIsPlaying(false);
+    // 2.
+    pauseGame();
+    // 3.
+    gameManager->setScore(score);
+    gameManager->setHighScore(bestScore);
+    // 4. - 5.
+    const int mode = gameManager->getModeGame();
+    if (mode == MODE_CLASSIC) {
+        gameManager->setScoreByLevel(level, score);
+        classicOver();
+    } else if (mode == MODE_ENDLESS) {
+        gameManager->setScoreByLevel(ENDLESS_SCORE_LEVEL, score);
+        endlessOver();
+    }
+    // 6.
+    gameManager->goShowAdmobPopup();
+}
+
+void PlayScene::classicOver() {
+    gameManager->playEffectAudio(SOUND_GAME_LOSE);
+    gameManager->goShowPopup(this, POPUP_GAME_OVER);
+}
+
+void PlayScene::endlessOver() {
+    // An endless game always ends with the win sound.
+    gameManager->playEffectAudio(SOUND_GAME_WIN);
+    gameManager->goShowPopup(this, POPUP_GAME_OVER);
+}
+
+void PlayScene::pauseGame() { gameManager->goPause(this); }
+
+void PlayScene::resumeGame() { gameManager->goResume(this); }
+
+void PlayScene::updateLife() {
+    if (!lifeLabel) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "%i", lives + 1);
+    lifeLabel->setString(text);
+}
+
+void PlayScene::updateScore() {
+    if (!scoreLabel) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "%i", score);
+    scoreLabel->setString(text);
+}
+
+void PlayScene::normalBall() {
+    const std::vector<engine::RefPtr<MyBall>> inPlay = balls;
+    for (const engine::RefPtr<MyBall>& ball : inPlay) ball->normalBall(1.0f);
+}

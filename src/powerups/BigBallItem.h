@@ -1,0 +1,11 @@
+// BigBallItem: the falling big-ball item (ITEM_BIG_BALL).
+#pragma once
+
+#include "pieces/ItemTemplate.h"
+
+class BigBallItem : public ItemTemplate {
+public:
+    static constexpr const char* FRAME = "ipad/images/item_boost_playing.png";
+    // A new item, or nullptr when its picture is missing.
+    static BigBallItem* createItemSprite();
+};

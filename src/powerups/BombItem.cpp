@@ -1,0 +1,6 @@
+#include "powerups/BombItem.h"
+
+#include "powerups/ItemKinds.h"
+#include "powerups/ItemSprite.h"
+
+BombItem* BombItem::createItemSprite() { return powerups::makeItemSprite<BombItem>(FRAME, ITEM_BOMB); }

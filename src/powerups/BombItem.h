@@ -1,0 +1,11 @@
+// BombItem: the falling bomb item (ITEM_BOMB).
+#pragma once
+
+#include "pieces/ItemTemplate.h"
+
+class BombItem : public ItemTemplate {
+public:
+    static constexpr const char* FRAME = "ipad/images/item_boom_playing.png";
+    // A new item, or nullptr when its picture is missing.
+    static BombItem* createItemSprite();
+};

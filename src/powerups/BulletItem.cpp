@@ -1,0 +1,6 @@
+#include "powerups/BulletItem.h"
+
+#include "powerups/ItemKinds.h"
+#include "powerups/ItemSprite.h"
+
+BulletItem* BulletItem::createItemSprite() { return powerups::makeItemSprite<BulletItem>(FRAME, ITEM_BULLET); }

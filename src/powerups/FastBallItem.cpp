@@ -1,0 +1,6 @@
+#include "powerups/FastBallItem.h"
+
+#include "powerups/ItemKinds.h"
+#include "powerups/ItemSprite.h"
+
+FastBallItem* FastBallItem::createItemSprite() { return powerups::makeItemSprite<FastBallItem>(FRAME, ITEM_FAST_BALL); }

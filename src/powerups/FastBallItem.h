@@ -1,0 +1,11 @@
+// FastBallItem: the falling fast-ball item (ITEM_FAST_BALL).
+#pragma once
+
+#include "pieces/ItemTemplate.h"
+
+class FastBallItem : public ItemTemplate {
+public:
+    static constexpr const char* FRAME = "ipad/images/item_ballfaster_playing.png";
+    // A new item, or nullptr when its picture is missing.
+    static FastBallItem* createItemSprite();
+};

@@ -1,0 +1,6 @@
+#include "powerups/GoldItem.h"
+
+#include "powerups/ItemKinds.h"
+#include "powerups/ItemSprite.h"
+
+GoldItem* GoldItem::createItemSprite() { return powerups::makeItemSprite<GoldItem>(FRAME, ITEM_GOLD); }

@@ -1,0 +1,11 @@
+// GoldItem: the falling coin item (ITEM_GOLD).
+#pragma once
+
+#include "pieces/ItemTemplate.h"
+
+class GoldItem : public ItemTemplate {
+public:
+    static constexpr const char* FRAME = "ipad/images/item_coin_playing.png";
+    // A new item, or nullptr when its picture is missing.
+    static GoldItem* createItemSprite();
+};

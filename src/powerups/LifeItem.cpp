@@ -1,0 +1,6 @@
+#include "powerups/LifeItem.h"
+
+#include "powerups/ItemKinds.h"
+#include "powerups/ItemSprite.h"
+
+LifeItem* LifeItem::createItemSprite() { return powerups::makeItemSprite<LifeItem>(FRAME, ITEM_LIFE); }

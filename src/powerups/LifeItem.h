@@ -1,0 +1,11 @@
+// LifeItem: the falling extra-life item (ITEM_LIFE).
+#pragma once
+
+#include "pieces/ItemTemplate.h"
+
+class LifeItem : public ItemTemplate {
+public:
+    static constexpr const char* FRAME = "ipad/images/item_heart_playing.png";
+    // A new item, or nullptr when its picture is missing.
+    static LifeItem* createItemSprite();
+};

@@ -1,0 +1,6 @@
+#include "powerups/LongBadleItem.h"
+
+#include "powerups/ItemKinds.h"
+#include "powerups/ItemSprite.h"
+
+LongBadleItem* LongBadleItem::createItemSprite() { return powerups::makeItemSprite<LongBadleItem>(FRAME, ITEM_LONG_BADLE); }

@@ -1,0 +1,11 @@
+// LongBadleItem: the falling longer-paddle item (ITEM_LONG_BADLE).
+#pragma once
+
+#include "pieces/ItemTemplate.h"
+
+class LongBadleItem : public ItemTemplate {
+public:
+    static constexpr const char* FRAME = "ipad/images/item_paddlelonger_playing.png";
+    // A new item, or nullptr when its picture is missing.
+    static LongBadleItem* createItemSprite();
+};

@@ -1,0 +1,6 @@
+#include "powerups/MagnetItem.h"
+
+#include "powerups/ItemKinds.h"
+#include "powerups/ItemSprite.h"
+
+MagnetItem* MagnetItem::createItemSprite() { return powerups::makeItemSprite<MagnetItem>(FRAME, ITEM_MAGNET); }

@@ -1,0 +1,6 @@
+#include "powerups/MantaItem.h"
+
+#include "powerups/ItemKinds.h"
+#include "powerups/ItemSprite.h"
+
+MantaItem* MantaItem::createItemSprite() { return powerups::makeItemSprite<MantaItem>(FRAME, ITEM_MANTA); }

@@ -1,0 +1,11 @@
+// MantaItem: the falling three-balls item (ITEM_MANTA).
+#pragma once
+
+#include "pieces/ItemTemplate.h"
+
+class MantaItem : public ItemTemplate {
+public:
+    static constexpr const char* FRAME = "ipad/images/item_threeballs_playing.png";
+    // A new item, or nullptr when its picture is missing.
+    static MantaItem* createItemSprite();
+};

@@ -1,0 +1,6 @@
+#include "powerups/ScurityItem.h"
+
+#include "powerups/ItemKinds.h"
+#include "powerups/ItemSprite.h"
+
+ScurityItem* ScurityItem::createItemSprite() { return powerups::makeItemSprite<ScurityItem>(FRAME, ITEM_SCURITY); }

@@ -1,0 +1,6 @@
+#include "powerups/ShortBadleItem.h"
+
+#include "powerups/ItemKinds.h"
+#include "powerups/ItemSprite.h"
+
+ShortBadleItem* ShortBadleItem::createItemSprite() { return powerups::makeItemSprite<ShortBadleItem>(FRAME, ITEM_SHORT_BADLE); }

@@ -1,0 +1,11 @@
+// ShortBadleItem: the falling shorter-paddle item (ITEM_SHORT_BADLE).
+#pragma once
+
+#include "pieces/ItemTemplate.h"
+
+class ShortBadleItem : public ItemTemplate {
+public:
+    static constexpr const char* FRAME = "ipad/images/item_paddleshorter_playing.png";
+    // A new item, or nullptr when its picture is missing.
+    static ShortBadleItem* createItemSprite();
+};

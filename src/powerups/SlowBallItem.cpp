@@ -1,0 +1,6 @@
+#include "powerups/SlowBallItem.h"
+
+#include "powerups/ItemKinds.h"
+#include "powerups/ItemSprite.h"
+
+SlowBallItem* SlowBallItem::createItemSprite() { return powerups::makeItemSprite<SlowBallItem>(FRAME, ITEM_SLOW_BALL); }

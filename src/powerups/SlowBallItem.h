@@ -1,0 +1,11 @@
+// SlowBallItem: the falling slow-ball item (ITEM_SLOW_BALL).
+#pragma once
+
+#include "pieces/ItemTemplate.h"
+
+class SlowBallItem : public ItemTemplate {
+public:
+    static constexpr const char* FRAME = "ipad/images/item_ballslow_playing.png";
+    // A new item, or nullptr when its picture is missing.
+    static SlowBallItem* createItemSprite();
+};

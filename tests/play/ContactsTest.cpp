@@ -1,0 +1,182 @@
+// The contact dispatch: ball and paddle in both shape orders, brick damage and points,
+// grey bricks, bullets and shield pieces.
+#include "PlayFixture.h"
+
+#include "engine/Sprite.h"
+#include "play/PlayConstants.h"
+
+namespace {
+
+using engine::Vec2;
+
+struct PaddleCase {
+    const char* name;
+    bool magnet;
+    bool ballFirst;
+    Vec2 velocityAfter;  // (m = 100 on a 3:4 frame is the minimum horizontal speed)
+    Vec2 savedAfter;
+    size_t held;
+};
+
+class BallPaddleContact : public PlayFixture, public ::testing::WithParamInterface<PaddleCase> {};
+
+TEST_P(BallPaddleContact, CorrectsOrCatchesByShapeOrder) {
+    const PaddleCase& c = GetParam();
+    start();
+    MyBall* b = ball();
+    b->setFlyStatus(true);
+    harness->touchDown(play->getPaddle()->getPosition());
+    harness->touchUp(play->getPaddle()->getPosition());  // the held ball leaves the list
+    b->setVelocity(Vec2(20, -400));
+    if (c.magnet) play->MagnetAction(25.0f);
+    harness->audio().clear();
+
+    if (c.ballFirst) contact(b, play->getPaddle());
+    else contact(play->getPaddle(), b);
+
+    EXPECT_EQ(b->getVelocity(), c.velocityAfter);
+    EXPECT_EQ(b->getSavedVelocity(), c.savedAfter);
+    EXPECT_EQ(play->getHeldBalls().size(), c.held);
+    EXPECT_EQ(b->getFlyStatus(), !c.magnet);
+    EXPECT_EQ(effectCount("sound_pad.mp3"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothOrders, BallPaddleContact,
+    ::testing::Values(
+        PaddleCase{"BallFirstNoMagnet", false, true, Vec2(100, -400), Vec2(0, 0), 0},
+        PaddleCase{"PaddleFirstNoMagnet", false, false, Vec2(100, -400), Vec2(0, 0), 0},
+        // The ball's correction runs first, so the catch remembers the corrected velocity.
+        PaddleCase{"BallFirstMagnet", true, true, Vec2(0, 0), Vec2(100, -400), 1},
+        // The catch runs first: the correction then finds the ball at rest.
+        PaddleCase{"PaddleFirstMagnet", true, false, Vec2(0, 0), Vec2(20, -400), 1}),
+    [](const ::testing::TestParamInfo<PaddleCase>& p) { return p.param.name; });
+
+class Contacts : public PlayFixture {
+protected:
+    // A brick of the loaded layer, renamed and re-pictured to the kind a test needs.
+    engine::Sprite* brickNamed(const std::string& name) {
+        for (engine::Node* child : play->getBrickLayer()->getChildren()) {
+            auto* sprite = dynamic_cast<engine::Sprite*>(child);
+            if (!sprite || child->getTag() != TAG_BRICK ||
+                PlayScene::isStr2ExistInStr1(child->getName().c_str(), "grey")) continue;
+            sprite->setName(name);
+            return sprite;
+        }
+        return nullptr;
+    }
+    static engine::Rect frameRect(const std::string& frame) {
+        const engine::SpriteFrame* f = engine::SpriteFrameCache::instance().getSpriteFrameByName(frame);
+        return f ? f->rect : engine::Rect();
+    }
+};
+
+TEST_F(Contacts, ThirdLevelBrickTakesThreeHitsForTwoHundredPoints) {
+    start();
+    engine::Sprite* brick = brickNamed("brick_square_blue_03level");
+    ASSERT_NE(brick, nullptr);
+    engine::RefPtr<engine::Sprite> keep(brick);
+    const int left = play->getBricksLeft();
+    const Vec2 scale(brick->getScaleX(), brick->getScaleY());
+    harness->step(30);  // let a pulse of an earlier hit end between hits
+
+    struct Hit { int score; const char* name; const char* frame; };
+    const Hit hits[] = {
+        {50, "brick_square_blue_02level.png", "ipad/brick/brick_square_blue_02level.png"},
+        {100, "brick_square_blue_01level.png", "ipad/brick/brick_square_blue_01level.png"},
+    };
+    for (const Hit& h : hits) {
+        contact(ball(), brick);
+        EXPECT_EQ(play->getScore(), h.score);
+        EXPECT_EQ(brick->getName(), h.name);
+        EXPECT_EQ(brick->getTextureRect(), frameRect(h.frame)) << h.frame;
+        EXPECT_EQ(harness->labelText("score"), std::to_string(h.score));
+        harness->step(30);
+        EXPECT_FLOAT_EQ(brick->getScaleX(), scale.x);  // the pulse returned to the scale
+    }
+    contact(ball(), brick);
+    EXPECT_EQ(play->getScore(), 200);
+    EXPECT_EQ(brick->getParent(), nullptr);
+    EXPECT_EQ(play->getBricksLeft(), left - 1);
+}
+
+TEST_F(Contacts, BrickWithoutALevelWordStepsToTheSecondLevelPicture) {
+    start();
+    engine::Sprite* brick = brickNamed("brick_rectangle_green_04level");
+    ASSERT_NE(brick, nullptr);
+    EXPECT_TRUE(play->BrickDownLevel(brick));
+    EXPECT_EQ(brick->getName(), "brick_rectangle_green_02level.png");
+    EXPECT_EQ(play->getScore(), 50);
+}
+
+TEST_F(Contacts, BigBallAndBulletBreakAtOnceForNothing) {
+    start();
+    engine::Sprite* first = brickNamed("brick_square_pink_03level");
+    ASSERT_NE(first, nullptr);
+    engine::RefPtr<engine::Sprite> keepFirst(first);
+    const int left = play->getBricksLeft();
+    ball()->bigBall();
+    contact(ball(), first);
+    EXPECT_EQ(first->getParent(), nullptr);
+    EXPECT_EQ(play->getScore(), 0);
+    EXPECT_EQ(play->getBricksLeft(), left - 1);
+
+    engine::Sprite* second = brickNamed("brick_square_pink_03level");
+    engine::RefPtr<engine::Sprite> keepSecond(second);
+    engine::Sprite* bullet = engine::Sprite::createWithSpriteFrameName("ipad/images/item_bullet_active.png");
+    ASSERT_NE(bullet, nullptr);
+    bullet->setTag(TAG_BULLET);
+    play->addChild(bullet, 6);
+    contact(second, bullet);
+    EXPECT_EQ(second->getParent(), nullptr);
+    EXPECT_EQ(bullet->getParent(), nullptr);
+    EXPECT_EQ(play->getScore(), 0);
+    EXPECT_EQ(play->getBricksLeft(), left - 2);
+}
+
+TEST_F(Contacts, GreyBrickOnlyPulsesAndStopsBullets) {
+    start();
+    engine::Sprite* grey = brickNamed("brick_rectangle_grey");
+    ASSERT_NE(grey, nullptr);
+    const int left = play->getBricksLeft();
+    harness->audio().clear();
+    harness->find("score");
+    dynamic_cast<engine::Label*>(harness->find("score"))->setString("untouched");
+
+    contact(grey, ball());
+    EXPECT_EQ(effectCount("sound_wall.mp3"), 1);
+    EXPECT_NE(grey->getActionByTag(999), nullptr);
+    EXPECT_EQ(harness->labelText("score"), "untouched");  // no refresh for a grey hit
+
+    engine::Sprite* bullet = engine::Sprite::createWithSpriteFrameName("ipad/images/item_bullet_active.png");
+    bullet->setTag(TAG_BULLET);
+    play->addChild(bullet, 6);
+    contact(bullet, grey);
+    EXPECT_EQ(bullet->getParent(), nullptr);
+    EXPECT_NE(grey->getParent(), nullptr);
+    EXPECT_EQ(play->getBricksLeft(), left);
+    EXPECT_EQ(play->getScore(), 0);
+}
+
+TEST_F(Contacts, TopWallTakesBulletsAndShieldPiecesGoOnABallTouch) {
+    start();
+    engine::Node* top = harness->find("wall_2");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->getTag(), TAG_TOP_WALL);
+    engine::Sprite* bullet = engine::Sprite::createWithSpriteFrameName("ipad/images/item_bullet_active.png");
+    bullet->setTag(TAG_BULLET);
+    play->addChild(bullet, 6);
+    contact(top, bullet);
+    EXPECT_EQ(bullet->getParent(), nullptr);
+
+    play->ScurityAction();
+    engine::Node* shield = play->getChildByName("scurity");
+    ASSERT_NE(shield, nullptr);
+    const size_t pieces = shield->getChildrenCount();
+    engine::Node* piece = shield->getChildren().front();
+    EXPECT_EQ(piece->getTag(), TAG_SHIELD);
+    contact(ball(), piece);
+    EXPECT_EQ(shield->getChildrenCount(), pieces - 1);
+}
+
+}  // namespace

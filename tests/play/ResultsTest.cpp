@@ -1,0 +1,137 @@
+// Lost balls, lives, winning and losing in both modes, the stored results and the endless
+// slide-in of the next layout.
+#include "PlayFixture.h"
+
+#include "app/CommonStorage.h"
+#include "app/SceneHandler.h"
+
+namespace {
+
+using engine::Vec2;
+
+class Results : public PlayFixture {
+protected:
+    // Breaks every breakable brick left, as balls would.
+    void clearLayout() {
+        const std::vector<engine::Node*> bricks = play->getBrickLayer()->getChildren();
+        for (engine::Node* brick : bricks) {
+            if (brick->getTag() == TAG_BRICK && brick->getName().find("grey") == std::string::npos &&
+                brick->getParent()) {
+                play->breakingBrick(brick, 100);
+            }
+        }
+    }
+    void loseBall(MyBall* b) {
+        b->setPosition(b->getPositionX(), gm()->getOrigin().y - 1.0f);
+        harness->step(1);
+    }
+};
+
+TEST_F(Results, BallExactlyAtTheBottomStaysAndJustBelowIsLost) {
+    // A wide frame: the visible rectangle starts above the design's bottom.
+    start({.frame = {1024, 600}});
+    const float bottom = gm()->getOrigin().y;
+    ASSERT_GT(bottom, 0.0f);
+    MyBall* b = ball();
+    b->setPosition(300, bottom);
+    harness->step(1);
+    EXPECT_EQ(play->getBalls().size(), 1u);
+    EXPECT_EQ(play->getBalls().front().get(), b);
+
+    b->setPosition(300, bottom - 0.01f);
+    harness->step(1);
+    EXPECT_NE(play->getBalls().front().get(), b);  // a fresh ball took its place
+    EXPECT_EQ(play->getStats().ballsLost, 1);
+    EXPECT_EQ(effectCount("sound_ball_drop_lose.mp3"), 1);
+}
+
+TEST_F(Results, LivesCountDownToGameOverAndTheScoreIsStored) {
+    start({.level = 4});
+    EXPECT_EQ(harness->labelText("life"), "2");
+    // One of two balls in play: nothing changes.
+    play->drawBall();
+    loseBall(play->getBalls().back().get());
+    EXPECT_EQ(harness->labelText("life"), "2");
+    EXPECT_EQ(play->getLives(), 1);
+
+    engine::Node* brick = nullptr;
+    for (engine::Node* c : play->getBrickLayer()->getChildren())
+        if (c->getName().find("01level") != std::string::npos) { brick = c; break; }
+    ASSERT_NE(brick, nullptr);
+    contact(ball(), brick);
+    ASSERT_EQ(play->getScore(), 100);
+
+    loseBall(ball());
+    EXPECT_EQ(harness->labelText("life"), "1");
+    ASSERT_EQ(play->getBalls().size(), 1u);
+    EXPECT_EQ(play->getHeldBalls().size(), 1u);
+    EXPECT_STREQ(play->getStats().result, "running");
+
+    loseBall(ball());
+    EXPECT_EQ(harness->labelText("life"), "0");
+    EXPECT_EQ(play->getLives(), -1);
+    EXPECT_STREQ(play->getStats().result, "over");
+    EXPECT_EQ(gm()->getGameStatus(), STATUS_PAUSED);
+    EXPECT_FALSE(gm()->getIsPlaying());
+    EXPECT_EQ(effectCount("sound_game_lose.mp3"), 1);
+    EXPECT_EQ(gm()->getScoreByLevel(4), 100);
+    EXPECT_EQ(gm()->getScore(), 100);
+}
+
+TEST_F(Results, ClassicWinWithALowerScoreKeepsTheBestButUnlocks) {
+    start({.level = 3});
+    gm()->setScoreByLevel(3, 5000);
+    CommonStorage::shareCommonStorage()->setIntegerByKey("_current_level_unlock", 2);
+    harness->audio().clear();
+    clearLayout();
+    EXPECT_STREQ(play->getStats().result, "win");
+    EXPECT_EQ(gm()->getScoreByLevel(3), 5000);
+    EXPECT_EQ(gm()->getCurrentLevelUnlock(), 3);
+    EXPECT_EQ(effectCount("sound_game_win.mp3"), 1);
+    EXPECT_EQ(gm()->getGameStatus(), STATUS_PAUSED);
+    EXPECT_FALSE(gm()->getIsAtPlayingScene());
+}
+
+TEST_F(Results, EndlessClearStoresNothingAndSlidesTheNextLayoutIn) {
+    start({.level = 1, .mode = MODE_ENDLESS});
+    const engine::Vec2 origin = gm()->getOrigin();
+    EXPECT_EQ(play->getBrickLayer()->getPosition(), origin);  // the first is in place at once
+    clearLayout();
+    EXPECT_EQ(play->getLevel(), 2);
+    EXPECT_EQ(gm()->getGameStatus(), STATUS_PLAYING);
+    EXPECT_TRUE(gm()->getIsPlaying());
+    EXPECT_EQ(gm()->getScoreByLevel(ENDLESS_SCORE_LEVEL), 0);
+    EXPECT_EQ(gm()->getScoreByLevel(1), 0);
+    EXPECT_EQ(effectCount("sound_game_win.mp3"), 0);
+    EXPECT_EQ(play->getBrickLayer(), nullptr);  // the next one comes on the next frame
+
+    harness->step(1);
+    ASSERT_NE(play->getBrickLayer(), nullptr);
+    EXPECT_TRUE(harness->logContains("load level: Level_1.csb"));
+    EXPECT_GT(play->getBricksLeft(), 0);
+    const float half = gm()->getVisibleSize().height * 0.5f;
+    EXPECT_NEAR(play->getBrickLayer()->getPositionY(), origin.y + half, half / 90.0f);
+    harness->step(90);
+    EXPECT_NEAR(play->getBrickLayer()->getPositionY(), origin.y + half * 0.5f, half / 90.0f);
+    harness->step(90);
+    EXPECT_EQ(play->getBrickLayer()->getPosition(), origin);
+    EXPECT_EQ(harness->labelText("level"), "1");  // the bar keeps the level the run began at
+}
+
+TEST_F(Results, EndlessGameOverStoresUnderTheEndlessLevelWithTheWinSound) {
+    start({.level = 1, .mode = MODE_ENDLESS});
+    engine::Node* brick = nullptr;
+    for (engine::Node* c : play->getBrickLayer()->getChildren())
+        if (c->getName().find("01level") != std::string::npos) { brick = c; break; }
+    ASSERT_NE(brick, nullptr);
+    contact(ball(), brick);
+    loseBall(ball());
+    loseBall(ball());
+    EXPECT_STREQ(play->getStats().result, "over");
+    EXPECT_EQ(gm()->getScoreByLevel(ENDLESS_SCORE_LEVEL), 100);
+    EXPECT_EQ(gm()->getScoreByLevel(1), 0);
+    EXPECT_EQ(effectCount("sound_game_win.mp3"), 1);
+    EXPECT_EQ(effectCount("sound_game_lose.mp3"), 0);
+}
+
+}  // namespace
