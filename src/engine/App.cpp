@@ -572,11 +572,15 @@ void App::pollEvents() {
 }
 
 void App::fixedStep(float dt) {
+    Scheduler& scheduler = Scheduler::instance();
+    scheduler.beginStep();
     if (Scene* scene = impl_->running.get()) {
+        RefPtr<Scene> keep(scene);
         if (PhysicsWorld* world = scene->getPhysicsWorld()) world->step(dt);
     }
-    Scheduler::instance().tickTimers(dt);
-    Scheduler::instance().tickActions(dt);
+    scheduler.tickTimers(dt);
+    scheduler.tickActions(dt);
+    scheduler.endStep();
     advanceTransition(dt);
 }
 
