@@ -54,7 +54,8 @@ public:
 
     const SdlSpriteCache& spriteCache() const { return *sprites_; }
     SDL_Window* window() const { return window_; }  // nullptr offscreen
-    // Reads one pixel of the last frame (tests): RGBA; false outside the frame.
+    // Reads one pixel of the last frame (tests; in a window, of the last savePNG): RGBA;
+    // false outside the frame.
     bool readPixel(int x, int y, Color4B& out) const;
 
     // Engine internals: the destroy hook of texture handles.
