@@ -19,6 +19,10 @@ namespace {
 constexpr float FOCUS_ACROSS_WEIGHT = 2.0f;
 // A focused button closer than this share of the visible height to an edge is scrolled in.
 constexpr float SCROLL_MARGIN = 0.15f;
+// Buttons whose centres lie this close in height count as one row (design points).
+constexpr float FOCUS_ROW_HEIGHT = 24.0f;
+// The share of the visible height at the top where screens keep back and coin buttons.
+constexpr float TOP_BAR = 0.15f;
 
 Vec2 centreOf(const Node* n) {
     const Rect r = n->getWorldBoundingBox();
@@ -258,12 +262,16 @@ void DesktopControls::moveFocus(Control c) {
     Button* best = nullptr;
     float bestScore = std::numeric_limits<float>::max();
     if (!current || (d.x == 0 && d.y == 0)) {
-        // The first focus: the button nearest the middle of the screen, one on screen first.
+        // The first focus: the first button in reading order (top row first, then from the
+        // left), one on screen first, and not one of the top bar (back, coins) unless there
+        // is nothing else: on a menu that is its main choice.
         const Rect v = visibleRect();
-        const Vec2 mid = visibleCentre();
+        const float topBar = v.origin.y + v.size.height * (1.0f - TOP_BAR);
         for (Button* b : buttons) {
             const Vec2 p = centreOf(b);
-            const float score = std::hypot(p.x - mid.x, p.y - mid.y) + (v.containsPoint(p) ? 0.0f : 1e6f);
+            const float row = std::round(p.y / FOCUS_ROW_HEIGHT);
+            const float score = (v.containsPoint(p) ? 0.0f : 2e9f) + (p.y > topBar ? 1e9f : 0.0f) -
+                                row * 1e4f + p.x;
             if (score < bestScore) bestScore = score, best = b;
         }
         if (current && best != current) best = current;  // a press with focus keeps it
