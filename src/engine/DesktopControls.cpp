@@ -111,8 +111,14 @@ void DesktopControls::press(Control c, Source s) {
             if (finger_ == FingerMode::None && !App::instance().isTouchDown()) beginFinger(t, FingerMode::Pressed);
         } else if (c == Control::Pause) {
             tapPauseButton();
+        } else if ((c == Control::Left || c == Control::Right) && heldDirection() != 0) {
+            // A press moves at once, so that even the shortest tap nudges; step() goes on.
+            nudge(t, heldDirection());
+        } else if (c == Control::Left || c == Control::Right) {
+            speed_ = 0.0f;  // both ways held: still
+            direction_ = 0;
         }
-        // Left and Right act in step(); Up and Down mean nothing on the field.
+        // Up and Down mean nothing on the field.
         return;
     }
     showFocus_ = true;
@@ -199,29 +205,38 @@ void DesktopControls::step(float dt) {
     if (finger_ == FingerMode::None && !held(Control::Left) && !held(Control::Right)) return;
     Node* t = target();
     if (finger_ != FingerMode::None && t != fingerTarget_.get()) dropFinger();
-    const int dir = (held(Control::Right) ? 1 : 0) - (held(Control::Left) ? 1 : 0);
+    const int dir = heldDirection();
     if (!isPlayField(t) || dir == 0) {
         speed_ = 0.0f;
         direction_ = 0;
         if (finger_ == FingerMode::Drag) dropFinger();
         return;
     }
+    if (dir != direction_ || speed_ <= 0.0f) {
+        nudge(t, dir);
+        return;
+    }
+    speed_ = std::min(MAX_SPEED, speed_ + (MAX_SPEED - START_SPEED) / RAMP_SECONDS * dt);
+    drag(t, dir, speed_ * dt);
+}
+
+int DesktopControls::heldDirection() const {
+    return (held(Control::Right) ? 1 : 0) - (held(Control::Left) ? 1 : 0);
+}
+
+void DesktopControls::nudge(Node* t, int dir) {
+    direction_ = dir;
+    speed_ = START_SPEED;
+    drag(t, dir, NUDGE);
+}
+
+void DesktopControls::drag(Node* t, int dir, float widths) {
     if (finger_ == FingerMode::None) {
         if (App::instance().isTouchDown()) return;  // the mouse has the finger
         beginFinger(t, FingerMode::Drag);
         if (finger_ == FingerMode::None) return;
     }
-    const float width = App::instance().getVisibleSize().width;
-    float dx = 0.0f;
-    if (dir != direction_ || speed_ <= 0.0f) {
-        direction_ = dir;
-        speed_ = START_SPEED;
-        dx = NUDGE * width;
-    } else {
-        speed_ = std::min(MAX_SPEED, speed_ + (MAX_SPEED - START_SPEED) / RAMP_SECONDS * dt);
-        dx = speed_ * width * dt;
-    }
-    fingerAt_.x += static_cast<float>(dir) * dx;
+    fingerAt_.x += static_cast<float>(dir) * widths * App::instance().getVisibleSize().width;
     EventDispatcher::instance().touchMoved(fingerAt_);
 }
 
