@@ -60,6 +60,14 @@ void AutoPlayer::attachIfWanted(PlayScene*) {
     if (self.hookId >= 0) return;
     self.rng.seed(static_cast<std::mt19937::result_type>(engine::App::instance().options().seed));
     self.hookId = engine::App::instance().addFrameHook([] { instance().frame(); });
+    // A run stopped by --max-frames (or closed) reports the level still running.
+    engine::App::instance().addShutdownHook([] {
+        AutoPlayer& player = instance();
+        const std::string& file = GameOptions::instance().reportFile;
+        if (player.reported || file.empty()) return;
+        PlayScene* scene = PlayScene::running();
+        player.reported = player.writeReport(file, scene, scene ? scene->getStats().result : "running");
+    });
 }
 
 void AutoPlayer::reset() {
@@ -85,14 +93,9 @@ void AutoPlayer::frame() {
     engine::App& app = engine::App::instance();
     const std::string result = scene->getStats().result;
     if (!reported && !options.reportFile.empty()) {
-        const long maxFrames = app.options().maxFrames;
         if (result != "running") {
             reported = writeReport(options.reportFile, scene, result.c_str());
             app.end();
-            return;
-        }
-        if (maxFrames > 0 && static_cast<long>(app.getTotalFrames()) + 1 >= maxFrames) {
-            reported = writeReport(options.reportFile, scene, "running");
             return;
         }
     }
