@@ -123,6 +123,7 @@ float AutoPlayer::chooseTarget(PlayScene& scene) {
     float ballTime = std::numeric_limits<float>::infinity();
     float ballX = p.x;
     float ballRadius = 0.0f;
+    float ballVx = 0.0f;
     const MyBall* lowest = nullptr;
     for (const engine::RefPtr<MyBall>& ball : scene.getBalls()) {
         if (!ball->getFlyStatus()) continue;
@@ -137,6 +138,7 @@ float AutoPlayer::chooseTarget(PlayScene& scene) {
             ballTime = t;
             ballX = foldInto(b.x + v.x * t, left + r, right - r);
             ballRadius = r;
+            ballVx = v.x;
         }
     }
 
@@ -185,8 +187,13 @@ float AutoPlayer::chooseTarget(PlayScene& scene) {
         cornerDepth = 0.1f + 0.5f * unit(rng);
         flat = (unit(rng) - 0.5f) * 1.2f;
     }
-    if (forBall) {
-        goal = corner ? ballX - aim * (half + ballRadius * cornerDepth) : ballX - flat * half * 0.8f;
+    if (forBall && corner) {
+        // Only the corner the ball is moving toward can be met: a ball going left meets
+        // the right corner of a paddle lying to its left.
+        const float side = ballVx < -30.0f ? 1.0f : ballVx > 30.0f ? -1.0f : aim;
+        goal = ballX - side * (half + ballRadius * cornerDepth);
+    } else if (forBall) {
+        goal = ballX - flat * half * 0.8f;
     } else if (!std::isfinite(ballTime) && !scene.getHeldBalls().empty() && !std::isfinite(itemTime)) {
         // A held ball: drift to a random spot, so the launch leans to a side.
         goal = (left + right) * 0.5f + flat * (right - left) * 0.35f;

@@ -66,7 +66,7 @@ private:
     int lastPaddleHits = -1;
     bool aimDrawn = false;
     bool corner = false;  // steer with a corner of the paddle
-    float aim = 0.0f;     // the corner's side: -1 left, +1 right
+    float aim = 0.0f;     // the paddle's side for a ball falling straight: -1 right of it, +1 left
     float cornerDepth = 0.3f;  // how far past the edge the ball's centre meets it (radii)
     float flat = 0.0f;    // otherwise an offset, as a share of the half width
 };
