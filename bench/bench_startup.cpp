@@ -1,7 +1,9 @@
 // Start-up and memory of the real game, windowed (run it under Xvfb: `xvfb-run -a
 // build/release/bench_startup`). Measures, from process start:
 //  - the first presented frame (the logo), target <= 300 ms;
-//  - the main menu's first presented frame, target <= 1.3 s (the logo's second is by design);
+//  - the main menu: when it is built and its fade through white starts, and its first
+//    presented frame (the fade hands over at its middle, 0.25 s later), target <= 1.3 s
+//    (the logo's second is by design);
 // then walks every screen and popup and reports the resident memory, target <= 100 MB.
 // A frame hook runs at the start of each frame, so frame N has been presented when the hook
 // of frame N + 1 runs.
@@ -111,7 +113,7 @@ int main() {
         return preMainMs + std::chrono::duration<double, std::milli>(Clock::now() - mainStart).count();
     };
 
-    double firstFrameMs = -1, mainMenuMs = -1;
+    double firstFrameMs = -1, fadeStartMs = -1, mainMenuMs = -1;
     long rssAfterWalkKb = -1;
     int hookCalls = 0;
 
@@ -151,6 +153,7 @@ int main() {
     app.addFrameHook([&] {
         ++hookCalls;
         if (hookCalls == 2) firstFrameMs = sinceStart();  // frame 1 has been presented
+        if (fadeStartMs < 0 && app.isInTransition()) fadeStartMs = sinceStart();
         if (mainMenuMs < 0) {
             // The fade hands over at its middle, inside a frame's steps: when the hook sees
             // the menu running, the frame before has drawn it.
@@ -172,6 +175,7 @@ int main() {
 
     std::printf("pre-main (process start to main, +-10 ms): %8.1f ms\n", preMainMs);
     std::printf("first presented frame:                       %8.1f ms   (target <= 300)\n", firstFrameMs);
+    std::printf("main menu built, its fade starts:            %8.1f ms\n", fadeStartMs);
     std::printf("main menu's first presented frame:           %8.1f ms   (target <= 1300)\n", mainMenuMs);
     std::printf("resident memory after every screen:          %8.1f MB   (target <= 100)\n",
                 rssAfterWalkKb / 1024.0);

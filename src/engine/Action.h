@@ -2,8 +2,9 @@
 //
 // Every action is reference counted and created autoreleased by its `create`. An action
 // runs on one node at a time. Interval actions reach their exact end value on their last
-// step (a MoveTo of 1 s ends exactly at its target after 60 steps of 1/60 s). Instant
-// actions run on the action update of the frame after runAction.
+// step (a MoveTo of 1 s ends exactly at its target after 60 steps of 1/60 s, counting the
+// first step after runAction). Instant actions run on the first step after runAction; in a
+// Sequence, an instant action right after a timed one runs on that one's last step.
 #pragma once
 
 #include <functional>

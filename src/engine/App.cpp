@@ -460,11 +460,15 @@ void App::pollEvents() {
 }
 
 void App::fixedStep(float dt) {
+    Scheduler& scheduler = Scheduler::instance();
+    scheduler.beginStep();
     if (Scene* scene = impl_->running.get()) {
+        RefPtr<Scene> keep(scene);
         if (PhysicsWorld* world = scene->getPhysicsWorld()) world->step(dt);
     }
-    Scheduler::instance().tickTimers(dt);
-    Scheduler::instance().tickActions(dt);
+    scheduler.tickTimers(dt);
+    scheduler.tickActions(dt);
+    scheduler.endStep();
     advanceTransition(dt);
 }
 
@@ -514,7 +518,8 @@ void App::runFrame(int steps, bool present) {
         if (t) t();
     }
 
-    if (present) renderNow();
+    // A minimised window shows nothing: no drawing while in the background.
+    if (present && !m.inBackground) renderNow();
     ++frames_;
     drainAutoreleasePool();
 }

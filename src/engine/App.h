@@ -107,6 +107,7 @@ public:
     void end();  // ends the frame loop after the current frame
     bool isEnding() const { return ending_; }
     void setExitCode(int code) { exitCode_ = code; }
+    int getExitCode() const { return exitCode_; }
     bool openURL(const std::string& url);
 
     // -- back-ends -------------------------------------------------------------------

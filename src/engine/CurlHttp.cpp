@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -52,7 +53,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
         }
-        if (multi_) curl_multi_wakeup(multi_);
+        wakeWorker();
         worker_.join();
         curl_multi_cleanup(multi_);
     }
@@ -66,7 +67,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             incoming_.push_back(std::move(t));
         }
-        if (multi_) curl_multi_wakeup(multi_);
+        wakeWorker();
     }
 
     void cancelAll() override {
@@ -76,10 +77,15 @@ public:
             dropActive_ = true;
             incoming_.clear();
         }
-        if (multi_) curl_multi_wakeup(multi_);
+        wakeWorker();
     }
 
 private:
+    void wakeWorker() {
+        if (multi_) curl_multi_wakeup(multi_);
+        wake_.notify_one();
+    }
+
     // -- worker thread ---------------------------------------------------------------------
     void run() {
         for (;;) {
@@ -97,7 +103,13 @@ private:
             int running = 0;
             if (multi_) curl_multi_perform(multi_, &running);
             collectFinished();
-            if (multi_) curl_multi_poll(multi_, nullptr, 0, POLL_TIMEOUT_MS, nullptr);
+            if (multi_) {
+                curl_multi_poll(multi_, nullptr, 0, POLL_TIMEOUT_MS, nullptr);
+            } else {
+                // No multi handle: every request fails at once; wait for the next one.
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return stop_ || !incoming_.empty(); });
+            }
         }
         dropAll();
     }
@@ -175,6 +187,7 @@ private:
     CURLM* multi_ = nullptr;
     std::thread worker_;
     std::mutex mutex_;
+    std::condition_variable wake_;
     std::deque<std::unique_ptr<Transfer>> incoming_;  // guarded by mutex_
     bool stop_ = false;                               // guarded by mutex_
     bool dropActive_ = false;                         // guarded by mutex_

@@ -12,7 +12,10 @@
 // Time: callbacks (update, timers) and actions of a node run only while the node is part
 // of the running scene and not paused. Actions and timers started on a node that is not yet
 // in the running scene start ticking once it is added. `runAction` never runs anything
-// synchronously: an instant action (CallFunc) runs on the next frame's action update.
+// synchronously: an action (even an instant CallFunc) first runs on the next fixed step,
+// whether it was started between steps (touch, key, HTTP answer) or inside one (update,
+// timer, action, physics contact callback). Timers scheduled inside a step also start
+// counting on the next one.
 #pragma once
 
 #include <functional>

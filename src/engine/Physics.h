@@ -16,11 +16,14 @@
 // Every bounce is elastic down to zero speed (no restitution threshold). Dynamic bodies use
 // continuous collision, so no ball at the game's speeds tunnels through thin walls.
 //
-// Contact callbacks run at the end of the step, in the order the contacts began, with both
-// nodes valid; a node removed inside a callback loses its body's part in the step at once
-// (no further contacts are delivered for it) and its body is destroyed after the step.
-// Bodies added while the world steps take part from the next step. Dynamic bodies do not
-// turn. Pausing a node does not stop the world.
+// Contact callbacks run at the end of the step (bodies already show the bounce in their
+// velocity and their nodes' positions), in the order the contacts began, with both nodes
+// valid; velocities, masks and nodes may be changed freely inside them. A node removed
+// inside a callback loses its body's part in the step at once (no further contacts are
+// delivered for it) and its body is destroyed after the step. Bodies added while the world
+// steps take part from the next step. Two dynamic bodies that pass through each other are
+// reported when they start to overlap at the end of a step. Dynamic bodies do not turn.
+// Pausing a node does not stop the world.
 #pragma once
 
 #include <functional>

@@ -39,9 +39,16 @@ Renderer::FrameMapping frameMappingFromApp() {
     return {x.x - o.x, y.y - o.y, o.x, o.y};
 }
 
+namespace {
+float lastOutputScale = 1.0f;
+}  // namespace
+
+float outputPixelsPerPoint() { return std::fabs(frameMappingFromApp().sx) * lastOutputScale; }
+
 void renderFrame(Renderer& renderer, Node* scene, const Color4B& overlay) {
     const Renderer::FrameMapping m = frameMappingFromApp();
     renderer.beginFrame(m);
+    lastOutputScale = renderer.getOutputScale();
     if (scene) visit(renderer, scene, Node::Transform{}, 255u);
     if (overlay.a > 0 && m.sx != 0.0f && m.sy != 0.0f) {
         // The whole frame in design points, whatever part of the design area it shows.

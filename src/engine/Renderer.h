@@ -51,6 +51,8 @@ public:
     virtual void setFullscreen(bool) {}
     virtual bool isFullscreen() const { return false; }
     virtual Size getFrameSize() const { return {}; }
+    // Output pixels per frame pixel (1 offscreen; a larger window draws at its own size).
+    virtual float getOutputScale() const { return 1.0f; }
 };
 
 }  // namespace engine
@@ -72,5 +74,8 @@ std::unique_ptr<Renderer> createOffscreenRenderer(const Size& frameSize);
 void renderFrame(Renderer& renderer, Node* scene, const Color4B& overlay);
 // App's design-to-frame mapping (App::designToFrame) as renderFrame uses it.
 Renderer::FrameMapping frameMappingFromApp();
+// Output pixels per design point of the frame being drawn (or last drawn): labels render
+// their text at this resolution.
+float outputPixelsPerPoint();
 
 }  // namespace engine

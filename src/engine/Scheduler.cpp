@@ -151,10 +151,26 @@ void Scheduler::forget(Node* node) {
 
 // -- the step --------------------------------------------------------------------------
 
+void Scheduler::beginStep() {
+    // Nothing is swept until endStep, so these counts stay valid for the whole step.
+    ++passDepth_;
+    inStep_ = true;
+    updateLimit_ = updates_.size();
+    timerLimit_ = timers_.size();
+    actionLimit_ = actions_.size();
+}
+
+void Scheduler::endStep() {
+    if (!inStep_) return;
+    inStep_ = false;
+    --passDepth_;
+    sweep();
+}
+
 void Scheduler::tickTimers(float dt) {
     ++passDepth_;
-    // Entries added by callbacks wait for the next step: only walk what exists now.
-    const size_t updateCount = updates_.size();
+    // Entries added by callbacks wait for the next step: only walk what existed before.
+    const size_t updateCount = inStep_ ? updateLimit_ : updates_.size();
     for (size_t i = 0; i < updateCount; ++i) {
         if (updates_[i].dead) continue;
         Node* node = updates_[i].node;
@@ -163,7 +179,7 @@ void Scheduler::tickTimers(float dt) {
         node->update(dt);
     }
 
-    const size_t timerCount = timers_.size();
+    const size_t timerCount = inStep_ ? timerLimit_ : timers_.size();
     for (size_t i = 0; i < timerCount; ++i) {
         if (timers_[i].dead) continue;
         Node* node = timers_[i].node;
@@ -193,7 +209,7 @@ void Scheduler::tickTimers(float dt) {
 
 void Scheduler::tickActions(float dt) {
     ++passDepth_;
-    const size_t count = actions_.size();
+    const size_t count = inStep_ ? actionLimit_ : actions_.size();
     for (size_t i = 0; i < count; ++i) {
         if (actions_[i].dead) continue;
         Node* node = actions_[i].node;
@@ -237,6 +253,8 @@ void Scheduler::clear() {
     timers_.clear();
     owners_.clear();
     needsSweep_ = false;
+    inStep_ = false;
+    passDepth_ = 0;
 }
 
 }  // namespace engine

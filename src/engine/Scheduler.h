@@ -42,9 +42,13 @@ public:
     // Everything of a node (its destructor calls this).
     void forget(Node* node);
 
-    // One fixed step: updates and timers, then actions.
+    // One fixed step: beginStep, (the physics step), updates and timers, then actions,
+    // endStep. Entries added after beginStep (by the physics callbacks too) first run on
+    // the next step.
+    void beginStep();
     void tickTimers(float dt);
     void tickActions(float dt);
+    void endStep();
 
     // Drops every entry (App::reset).
     void clear();
@@ -84,6 +88,8 @@ private:
     std::unordered_map<const Node*, uint32_t> owners_;
     bool needsSweep_ = false;
     int passDepth_ = 0;
+    bool inStep_ = false;
+    size_t updateLimit_ = 0, timerLimit_ = 0, actionLimit_ = 0;
 };
 
 }  // namespace engine

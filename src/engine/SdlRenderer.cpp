@@ -112,13 +112,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title,
         log("renderer: cannot create the window's renderer: %s", SDL_GetError());
         return nullptr;
     }
-    r->windowFrame_ = SDL_CreateTexture(r->windowRenderer_, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_STREAMING, r->width_, r->height_);
-    if (!r->windowFrame_) {
-        log("renderer: cannot create the window's frame texture: %s", SDL_GetError());
-        return nullptr;
-    }
-    SDL_SetTextureScaleMode(r->windowFrame_, SDL_ScaleModeLinear);
+    if (!r->fitTargetToWindow()) return nullptr;
     return r;
 }
 
@@ -139,6 +133,7 @@ SdlRenderer::~SdlRenderer() {
     }
     prepared_.clear();
     sprites_.reset();
+    if (target_) SDL_DestroyTexture(target_);
     if (windowFrame_) SDL_DestroyTexture(windowFrame_);
     if (windowRenderer_) SDL_DestroyRenderer(windowRenderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -189,11 +184,56 @@ SDL_Texture* SdlRenderer::textureFor(Texture* t) {
 
 void SdlRenderer::prepareTexture(Texture* t) { textureFor(t); }
 
+namespace {
+// The frame's place in a window of `ow` x `oh` pixels: aspect kept, centred.
+SDL_Rect letterbox(int fw, int fh, int ow, int oh) {
+    const float s = std::min(float(ow) / float(fw), float(oh) / float(fh));
+    const int w = std::max(1, int(std::lround(float(fw) * s)));
+    const int h = std::max(1, int(std::lround(float(fh) * s)));
+    return {(ow - w) / 2, (oh - h) / 2, w, h};
+}
+}  // namespace
+
 // -- drawing -----------------------------------------------------------------------------
+
+bool SdlRenderer::fitTargetToWindow() {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(windowRenderer_, &ow, &oh);
+    if (ow <= 0 || oh <= 0) return false;
+    const SDL_Rect box = letterbox(width_, height_, ow, oh);
+    if (target_ && box.w == targetW_ && box.h == targetH_) return true;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    if (target_) SDL_DestroyTexture(target_);
+    if (windowFrame_) SDL_DestroyTexture(windowFrame_);
+    target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                box.w, box.h);
+    windowFrame_ = SDL_CreateTexture(windowRenderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, box.w, box.h);
+    if (!target_ || !windowFrame_) {
+        log("renderer: cannot make a %dx%d picture for the window: %s", box.w, box.h,
+            SDL_GetError());
+        if (target_) SDL_DestroyTexture(target_);
+        target_ = nullptr;
+        return false;
+    }
+    SDL_SetTextureBlendMode(windowFrame_, SDL_BLENDMODE_NONE);
+    targetW_ = box.w;
+    targetH_ = box.h;
+    pixels_.assign(size_t(box.w) * size_t(box.h), 0u);
+    return true;
+}
 
 void SdlRenderer::beginFrame(const FrameMapping& m) {
     map_ = m;
     ++frame_;
+    outputScale_ = 1.0f;
+    if (window_ && fitTargetToWindow()) {
+        // A window draws at its own resolution: the frame's mapping, scaled into the box.
+        SDL_SetRenderTarget(renderer_, target_);
+        const float kx = float(targetW_) / float(width_), ky = float(targetH_) / float(height_);
+        map_ = {m.sx * kx, m.sy * ky, m.ox * kx, m.oy * ky};
+        outputScale_ = kx;
+    }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -344,27 +384,30 @@ void SdlRenderer::endFrame() {
     if (window_) present();
 }
 
-namespace {
-// The frame's place in a window of `ow` x `oh` pixels: aspect kept, centred.
-SDL_Rect letterbox(int fw, int fh, int ow, int oh) {
-    const float s = std::min(float(ow) / float(fw), float(oh) / float(fh));
-    const int w = std::max(1, int(std::lround(float(fw) * s)));
-    const int h = std::max(1, int(std::lround(float(fh) * s)));
-    return {(ow - w) / 2, (oh - h) / 2, w, h};
-}
-}  // namespace
 
 void SdlRenderer::present() {
-    SDL_UpdateTexture(windowFrame_, nullptr, surface_->pixels, surface_->pitch);
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(windowRenderer_, &ow, &oh);
     SDL_SetRenderDrawColor(windowRenderer_, 0, 0, 0, 255);
     SDL_RenderClear(windowRenderer_);
-    if (ow > 0 && oh > 0) {
+    if (target_ && ow > 0 && oh > 0) {
+        const int pitch = targetW_ * 4;
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels_.data(), pitch);
+        SDL_UpdateTexture(windowFrame_, nullptr, pixels_.data(), pitch);
         const SDL_Rect box = letterbox(width_, height_, ow, oh);
         SDL_RenderCopy(windowRenderer_, windowFrame_, nullptr, &box);
     }
     SDL_RenderPresent(windowRenderer_);
+}
+
+// A window's picture is larger than the frame: shrink the last one into the frame surface.
+void SdlRenderer::frameFromWindow() {
+    if (!target_ || pixels_.empty()) return;
+    SDL_Surface* big = SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), targetW_, targetH_, 32,
+                                                          targetW_ * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!big) return;
+    SDL_SoftStretchLinear(big, nullptr, surface_, nullptr);
+    SDL_FreeSurface(big);
 }
 
 Vec2 SdlRenderer::windowToFrame(const Vec2& p) const {
@@ -388,6 +431,7 @@ bool SdlRenderer::isFullscreen() const {
 
 bool SdlRenderer::savePNG(const std::string& path) {
     SDL_RenderFlush(renderer_);
+    if (window_) frameFromWindow();
     if (IMG_SavePNG(surface_, path.c_str()) != 0) {
         log("renderer: cannot write %s: %s", path.c_str(), IMG_GetError());
         return false;

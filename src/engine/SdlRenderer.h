@@ -1,9 +1,11 @@
 // SdlRenderer: the renderer back-end on SDL's software renderer.
 //
-// Every frame is drawn into a software surface of the frame's size, so what the game sees
-// (and what savePNG writes) never depends on the window. In window mode the finished
-// surface is then uploaded to the window's renderer and scaled into it with its aspect
-// kept, letterboxed with black bars; the window may be resized or made fullscreen freely.
+// Offscreen, every frame is drawn into a software surface of the frame's size. In a
+// window, the frame is drawn at the window's own resolution into the letterbox (the
+// frame's aspect kept, black bars beside or above it) with the same design-to-frame
+// mapping scaled up, then copied into the window pixel for pixel; savePNG shrinks that
+// picture back to the frame's size, so a shot never depends on the window. The window may
+// be resized or made fullscreen freely.
 //
 // Textures: each Texture gets one SDL texture per renderer that drew it, made on first
 // use. The renderer forgets its textures when it is destroyed, and a Texture destroyed
@@ -48,10 +50,12 @@ public:
     void setFullscreen(bool f) override;
     bool isFullscreen() const override;
     Size getFrameSize() const override { return {float(width_), float(height_)}; }
+    float getOutputScale() const override { return outputScale_; }
 
     const SdlSpriteCache& spriteCache() const { return *sprites_; }
     SDL_Window* window() const { return window_; }  // nullptr offscreen
-    // Reads one pixel of the last frame (tests): RGBA; false outside the frame.
+    // Reads one pixel of the last frame (tests; in a window, of the last savePNG): RGBA;
+    // false outside the frame.
     bool readPixel(int x, int y, Color4B& out) const;
 
     // Engine internals: the destroy hook of texture handles.
@@ -62,13 +66,19 @@ private:
     bool initSurface(const Size& frameSize);
     SDL_Texture* textureFor(Texture* t);
     void present();
+    bool fitTargetToWindow();
+    void frameFromWindow();
 
     int width_ = 0, height_ = 0;
     SDL_Surface* surface_ = nullptr;    // the frame
     SDL_Renderer* renderer_ = nullptr;  // draws into surface_
     SDL_Window* window_ = nullptr;
     SDL_Renderer* windowRenderer_ = nullptr;
-    SDL_Texture* windowFrame_ = nullptr;  // surface_ uploaded for presenting
+    SDL_Texture* windowFrame_ = nullptr;  // the window's picture, uploaded for presenting
+    SDL_Texture* target_ = nullptr;       // what renderer_ draws into in a window
+    int targetW_ = 0, targetH_ = 0;
+    std::vector<uint32_t> pixels_;        // the last window picture
+    float outputScale_ = 1.0f;
     bool videoInited_ = false;
     FrameMapping map_;
     uint64_t frame_ = 0;

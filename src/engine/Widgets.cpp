@@ -88,9 +88,9 @@ std::vector<std::string> layOutLines(TTF_Font* font, const std::string& text, fl
     return lines;
 }
 
-// Pixels of the frame per design point, as the renderer maps them now.
+// Output pixels per design point, as the renderer maps them now.
 float frameScale() {
-    const float s = std::fabs(frameMappingFromApp().sx);
+    const float s = outputPixelsPerPoint();
     return std::clamp(s > 0.0f ? s : 1.0f, 0.25f, 4.0f);
 }
 

@@ -2,6 +2,9 @@
 // every picture a layout names exists; the atlas stays within its size limit.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,28 @@ TEST(AtlasData, EveryPictureALayoutNamesExists) {
             }
         }
     }
+}
+
+// A picture name spelt wrong anywhere in the game code is a missing paddle or button at
+// run time: every literal "….png" in src/ must name a frame or a picture file.
+TEST(AtlasData, EveryPictureNameInTheCodeExists) {
+    auto f = frames();
+    const std::regex literal(R"re("([A-Za-z0-9_/]+\.png)")re");
+    int seen = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(TESSELLON_SOURCE_DIR) + "/src")) {
+        auto ext = entry.path().extension();
+        if (ext != ".h" && ext != ".cpp") continue;
+        std::ifstream in(entry.path());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it) {
+            std::string name = (*it)[1];
+            if (name == "image.png") continue;  // the atlas texture itself
+            ++seen;
+            EXPECT_TRUE(f.contains(name) || pictureFileExists(name))
+                << entry.path().filename().string() << ": " << name;
+        }
+    }
+    EXPECT_GT(seen, 0);
 }
 
 }  // namespace

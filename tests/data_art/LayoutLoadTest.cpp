@@ -7,8 +7,10 @@
 
 #include "ArtData.h"
 #include "engine/Files.h"
+#include "engine/FontCache.h"
 #include "engine/Layout.h"
 #include "engine/Log.h"
+#include "engine/Ref.h"
 #include "engine/Sprite.h"
 
 using namespace artdata;
@@ -26,8 +28,10 @@ protected:
         engine::logsink::clearCaptured();
     }
     void TearDown() override {
+        engine::drainAutoreleasePool();  // the trees built here, as a frame's end would
         engine::SpriteFrameCache::instance().clear();
         engine::TextureCache::instance().clear();
+        engine::FontCache::instance().clear();
     }
 };
 

@@ -43,7 +43,10 @@ protected:
     // Runs the game headless in the test's folder with a private save folder.
     RunResult run(const std::string& args) const {
         const std::string cmd = "cd '" + dir_.string() + "' && '" TESSELLON_EXE "' --headless --seed 1 --save '" +
-                                path("save") + "' --data '" TESSELLON_TEST_DATA_DIR "' " + args + " 2>&1";
+                                path("save") + "' --data '" TESSELLON_TEST_DATA_DIR "' " +
+                                // the probe goes to a closed loopback port, never out
+                                "--config '" TESSELLON_SOURCE_DIR "/tests/support/offline-config.json' " + args +
+                                " 2>&1";
         RunResult r;
         FILE* p = popen(cmd.c_str(), "r");
         if (!p) return r;

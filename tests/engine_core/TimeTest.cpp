@@ -108,6 +108,14 @@ TEST_F(TimeTest, InstantActionsRunOnTheNextStepNeverSynchronously) {
     EXPECT_EQ(inner, 0);
     h_.step();
     EXPECT_EQ(inner, 1);
+
+    // So does one started by a timer, though actions run after timers within a step.
+    int fromTimer = 0;
+    n->scheduleOnce([&](float) { n->runAction(CallFunc::create([&] { ++fromTimer; })); }, 0.0f, "once");
+    h_.step();
+    EXPECT_EQ(fromTimer, 0);
+    h_.step();
+    EXPECT_EQ(fromTimer, 1);
 }
 
 TEST_F(TimeTest, RepeatForeverCallsAgainEachRound) {

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
+#include "engine/App.h"
+#include "engine/Renderer.h"
+#include "engine/Scene.h"
+#include "engine/SdlRenderer.h"
 #include "engine/Widgets.h"
 
 using namespace engine;
@@ -60,6 +64,50 @@ TEST_F(LabelTest, MissingOrBrokenFontFallsBackWithOneLine) {
     lines = logLinesWith("Broken.ttf");
     ASSERT_EQ(lines.size(), 1u) << allLog();
     EXPECT_NE(lines[0].find("cannot be opened"), std::string::npos) << lines[0];
+}
+
+// The text shows inside the label's box in its colour, the outline around it.
+TEST_F(LabelTest, TextAndOutlineAreDrawnInsideTheBox) {
+    App::instance().setFrameSize({768, 1024});
+    App::instance().setDesignResolutionSize(768, 1024);
+    auto r = SdlRenderer::createOffscreen({768, 1024});
+    ASSERT_NE(r, nullptr);
+    Scene* scene = Scene::create();
+    Label* l = Label::create("HHHH", "Comfortaa-Bold.ttf", 96);
+    l->setColor({0, 255, 0});
+    l->setOutline({255, 0, 0, 255}, 4);
+    l->setPosition(384, 512);
+    scene->addChild(l);
+    renderFrame(*r, scene, kNoOverlay);
+
+    const Size s = l->getContentSize();
+    const int left = int(384 - s.width / 2), right = int(384 + s.width / 2);
+    const int top = int(512 - s.height / 2), bottom = int(512 + s.height / 2);
+    int green = 0, red = 0, outside = 0;
+    for (int y = top - 20; y < bottom + 20; ++y) {
+        for (int x = left - 20; x < right + 20; ++x) {
+            Color4B c;
+            ASSERT_TRUE(r->readPixel(x, y, c));
+            const bool inBox = x >= left && x < right && y >= top && y < bottom;
+            if (!inBox && (c.r > 8 || c.g > 8)) ++outside;
+            if (inBox && c.g > 200 && c.r < 50) ++green;
+            if (inBox && c.r > 200 && c.g < 50) ++red;
+        }
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(green, 500);
+    EXPECT_GT(red, 200);
+
+    // A new colour is drawn at once (the cached text is rebuilt).
+    l->setColor({0, 0, 255});
+    renderFrame(*r, scene, kNoOverlay);
+    int blue = 0;
+    for (int x = left; x < right; ++x) {
+        Color4B c;
+        r->readPixel(x, 512, c);
+        if (c.b > 200 && c.g < 50) ++blue;
+    }
+    EXPECT_GT(blue, 20);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/SoundNames.h"
 #include "engine/Audio.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
@@ -68,6 +69,36 @@ TEST(MixerAudioTest, MissingSoundGivesOneLogLineAndPlaysNothing) {
     files.setDataRoot(oldRoot);
     files.setSearchPaths(oldPaths);
     fs::remove_all(root);
+}
+
+// Every sound the game names loads from the built data tree: effects as chunks, music as
+// streams, with no log line.
+TEST(MixerAudioTest, EveryShippedSoundLoads) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    engine::FileUtils& files = engine::FileUtils::instance();
+    const std::string oldRoot = files.getDataRoot();
+    const std::vector<std::string> oldPaths = files.getSearchPaths();
+    files.setDataRoot(TESSELLON_TEST_DATA_DIR);
+    files.setSearchPaths({"sounds"});
+    engine::logsink::setQuiet(true);
+    {
+        std::unique_ptr<engine::Audio> audio = engine::createMixerAudio();
+        ASSERT_NE(audio, nullptr);
+        engine::logsink::clearCaptured();
+        for (const char* effect : SOUND_EFFECTS_PRELOAD_ORDER) {
+            EXPECT_GT(audio->playEffect(effect, false, 1.0f, 0.0f, 1.0f), 0) << effect;
+        }
+        for (const char* music : {MUSIC_MAIN, MUSIC_GAMEPLAY}) {
+            audio->playMusic(music, true);
+            EXPECT_TRUE(audio->isMusicPlaying()) << music;
+            EXPECT_EQ(audio->currentMusic(), music);
+        }
+        audio->stopMusic(false);
+        EXPECT_FALSE(audio->isMusicPlaying());
+        EXPECT_TRUE(engine::logsink::captured().empty()) << ::testing::PrintToString(engine::logsink::captured());
+    }
+    files.setDataRoot(oldRoot);
+    files.setSearchPaths(oldPaths);
 }
 
 }  // namespace

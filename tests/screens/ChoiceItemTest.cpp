@@ -115,6 +115,8 @@ struct PayCase {
     int goldAfter;
 };
 
+void PrintTo(const PayCase& c, std::ostream* os) { *os << c.name; }
+
 class ChoiceItemPay : public ChoiceItemTest, public ::testing::WithParamInterface<PayCase> {};
 
 // Play pays the slots and starts the level; a total equal to the gold leaves 0.

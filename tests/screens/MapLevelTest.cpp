@@ -62,6 +62,8 @@ struct PageCase {
     int page;      // the page of level unlocked + 1 in the shipped layout
 };
 
+void PrintTo(const PageCase& c, std::ostream* os) { *os << "unlocked " << c.unlocked; }
+
 class MapPages : public MapLevelTest, public ::testing::WithParamInterface<PageCase> {};
 
 // The map opens with the current level's page on screen: the root's top edge stands at
@@ -88,7 +90,10 @@ TEST_P(MapPages, OpensOnTheCurrentLevelsPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layout, MapPages,
-                         ::testing::Values(PageCase{0, 0}, PageCase{7, 1}, PageCase{38, 5}));
+                         ::testing::Values(PageCase{0, 0}, PageCase{7, 1}, PageCase{38, 5}),
+                         [](const ::testing::TestParamInfo<PageCase>& p) {
+                             return "page" + std::to_string(p.param.page);
+                         });
 
 TEST_F(MapLevelTest, DragStopsAtBothEndsAndTheFixedButtonsNeverCreep) {
     openMap(0);

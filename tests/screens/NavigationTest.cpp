@@ -51,6 +51,8 @@ struct StartCase {
     int scene, mode, level;
 };
 
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
 class LoadingStart : public LoadingTest, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(LoadingStart, CommandLineChoosesWhereTheLogoLeadsTo) {

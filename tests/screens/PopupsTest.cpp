@@ -136,6 +136,8 @@ struct ConfirmCase {
     int sceneAfterYes;  // 0: the application ends
 };
 
+void PrintTo(const ConfirmCase& c, std::ostream* os) { *os << c.name; }
+
 class ConfirmKinds : public ScreensTest, public ::testing::WithParamInterface<ConfirmCase> {};
 
 // Outside a level each question's yes acts after the slide-out; no leaves the menu as it was.

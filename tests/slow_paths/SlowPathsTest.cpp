@@ -63,6 +63,24 @@ GameRun runGame(const fs::path& workDir, const std::string& script, const std::v
     return run;
 }
 
+// Every dumped node with the given tag and a physics body, depth first.
+void collectBodies(const nlohmann::json& node, int tag, std::vector<nlohmann::json>& found) {
+    if (!node.is_object()) return;
+    if (node.value("tag", -2) == tag && node.contains("body") && node["body"].is_object()) {
+        found.push_back(node["body"]);
+    }
+    if (node.contains("children")) {
+        for (const auto& child : node["children"]) collectBodies(child, tag, found);
+    }
+}
+
+float speedOf(const nlohmann::json& body) {
+    const auto& v = body.at("velocity");
+    const float x = v.is_array() ? v.at(0).get<float>() : v.at("x").get<float>();
+    const float y = v.is_array() ? v.at(1).get<float>() : v.at("y").get<float>();
+    return std::sqrt(x * x + y * y);
+}
+
 struct PathCase {
     const char* name;
     const char* script;
@@ -97,8 +115,33 @@ TEST_P(SlowPaths, ScriptRunsToTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, SlowPaths,
-    ::testing::Values(PathCase{"quit_no", "quit_no.txt", {}}),
+    ::testing::Values(PathCase{"classic", "classic.txt", {}},
+                      PathCase{"classic_win", "classic_win.txt", {"--autoplay"}},
+                      PathCase{"endless", "endless.txt", {}},
+                      PathCase{"quit_no", "quit_no.txt", {}},
+                      PathCase{"shots_menus", "shots_menus.txt", {}}),
     [](const ::testing::TestParamInfo<PathCase>& p) { return std::string(p.param.name); });
+
+// Speed 3 chosen in the settings is stored at once and gives the next ball 1.25 times the
+// launch speed of half the visible height (1024 design points high on the 394 x 700 frame).
+TEST(SlowPathsSettings, SpeedThreeIsStoredAndUsedByANewBall) {
+    const fs::path dir = makeWorkDir("settings");
+    const GameRun first = runGame(dir, "settings_speed.txt", {});
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+
+    std::ifstream in(dir / "ball.json");
+    ASSERT_TRUE(in.good()) << "no dump written\n" << first.output;
+    const nlohmann::json dump = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(dump.is_discarded());
+    std::vector<nlohmann::json> balls;
+    collectBodies(dump.contains("root") ? dump["root"] : dump, 3 /* ball tag */, balls);
+    ASSERT_EQ(balls.size(), 1u) << dump.dump(1);
+    EXPECT_NEAR(speedOf(balls[0]), 1024.0f / 2.0f * 1.25f, 1.0f) << balls[0].dump();
+
+    const GameRun second = runGame(dir, "settings_stored.txt", {});
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    fs::remove_all(dir);
+}
 
 // A player who has won twelve levels: the map opens on level 13's page; the theme button
 // switches the menu's colours.

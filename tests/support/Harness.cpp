@@ -63,7 +63,7 @@ Harness::Harness(const HarnessOptions& options) {
     }
 
     engine::AppOptions o;
-    o.render = engine::RenderMode::Offscreen;
+    o.render = options.render;
     o.audio = false;
     o.seed = options.seed;
     o.seedGiven = true;

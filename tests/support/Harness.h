@@ -31,6 +31,8 @@ struct HarnessOptions {
     std::string dataDir;         // "": the built data tree
     std::string saveDir;         // "": a fresh temporary folder, removed afterwards
     bool scriptedHttp = true;    // false: the real libcurl client
+    // Window: a real SDL window (tests of the desktop's own events, under a dummy driver).
+    engine::RenderMode render = engine::RenderMode::Offscreen;
 };
 
 class Harness {

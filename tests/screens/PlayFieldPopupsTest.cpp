@@ -1,0 +1,120 @@
+// Popups over the play field: pausing freezes the balls and resuming gives their flight
+// back; the back key asks before leaving; the result popups close onto the finished field.
+#include "ScreensFixture.h"
+
+#include "app/GameConstants.h"
+#include "engine/Physics.h"
+#include "pieces/MyBall.h"
+#include "play/PlayScene.h"
+#include "powerups/ChoiceItem.h"
+#include "screens/MainScene.h"
+#include "screens/PopupConfirm.h"
+
+namespace screens_test {
+namespace {
+
+class PlayFieldPopups : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        gm()->setModeGame(MODE_CLASSIC);
+        gm()->setLevelPlaying(1);
+        go([&] { gm()->goPlay(); });
+        play = screen<PlayScene>();
+        ASSERT_NE(play, nullptr);
+        ASSERT_EQ(play->getBalls().size(), 1u);
+    }
+    MyBall* ball() { return play->getBalls().empty() ? nullptr : play->getBalls()[0].get(); }
+    engine::Vec2 velocity() { return ball()->getPhysicsBody()->getVelocity(); }
+    // Releases the finger on the field: the resting ball flies straight up.
+    void launch() {
+        const engine::Vec2 c = gm()->getOrigin() + engine::Vec2(gm()->getVisibleSize().width / 2, 500);
+        h().tap(c);
+        h().step(3);
+        ASSERT_TRUE(ball()->getFlyStatus());
+    }
+    PopupConfirm* question() {
+        std::vector<PopupParent*> open = popups();
+        return open.empty() ? nullptr : dynamic_cast<PopupConfirm*>(open.back());
+    }
+
+    PlayScene* play = nullptr;
+};
+
+// The pause button freezes a flying ball and resume gives it back its exact velocity; a
+// ball resting on the paddle stays resting through both.
+TEST_F(PlayFieldPopups, PauseAndResumeKeepEachBallsFlight) {
+    for (bool flying : {false, true}) {
+        SCOPED_TRACE(flying ? "flying" : "resting");
+        if (flying) launch();
+        const engine::Vec2 before = velocity();
+        EXPECT_EQ(before.isZero(), !flying);
+
+        tap("btn_pause");
+        h().step(70);
+        EXPECT_EQ(gm()->getGameStatus(), STATUS_PAUSED);
+        EXPECT_TRUE(velocity().isZero());
+        const engine::Vec2 frozenAt = ball()->getPosition();
+        h().step(30);
+        EXPECT_EQ(ball()->getPosition(), frozenAt);
+
+        tap("parent/btn_resume");
+        EXPECT_TRUE(gm()->getIsPlaying());  // at once, before the slide-out ends
+        h().step(kCloseFrames);
+        EXPECT_TRUE(popups().empty());
+        EXPECT_EQ(gm()->getGameStatus(), STATUS_PLAYING);
+        EXPECT_EQ(ball()->getFlyStatus(), flying);
+        EXPECT_NEAR(velocity().x, before.x, 1e-3f);
+        EXPECT_NEAR(velocity().y, before.y, 1e-3f);
+    }
+}
+
+// The pause popup's back-to-main and replay ask first while the level is under way.
+TEST_F(PlayFieldPopups, PausePopupAsksBeforeLeavingOrRestarting) {
+    struct Case {
+        const char* button;
+        int kind;
+        int sceneAfterYes;
+    };
+    for (const Case& c : {Case{"parent/btn_backtomain", CONFIRM_MAIN_MENU, SCENE_MAIN},
+                          Case{"parent/btn_replay", CONFIRM_RESTART, SCENE_CHOICE_ITEM}}) {
+        SCOPED_TRACE(c.button);
+        go([&] { gm()->goPlay(); });
+        play = screen<PlayScene>();
+        tap("btn_pause");
+        h().step(70);
+        tap(c.button);
+        EXPECT_FALSE(gm()->getIsPlaying());
+        ASSERT_NE(question(), nullptr);
+        EXPECT_EQ(question()->getPopupKind(), c.kind);
+        h().step(kCloseFrames);
+        ASSERT_EQ(popups().size(), 1u);  // the pause popup removed itself
+        EXPECT_TRUE(play->isPaused());   // the field waits for the answer
+        tap("parent/btn_yes");
+        h().step(kCloseFrames + kFadeFrames);
+        EXPECT_EQ(sceneId(), c.sceneAfterYes);
+    }
+    EXPECT_EQ(h().labelText("text_level"), "Level 1");
+}
+
+// The back key on the win popup closes it after the slide-out and the finished field runs
+// again under no popup.
+TEST_F(PlayFieldPopups, BackKeyOnTheWinPopupResumesTheFinishedField) {
+    launch();
+    play->GameWin();
+    h().step(70);
+    ASSERT_EQ(popups().size(), 1u);
+    EXPECT_EQ(gm()->getGameStatus(), STATUS_PAUSED);
+    EXPECT_FALSE(gm()->getIsPlaying());
+    h().keyBack();
+    h().step(kCloseFrames - 8);
+    EXPECT_EQ(popups().size(), 1u);
+    h().step(8);
+    EXPECT_TRUE(popups().empty());
+    EXPECT_EQ(gm()->getGameStatus(), STATUS_PLAYING);
+    EXPECT_FALSE(play->isPaused());
+    EXPECT_FALSE(gm()->getIsPopup());
+}
+
+}  // namespace
+}  // namespace screens_test
