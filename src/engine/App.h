@@ -20,6 +20,7 @@
 namespace engine {
 
 class Audio;
+class DesktopControls;
 class HttpClient;
 class Store;
 class Renderer;
@@ -122,6 +123,10 @@ public:
     void injectTouchUp(const Vec2& framePixel);
     void injectKeyPressed(KeyCode key);
     void injectKeyReleased(KeyCode key);
+    // True while a finger (the mouse's) is down.
+    bool isTouchDown() const;
+    // The keyboard and gamepad (engine/DesktopControls.h), fed from SDL's events.
+    DesktopControls& controls();
     // Steps exactly `frames` frames now (headless harness): each frame runs the hooks, one
     // fixed step, the main-thread tasks and drains the pool. Stops early once end() is called.
     void stepFrames(int frames);

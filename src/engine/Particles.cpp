@@ -105,6 +105,9 @@ private:
     std::string error_;
 };
 
+// Far above any effect of the game (they use under 300), far below a memory problem.
+constexpr int MAX_PARTICLES_PER_SYSTEM = 10000;
+
 bool readDefinition(const json& j, ParticleSystem::Definition& d, std::string& error) {
     if (!j.is_object()) {
         error = "not a JSON object";
@@ -135,6 +138,8 @@ bool readDefinition(const json& j, ParticleSystem::Definition& d, std::string& e
         return false;
     }
     if (d.maxParticles < 0) return bad("maxParticles", "is negative");
+    // The pool is reserved up front: an absurd count would take the process down.
+    if (d.maxParticles > MAX_PARTICLES_PER_SYSTEM) return bad("maxParticles", "is above 10000");
     if (d.emissionRate < 0) return bad("emissionRate", "is negative");
     if (d.life <= 0) return bad("life", "is not positive");
     if (blend == "additive") d.additive = true;

@@ -218,6 +218,9 @@ def main(argv):
     except OSError as e:
         print("%s:0: %s" % (path, e.strerror), file=sys.stderr)
         return 1
+    except UnicodeDecodeError as e:
+        print("%s:0: not UTF-8 text (byte %d)" % (path, e.start), file=sys.stderr)
+        return 1
     return 0
 
 

@@ -1,0 +1,72 @@
+// Shared set-up of the fuzz targets: the built data tree seen through the game's search
+// folders, plus a scratch folder where inputs that are read by file name are written.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "FuzzEnvironment.h"
+#include "FuzzTargets.h"
+#include "engine/Files.h"
+#include "engine/Log.h"
+#include "engine/Sprite.h"
+
+namespace fuzz {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string& scratchDir() {
+    static std::string dir;
+    return dir;
+}
+
+void removeScratch() {
+    std::error_code ec;
+    if (!scratchDir().empty()) fs::remove_all(scratchDir(), ec);
+}
+
+}  // namespace
+
+void setUpOnce() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    engine::logsink::setQuiet(true);
+
+    std::string tmpl = (fs::temp_directory_path() / "tessellon-fuzz-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) std::abort();
+    scratchDir() = tmpl;
+    std::atexit(removeScratch);
+
+    // The scratch folder is the data root; the built tree's folders are linked into it so
+    // the game's search folders find the real pictures and fonts.
+    const fs::path data(TESSELLON_TEST_DATA_DIR);
+    for (const char* top : {"ipad", "fonts", "sounds"}) fs::create_directory_symlink(data / top, fs::path(tmpl) / top);
+    fs::create_directory(fs::path(tmpl) / "fuzz");
+    engine::FileUtils& files = engine::FileUtils::instance();
+    files.setDataRoot(tmpl);
+    files.setSearchPaths({"fuzz", "ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"});
+}
+
+std::string writeInput(const std::string& name, const uint8_t* data, size_t size) {
+    const fs::path path = fs::path(scratchDir()) / "fuzz" / name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return path.string();
+}
+
+void loadGameAtlas() {
+    engine::SpriteFrameCache& frames = engine::SpriteFrameCache::instance();
+    if (!frames.getSpriteFrameByName(GAME_ATLAS_PROBE_FRAME)) frames.addSpriteFramesWithFile("image.plist");
+}
+
+void endInput() {
+    engine::drainAutoreleasePool();
+    engine::logsink::clearCaptured();
+}
+
+}  // namespace fuzz
