@@ -254,6 +254,19 @@ TEST_F(Controls, PauseKeyAndFocusLossPressThePauseButton) {
     }
 }
 
+TEST_F(Controls, PointerIsHiddenOnlyWhileTheKeysDriveTheField) {
+    PlayScene* p = play();
+    if (IsSkipped()) return;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    send(key(SDL_KEYDOWN, SDLK_p), 2);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);  // the pause popup
+    send(key(SDL_KEYUP, SDLK_p));
+    gm()->goMainMenu();
+    h().settle();
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
 TEST_F(Controls, FocusLossOnAMenuChangesNothing) {
     boot();
     if (IsSkipped()) return;
