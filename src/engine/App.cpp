@@ -120,6 +120,7 @@ struct App::Impl {
     std::vector<SDL_GameController*> pads;
     bool padsInited = false;
     bool cursorHidden = false;
+    bool altEnter = false;
     double accumulator = 0.0;
     std::chrono::steady_clock::time_point lastFrame;
 
@@ -380,6 +381,22 @@ void App::injectKeyReleased(KeyCode key) {
     EventDispatcher::instance().keyReleased(impl_->running.get(), key);
 }
 
+void App::pressKey(KeyCode key) {
+    Control c;
+    DesktopControls::Source src;
+    if (controlOfKey(key, c, src)) impl_->controls.press(c, src);
+    else if (key == KeyCode::Back) injectKeyPressed(key);
+}
+
+void App::releaseKey(KeyCode key) {
+    Control c;
+    DesktopControls::Source src;
+    if (key == KeyCode::F11) toggleFullscreen();
+    else if (controlOfKey(key, c, src)) impl_->controls.release(c, src);
+    // Only the back key reaches the screens as a key: they take any key for it.
+    else if (key == KeyCode::Back) injectKeyReleased(key);
+}
+
 bool App::isTouchDown() const { return impl_->fingerDown; }
 
 DesktopControls& App::controls() { return impl_->controls; }
@@ -500,23 +517,20 @@ void App::pollEvents() {
                 if (e.key.repeat) break;
                 const KeyCode k = mapKey(e.key.keysym.sym);
                 if (k == KeyCode::Enter && (e.key.keysym.mod & KMOD_ALT)) {
+                    impl_->altEnter = true;  // its release is no Enter either
                     toggleFullscreen();
                     break;
                 }
-                Control c;
-                DesktopControls::Source src;
-                if (controlOfKey(k, c, src)) controls.press(c, src);
-                else if (k == KeyCode::Back) injectKeyPressed(k);
+                pressKey(k);
                 break;
             }
             case SDL_KEYUP: {
                 const KeyCode k = mapKey(e.key.keysym.sym);
-                Control c;
-                DesktopControls::Source src;
-                if (k == KeyCode::F11) toggleFullscreen();
-                else if (controlOfKey(k, c, src)) controls.release(c, src);
-                // Only the back key reaches the screens as a key: they take any key for it.
-                else if (k == KeyCode::Back) injectKeyReleased(k);
+                if (k == KeyCode::Enter && impl_->altEnter) {
+                    impl_->altEnter = false;
+                    break;
+                }
+                releaseKey(k);
                 break;
             }
             case SDL_CONTROLLERDEVICEADDED:
@@ -683,6 +697,7 @@ void App::reset() {
     }
     m.hooks.clear();
     m.controls.reset();
+    m.altEnter = false;
     for (SDL_GameController* pad : m.pads) SDL_GameControllerClose(pad);
     m.pads.clear();
     if (m.padsInited) {

@@ -123,6 +123,11 @@ public:
     void injectTouchUp(const Vec2& framePixel);
     void injectKeyPressed(KeyCode key);
     void injectKeyReleased(KeyCode key);
+    // A desktop key as the player's keyboard gives it (the SDL events and the script's
+    // `key`): the back key reaches the screens as a key, F11 toggles full screen, the
+    // others go to the controls (engine/DesktopControls.h). Screens never see those as keys.
+    void pressKey(KeyCode key);
+    void releaseKey(KeyCode key);
     // True while a finger (the mouse's) is down.
     bool isTouchDown() const;
     // The keyboard and gamepad (engine/DesktopControls.h), fed from SDL's events.

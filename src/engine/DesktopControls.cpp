@@ -19,6 +19,10 @@ namespace {
 constexpr float FOCUS_ACROSS_WEIGHT = 2.0f;
 // A focused button closer than this share of the visible height to an edge is scrolled in.
 constexpr float SCROLL_MARGIN = 0.15f;
+// Buttons whose centres lie this close in height count as one row (design points).
+constexpr float FOCUS_ROW_HEIGHT = 24.0f;
+// The share of the visible height at the top where screens keep back and coin buttons.
+constexpr float TOP_BAR = 0.15f;
 
 Vec2 centreOf(const Node* n) {
     const Rect r = n->getWorldBoundingBox();
@@ -107,8 +111,14 @@ void DesktopControls::press(Control c, Source s) {
             if (finger_ == FingerMode::None && !App::instance().isTouchDown()) beginFinger(t, FingerMode::Pressed);
         } else if (c == Control::Pause) {
             tapPauseButton();
+        } else if ((c == Control::Left || c == Control::Right) && heldDirection() != 0) {
+            // A press moves at once, so that even the shortest tap nudges; step() goes on.
+            nudge(t, heldDirection());
+        } else if (c == Control::Left || c == Control::Right) {
+            speed_ = 0.0f;  // both ways held: still
+            direction_ = 0;
         }
-        // Left and Right act in step(); Up and Down mean nothing on the field.
+        // Up and Down mean nothing on the field.
         return;
     }
     showFocus_ = true;
@@ -195,29 +205,38 @@ void DesktopControls::step(float dt) {
     if (finger_ == FingerMode::None && !held(Control::Left) && !held(Control::Right)) return;
     Node* t = target();
     if (finger_ != FingerMode::None && t != fingerTarget_.get()) dropFinger();
-    const int dir = (held(Control::Right) ? 1 : 0) - (held(Control::Left) ? 1 : 0);
+    const int dir = heldDirection();
     if (!isPlayField(t) || dir == 0) {
         speed_ = 0.0f;
         direction_ = 0;
         if (finger_ == FingerMode::Drag) dropFinger();
         return;
     }
+    if (dir != direction_ || speed_ <= 0.0f) {
+        nudge(t, dir);
+        return;
+    }
+    speed_ = std::min(MAX_SPEED, speed_ + (MAX_SPEED - START_SPEED) / RAMP_SECONDS * dt);
+    drag(t, dir, speed_ * dt);
+}
+
+int DesktopControls::heldDirection() const {
+    return (held(Control::Right) ? 1 : 0) - (held(Control::Left) ? 1 : 0);
+}
+
+void DesktopControls::nudge(Node* t, int dir) {
+    direction_ = dir;
+    speed_ = START_SPEED;
+    drag(t, dir, NUDGE);
+}
+
+void DesktopControls::drag(Node* t, int dir, float widths) {
     if (finger_ == FingerMode::None) {
         if (App::instance().isTouchDown()) return;  // the mouse has the finger
         beginFinger(t, FingerMode::Drag);
         if (finger_ == FingerMode::None) return;
     }
-    const float width = App::instance().getVisibleSize().width;
-    float dx = 0.0f;
-    if (dir != direction_ || speed_ <= 0.0f) {
-        direction_ = dir;
-        speed_ = START_SPEED;
-        dx = NUDGE * width;
-    } else {
-        speed_ = std::min(MAX_SPEED, speed_ + (MAX_SPEED - START_SPEED) / RAMP_SECONDS * dt);
-        dx = speed_ * width * dt;
-    }
-    fingerAt_.x += static_cast<float>(dir) * dx;
+    fingerAt_.x += static_cast<float>(dir) * widths * App::instance().getVisibleSize().width;
     EventDispatcher::instance().touchMoved(fingerAt_);
 }
 
@@ -258,12 +277,16 @@ void DesktopControls::moveFocus(Control c) {
     Button* best = nullptr;
     float bestScore = std::numeric_limits<float>::max();
     if (!current || (d.x == 0 && d.y == 0)) {
-        // The first focus: the button nearest the middle of the screen, one on screen first.
+        // The first focus: the first button in reading order (top row first, then from the
+        // left), one on screen first, and not one of the top bar (back, coins) unless there
+        // is nothing else: on a menu that is its main choice.
         const Rect v = visibleRect();
-        const Vec2 mid = visibleCentre();
+        const float topBar = v.origin.y + v.size.height * (1.0f - TOP_BAR);
         for (Button* b : buttons) {
             const Vec2 p = centreOf(b);
-            const float score = std::hypot(p.x - mid.x, p.y - mid.y) + (v.containsPoint(p) ? 0.0f : 1e6f);
+            const float row = std::round(p.y / FOCUS_ROW_HEIGHT);
+            const float score = (v.containsPoint(p) ? 0.0f : 2e9f) + (p.y > topBar ? 1e9f : 0.0f) -
+                                row * 1e4f + p.x;
             if (score < bestScore) bestScore = score, best = b;
         }
         if (current && best != current) best = current;  // a press with focus keeps it

@@ -76,6 +76,9 @@ private:
     void beginFinger(Node* target, FingerMode mode);
     void dropFinger();
     void liftFinger();
+    int heldDirection() const;  // -1 left, +1 right, 0 neither or both
+    void nudge(Node* target, int dir);
+    void drag(Node* target, int dir, float widths);
     void moveFocus(Control direction);
     void setFocus(Button* b);
     void pressButton(Button* b);

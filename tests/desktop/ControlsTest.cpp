@@ -151,11 +151,11 @@ TEST_F(Controls, TapNudgesAndBothWaysCancel) {
     if (IsSkipped()) return;
     ASSERT_NE(p, nullptr);
     const float start = paddleX(p);
+    // The shortest tap: down and up within one frame.
     SDL_Event down = key(SDL_KEYDOWN, SDLK_LEFT), up = key(SDL_KEYUP, SDLK_LEFT);
     SDL_PushEvent(&down);
-    h().step(1);
     SDL_PushEvent(&up);
-    h().step(1);
+    h().step(2);
     const float nudge = start - paddleX(p);
     EXPECT_GT(nudge, 3.0f);
     EXPECT_LT(nudge, 20.0f);
