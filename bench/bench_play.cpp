@@ -14,6 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AppDelegate.h"
+#include "app/Common.h"
+#include "app/SceneHandler.h"
 #include "app/GameConstants.h"
 #include "app/GameManager.h"
 #include "app/GameOptions.h"
@@ -73,6 +75,8 @@ public:
     ~Game() {
         AutoPlayer::instance().reset();
         engine::App::instance().reset();
+        Common::forgetGameState();
+        SceneHandler::destroyInstance();  // the next game loads the atlas again
     }
 
     // Starts the level again when it has ended; true when it did.
@@ -92,14 +96,17 @@ void BM_BusiestLevel(benchmark::State& state) {
     int bricks = 0;
     const int level = busiestLevel(&bricks);
     Game game(level);
+    double balls = 0;
     for (auto _ : state) {
         engine::App::instance().stepFrames(1);
+        if (PlayScene* play = PlayScene::running()) balls += static_cast<double>(play->getBalls().size());
         if (PlayScene* play = PlayScene::running(); !play || std::string(play->getStats().result) != "running") {
             state.PauseTiming();
             game.replayIfOver();
             state.ResumeTiming();
         }
     }
+    state.counters["balls"] = balls / static_cast<double>(state.iterations());
     state.counters["level"] = level;
     state.counters["bricks"] = bricks;
     state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),

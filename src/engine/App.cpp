@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "engine/Audio.h"
+#include "engine/DesktopControls.h"
 #include "engine/EventDispatcher.h"
 #include "engine/Files.h"
 #include "engine/Http.h"
@@ -45,6 +46,40 @@ KeyCode mapKey(SDL_Keycode k) {
         default: return KeyCode::Unknown;
     }
 }
+
+using Control = DesktopControls::Control;
+
+// The keys the controls take (everything but the back key and the window's own keys).
+bool controlOfKey(KeyCode k, Control& c, DesktopControls::Source& s) {
+    s = DesktopControls::SOURCE_KEY;
+    switch (k) {
+        case KeyCode::Left: c = Control::Left; return true;
+        case KeyCode::Right: c = Control::Right; return true;
+        case KeyCode::Up: c = Control::Up; return true;
+        case KeyCode::Down: c = Control::Down; return true;
+        case KeyCode::A: c = Control::Left; s = DesktopControls::SOURCE_LETTER; return true;
+        case KeyCode::D: c = Control::Right; s = DesktopControls::SOURCE_LETTER; return true;
+        case KeyCode::Space: case KeyCode::Enter: c = Control::Finger; return true;
+        case KeyCode::P: c = Control::Pause; return true;
+        default: return false;
+    }
+}
+
+bool controlOfPadButton(Uint8 b, Control& c) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_A: c = Control::Finger; return true;
+        case SDL_CONTROLLER_BUTTON_START: c = Control::Pause; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: c = Control::Left; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: c = Control::Right; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: c = Control::Up; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: c = Control::Down; return true;
+        default: return false;
+    }
+}
+
+// A stick counts as a direction held past PRESS and let go below LET_GO (no chatter).
+constexpr float STICK_PRESS = 0.5f;
+constexpr float STICK_LET_GO = 0.3f;
 }  // namespace
 
 struct App::Impl {
@@ -82,6 +117,11 @@ struct App::Impl {
 
     bool fingerDown = false;
     bool inBackground = false;
+    DesktopControls controls;
+    std::vector<SDL_GameController*> pads;
+    bool padsInited = false;
+    bool cursorHidden = false;
+    bool altEnter = false;
     double accumulator = 0.0;
     std::chrono::steady_clock::time_point lastFrame;
 
@@ -333,6 +373,7 @@ void App::removeInputObserver(int id) {
 void App::injectTouchDown(const Vec2& framePixel) {
     tellObservers(impl_->inputObservers, InputKind::Down, framePixel, KeyCode::Unknown);
     if (impl_->fingerDown || inputBlocked(*this)) return;  // one finger at a time
+    if (impl_->controls.fingerDown() && !impl_->controls.yieldToMouse()) return;
     impl_->fingerDown = true;
     EventDispatcher::instance().touchBegan(impl_->running.get(), frameToDesign(framePixel));
 }
@@ -363,6 +404,26 @@ void App::injectKeyReleased(KeyCode key) {
     EventDispatcher::instance().keyReleased(impl_->running.get(), key);
 }
 
+void App::pressKey(KeyCode key) {
+    Control c;
+    DesktopControls::Source src;
+    if (controlOfKey(key, c, src)) impl_->controls.press(c, src);
+    else if (key == KeyCode::Back) injectKeyPressed(key);
+}
+
+void App::releaseKey(KeyCode key) {
+    Control c;
+    DesktopControls::Source src;
+    if (key == KeyCode::F11) toggleFullscreen();
+    else if (controlOfKey(key, c, src)) impl_->controls.release(c, src);
+    // Only the back key reaches the screens as a key: they take any key for it.
+    else if (key == KeyCode::Back) injectKeyReleased(key);
+}
+
+bool App::isTouchDown() const { return impl_->fingerDown; }
+
+DesktopControls& App::controls() { return impl_->controls; }
+
 int App::addFrameHook(FrameHook hook) {
     const int id = impl_->nextHookId++;
     impl_->hooks.emplace_back(id, std::move(hook));
@@ -389,6 +450,11 @@ void App::start(ApplicationDelegate& delegate) {
     if (!impl_->sdlVideo) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0) impl_->sdlVideo = true;
         else log("app: SDL video could not start: %s", SDL_GetError());
+    }
+    if (options_.render == RenderMode::Window && impl_->sdlVideo && !impl_->padsInited) {
+        // Gamepads plugged in now or later arrive as device-added events.
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) impl_->padsInited = true;
+        else log("app: no gamepad support: %s", SDL_GetError());
     }
     impl_->delegate = &delegate;
     impl_->started = true;
@@ -448,6 +514,7 @@ void App::runShutdownHooks() {
 }
 
 void App::pollEvents() {
+    DesktopControls& controls = impl_->controls;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -455,9 +522,13 @@ void App::pollEvents() {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) enterBackground();
                 else if (e.window.event == SDL_WINDOWEVENT_RESTORED) enterForeground();
+                else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) controls.focusLost();
                 break;
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button == SDL_BUTTON_LEFT) injectTouchDown(windowToFrame(e.button.x, e.button.y));
+                if (e.button.button == SDL_BUTTON_LEFT) {
+                    controls.mouseUsed();
+                    injectTouchDown(windowToFrame(e.button.x, e.button.y));
+                }
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.state & SDL_BUTTON_LMASK) injectTouchMove(windowToFrame(e.motion.x, e.motion.y));
@@ -465,16 +536,71 @@ void App::pollEvents() {
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT) injectTouchUp(windowToFrame(e.button.x, e.button.y));
                 break;
-            case SDL_KEYDOWN:
-                if (!e.key.repeat) {
-                    const KeyCode k = mapKey(e.key.keysym.sym);
-                    if (k != KeyCode::Unknown) injectKeyPressed(k);
+            case SDL_KEYDOWN: {
+                if (e.key.repeat) break;
+                const KeyCode k = mapKey(e.key.keysym.sym);
+                if (k == KeyCode::Enter && (e.key.keysym.mod & KMOD_ALT)) {
+                    impl_->altEnter = true;  // its release is no Enter either
+                    toggleFullscreen();
+                    break;
                 }
+                pressKey(k);
                 break;
+            }
             case SDL_KEYUP: {
                 const KeyCode k = mapKey(e.key.keysym.sym);
-                if (k == KeyCode::F11) toggleFullscreen();
-                if (k != KeyCode::Unknown) injectKeyReleased(k);
+                if (k == KeyCode::Enter && impl_->altEnter) {
+                    impl_->altEnter = false;
+                    break;
+                }
+                releaseKey(k);
+                break;
+            }
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+                    impl_->pads.push_back(pad);
+                    log("app: gamepad connected: %s", SDL_GameControllerName(pad));
+                }
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                for (auto it = impl_->pads.begin(); it != impl_->pads.end(); ++it) {
+                    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
+                        SDL_GameControllerClose(*it);
+                        impl_->pads.erase(it);
+                        break;
+                    }
+                }
+                // Whatever the pad held is let go.
+                for (Control c : {Control::Left, Control::Right, Control::Up, Control::Down, Control::Finger,
+                                  Control::Pause}) {
+                    controls.release(c, DesktopControls::SOURCE_PAD);
+                    controls.release(c, DesktopControls::SOURCE_STICK);
+                }
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: {
+                const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+                Control c;
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) {
+                    if (down) injectKeyPressed(KeyCode::Back);
+                    else injectKeyReleased(KeyCode::Back);
+                } else if (controlOfPadButton(e.cbutton.button, c)) {
+                    if (down) controls.press(c, DesktopControls::SOURCE_PAD);
+                    else controls.release(c, DesktopControls::SOURCE_PAD);
+                }
+                break;
+            }
+            case SDL_CONTROLLERAXISMOTION: {
+                const float v = static_cast<float>(e.caxis.value) / 32767.0f;
+                Control neg, pos;
+                if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) neg = Control::Left, pos = Control::Right;
+                else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) neg = Control::Up, pos = Control::Down;
+                else break;
+                const auto S = DesktopControls::SOURCE_STICK;
+                if (v > STICK_PRESS) controls.press(pos, S);
+                else if (v < STICK_LET_GO) controls.release(pos, S);
+                if (v < -STICK_PRESS) controls.press(neg, S);
+                else if (v > -STICK_LET_GO) controls.release(neg, S);
                 break;
             }
             default: break;
@@ -516,6 +642,7 @@ void App::advanceTransition(float dt) {
 void App::runFrame(int steps, bool present) {
     Impl& m = *impl_;
     if (options_.render == RenderMode::Window) pollEvents();
+    m.controls.frame();
 
     // Hooks may add or remove hooks: call the ones present now.
     const size_t hookCount = m.hooks.size();
@@ -529,7 +656,10 @@ void App::runFrame(int steps, bool present) {
 
     if (animating_) {
         const float dt = static_cast<float>(interval_);
-        for (int i = 0; i < steps; ++i) fixedStep(dt);
+        for (int i = 0; i < steps; ++i) {
+            m.controls.step(dt);
+            fixedStep(dt);
+        }
     }
 
     std::vector<std::function<void()>> tasks;
@@ -543,6 +673,14 @@ void App::runFrame(int steps, bool present) {
 
     // A minimised window shows nothing: no drawing while in the background.
     if (present && !m.inBackground) renderNow();
+    if (options_.render == RenderMode::Window) {
+        // No pointer over the field while playing; menus and popups show it.
+        const bool hide = m.controls.onPlayField();
+        if (hide != m.cursorHidden) {
+            SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+            m.cursorHidden = hide;
+        }
+    }
     ++frames_;
     drainAutoreleasePool();
 }
@@ -582,6 +720,18 @@ void App::reset() {
     }
     m.hooks.clear();
     m.inputObservers.clear();
+    m.controls.reset();
+    m.altEnter = false;
+    for (SDL_GameController* pad : m.pads) SDL_GameControllerClose(pad);
+    m.pads.clear();
+    if (m.padsInited) {
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        m.padsInited = false;
+    }
+    if (m.cursorHidden) {
+        SDL_ShowCursor(SDL_ENABLE);
+        m.cursorHidden = false;
+    }
     SpriteFrameCache::instance().clear();
     TextureCache::instance().clear();
     m.renderer.reset();

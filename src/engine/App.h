@@ -20,6 +20,7 @@
 namespace engine {
 
 class Audio;
+class DesktopControls;
 class HttpClient;
 class Store;
 class Renderer;
@@ -122,6 +123,15 @@ public:
     void injectTouchUp(const Vec2& framePixel);
     void injectKeyPressed(KeyCode key);
     void injectKeyReleased(KeyCode key);
+    // A desktop key as the player's keyboard gives it (the SDL events and the script's
+    // `key`): the back key reaches the screens as a key, F11 toggles full screen, the
+    // others go to the controls (engine/DesktopControls.h). Screens never see those as keys.
+    void pressKey(KeyCode key);
+    void releaseKey(KeyCode key);
+    // True while a finger (the mouse's) is down.
+    bool isTouchDown() const;
+    // The keyboard and gamepad (engine/DesktopControls.h), fed from SDL's events.
+    DesktopControls& controls();
     // Steps exactly `frames` frames now (headless harness): each frame runs the hooks, one
     // fixed step, the main-thread tasks and drains the pool. Stops early once end() is called.
     void stepFrames(int frames);

@@ -121,6 +121,38 @@ void EventDispatcher::touchEnded(const Vec2& location) {
     }
 }
 
+bool EventDispatcher::touchBeganOn(Node* node, const Vec2& location, bool followingKeysOnly) {
+    claims_.clear();
+    if (!node || !node->isRunning()) return false;
+    auto it = listeners_.find(node);
+    if (it == listeners_.end()) return false;
+    start_ = previous_ = location;
+    Touch touch(location, location, location);
+    RefPtr<Node> keep(node);
+    std::vector<uint64_t> ids;
+    for (const Entry& e : it->second) {
+        if (!followingKeysOnly || e.listener.followsKeys) ids.push_back(e.id);
+    }
+    for (uint64_t id : ids) {
+        const TouchListener* l = findListener(node, id);
+        if (!l || !l->onTouchBegan) continue;
+        const auto began = l->onTouchBegan;
+        if (!began(&touch)) continue;
+        claims_.push_back({keep, id});
+        return true;
+    }
+    return false;
+}
+
+const TouchListener* EventDispatcher::listenerFollowingKeys(const Node* node) const {
+    auto it = listeners_.find(node);
+    if (it == listeners_.end()) return nullptr;
+    for (const Entry& e : it->second) {
+        if (e.listener.followsKeys) return &e.listener;
+    }
+    return nullptr;
+}
+
 void EventDispatcher::dropTouch() { claims_.clear(); }
 
 Node* EventDispatcher::topmostKeyNode(Node* root) const {

@@ -35,6 +35,12 @@ public:
     // Forgets the current touch without telling its targets (a scene change took over).
     void dropTouch();
     bool isTouchClaimed() const { return !claims_.empty(); }
+    // A touch that goes straight to `node`'s own listeners (no hit test, no buttons): the
+    // keyboard's finger. With `followingKeysOnly`, only listeners marked followsKeys are
+    // asked. True when one claimed it.
+    bool touchBeganOn(Node* node, const Vec2& location, bool followingKeysOnly);
+    // The first of `node`'s listeners marked followsKeys, or nullptr.
+    const TouchListener* listenerFollowingKeys(const Node* node) const;
 
     // Key events go only to the topmost running node that enabled them.
     void keyPressed(Node* root, KeyCode key);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "engine/Types.h"
 
@@ -36,6 +37,11 @@ struct TouchListener {
     std::function<void(Touch*)> onTouchEnded;
     std::function<void(Touch*)> onTouchCancelled;
     bool swallowTouches = true;
+    // The keyboard and a gamepad drive this listener as a finger (engine/DesktopControls.h)
+    // while its node is the one that gets the keys: a play field, not a menu. Their pause
+    // key (and the window losing focus) then presses the button of this name under it.
+    bool followsKeys = false;
+    std::string pauseButton;
 };
 
 enum class KeyCode {

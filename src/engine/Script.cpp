@@ -383,8 +383,8 @@ bool ScriptRunner::execute(const Command& c) {
     } else if (c.verb == "key") {
         KeyCode k = KeyCode::Unknown;
         keyFromName(c.args[0], k);
-        app.injectKeyPressed(k);
-        app.injectKeyReleased(k);
+        app.pressKey(k);
+        app.releaseKey(k);
     } else if (c.verb == "shot") {
         Renderer* r = app.renderer();
         if (!r || !app.renderNow() || !r->savePNG(c.args[0])) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
 #include "engine/Files.h"
 #include "engine/Log.h"
@@ -93,6 +94,24 @@ Texture* TextureCache::addImageAtPath(const std::string& path) {
 void TextureCache::clear() {
     textures_.clear();
     failed_.clear();
+}
+
+void TextureCache::removeUnusedTextures() {
+    // A picture may be cached under its name and its full path: it is unused when the
+    // cache's own entries are all its references.
+    std::unordered_map<const Texture*, uint32_t> entries;
+    for (const auto& [key, texture] : textures_) ++entries[texture.get()];
+    std::unordered_set<const Texture*> unused;
+    for (const auto& [texture, count] : entries) {
+        if (texture->getReferenceCount() == count) unused.insert(texture);
+    }
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (unused.count(it->second.get())) {
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 // -- SpriteFrameCache --------------------------------------------------------------------

@@ -48,6 +48,9 @@ public:
     Texture* addImageAtPath(const std::string& path);
     // Drops the cache's references; textures still drawn by sprites live on with them.
     void clear();
+    // Drops the pictures nothing but the cache holds (a screen that is gone took its
+    // backgrounds with it); they are decoded again when next asked for.
+    void removeUnusedTextures();
 
     // False for picture names that are absolute or contain ".." (they could reach files
     // outside the data folders).

@@ -305,13 +305,17 @@ void Button::draw(Renderer& r, const Transform& world, uint8_t opacity) {
         r.drawTexture(img->texture.get(), img->rect, Rect(0, 0, size.width, size.height), world,
                       tint, opacity, false, false);
     if (focused_) {
-        // A ring just outside the button's rectangle.
-        const float t = 4.0f, w = size.width, h = size.height;
-        const Color4B ring{255, 236, 140, uint8_t(220u * opacity / 255u)};
-        r.drawRect(Rect(-t, -t, w + 2 * t, t), world, ring);
-        r.drawRect(Rect(-t, h, w + 2 * t, t), world, ring);
-        r.drawRect(Rect(-t, 0, t, h), world, ring);
-        r.drawRect(Rect(w, 0, t, h), world, ring);
+        // A light ring just outside the button's rectangle, edged dark so that it shows on
+        // light backgrounds too.
+        const float w = size.width, h = size.height;
+        auto ringAt = [&](float in, float t, const Color4B& c) {
+            r.drawRect(Rect(-in - t, -in - t, w + 2 * (in + t), t), world, c);
+            r.drawRect(Rect(-in - t, h + in, w + 2 * (in + t), t), world, c);
+            r.drawRect(Rect(-in - t, -in, t, h + 2 * in), world, c);
+            r.drawRect(Rect(w + in, -in, t, h + 2 * in), world, c);
+        };
+        ringAt(0.0f, 6.0f, Color4B{255, 236, 140, uint8_t(235u * opacity / 255u)});
+        ringAt(6.0f, 3.0f, Color4B{43, 33, 80, uint8_t(200u * opacity / 255u)});
     }
 }
 

@@ -47,6 +47,22 @@ float foldInto(float x, float lo, float hi) {
     return lo + u;
 }
 
+// The same, telling whether the ball arrives moving the other way (an odd number of walls).
+float foldInto(float x, float lo, float hi, bool* mirrored) {
+    const float w = hi - lo;
+    *mirrored = false;
+    if (w <= 0.0f) return lo;
+    float u = std::fmod(x - lo, 2.0f * w);
+    if (u < 0.0f) u += 2.0f * w;
+    if (u > w) {
+        *mirrored = true;
+        u = 2.0f * w - u;
+    }
+    return lo + u;
+}
+
+constexpr float kDegree = 3.14159265f / 180.0f;
+
 }  // namespace
 
 AutoPlayer& AutoPlayer::instance() {
@@ -60,6 +76,14 @@ void AutoPlayer::attachIfWanted(PlayScene*) {
     if (self.hookId >= 0) return;
     self.rng.seed(static_cast<std::mt19937::result_type>(engine::App::instance().options().seed));
     self.hookId = engine::App::instance().addFrameHook([] { instance().frame(); });
+    // A run stopped by --max-frames (or closed) reports the level still running.
+    engine::App::instance().addShutdownHook([] {
+        AutoPlayer& player = instance();
+        const std::string& file = GameOptions::instance().reportFile;
+        if (player.reported || file.empty()) return;
+        PlayScene* scene = PlayScene::running();
+        player.reported = player.writeReport(file, scene, scene ? scene->getStats().result : "running");
+    });
 }
 
 void AutoPlayer::reset() {
@@ -85,14 +109,9 @@ void AutoPlayer::frame() {
     engine::App& app = engine::App::instance();
     const std::string result = scene->getStats().result;
     if (!reported && !options.reportFile.empty()) {
-        const long maxFrames = app.options().maxFrames;
         if (result != "running") {
             reported = writeReport(options.reportFile, scene, result.c_str());
             app.end();
-            return;
-        }
-        if (maxFrames > 0 && static_cast<long>(app.getTotalFrames()) + 1 >= maxFrames) {
-            reported = writeReport(options.reportFile, scene, "running");
             return;
         }
     }
@@ -120,6 +139,7 @@ float AutoPlayer::chooseTarget(PlayScene& scene) {
     float ballTime = std::numeric_limits<float>::infinity();
     float ballX = p.x;
     float ballRadius = 0.0f;
+    engine::Vec2 ballAt, ballV;
     const MyBall* lowest = nullptr;
     for (const engine::RefPtr<MyBall>& ball : scene.getBalls()) {
         if (!ball->getFlyStatus()) continue;
@@ -134,6 +154,8 @@ float AutoPlayer::chooseTarget(PlayScene& scene) {
             ballTime = t;
             ballX = foldInto(b.x + v.x * t, left + r, right - r);
             ballRadius = r;
+            ballAt = b;
+            ballV = v;
         }
     }
 
@@ -166,30 +188,61 @@ float AutoPlayer::chooseTarget(PlayScene& scene) {
         goal = lowest->getPositionX();
     }
 
-    // 4. Where the ball meets the paddle. The flat top only mirrors the bounce; a corner
-    //    turns it, so corners keep the angles varied and break up loops. A fresh aim is
-    //    drawn after each paddle hit: a corner on a random side now and then, and nearly
-    //    always once the ball has broken nothing for a while (a loop, or bricks that sit
-    //    behind grey ones).
+    // 4. Where the ball meets the paddle. The flat top mirrors the bounce; a corner turns
+    //    it: a ball arriving at the angle b (from the vertical, positive to the right) off
+    //    a corner whose contact normal leans by f leaves at b + 2f. Only the corner the ball
+    //    moves toward can be met, so a corner sends it back the other way. Near-vertical
+    //    balls are always sent off at 35 to 55 degrees (straight up and down is how a ball
+    //    gets caught for ever between grey rows); after a while without a break, most
+    //    bounces turn the ball round at 30 to 60 degrees. Random draws are renewed at each
+    //    paddle hit.
     const int paddleHits = scene.getStats().hits.count("paddle") ? scene.getStats().hits.at("paddle") : 0;
     if (paddleHits != lastPaddleHits || !aimDrawn) {
         lastPaddleHits = paddleHits;
         aimDrawn = true;
-        const int quiet = static_cast<int>(engine::App::instance().getTotalFrames()) - lastBreakFrame;
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-        aim = unit(rng) < 0.5f ? -1.0f : 1.0f;
-        corner = unit(rng) < (quiet > kStuckFrames ? 0.9f : 0.4f);
-        cornerDepth = 0.1f + 0.5f * unit(rng);
-        flat = (unit(rng) - 0.5f) * 1.2f;
+        draw[0] = unit(rng);
+        draw[1] = unit(rng);
+        draw[2] = unit(rng);
     }
     if (forBall) {
-        goal = corner ? ballX - aim * (half + ballRadius * cornerDepth) : ballX - flat * half * 0.8f;
+        const int quiet = static_cast<int>(engine::App::instance().getTotalFrames()) - lastBreakFrame;
+        bool mirrored = false;
+        foldInto(ballAt.x + ballV.x * ballTime, left + ballRadius, right - ballRadius, &mirrored);
+        const float arrivingVx = mirrored ? -ballV.x : ballV.x;
+        const float b = std::atan2(arrivingVx, -ballV.y);
+        float leave = 0.0f;  // 0: the flat top
+        if (std::fabs(b) < 25.0f * kDegree) {
+            leave = (b <= 0.0f ? 1.0f : -1.0f) * (35.0f + 20.0f * draw[0]) * kDegree;
+        } else if (quiet > kStuckFrames && draw[1] < 0.6f) {
+            leave = (b < 0.0f ? 1.0f : -1.0f) * (30.0f + 30.0f * draw[0]) * kDegree;
+        }
+        if (leave != 0.0f) {
+            const float f = (leave - b) * 0.5f;
+            // Where the ball's centre is when it touches the corner, and the paddle under it.
+            const float contactY = paddleTop + ballRadius * std::cos(f);
+            const float t = (ballAt.y - contactY) / -ballV.y;
+            const float cx = foldInto(ballAt.x + ballV.x * t, left + ballRadius, right - ballRadius);
+            goal = cx - ballRadius * std::sin(f) - (f > 0.0f ? half : -half);
+        } else {
+            goal = ballX - (draw[2] - 0.5f) * 1.2f * half * 0.8f;
+        }
     } else if (!std::isfinite(ballTime) && !scene.getHeldBalls().empty() && !std::isfinite(itemTime)) {
         // A held ball: drift to a random spot, so the launch leans to a side.
-        goal = (left + right) * 0.5f + flat * (right - left) * 0.35f;
+        goal = (left + right) * 0.5f + (draw[2] - 0.5f) * (right - left) * 0.4f;
     }
 
-    // 5. Keep clear of a bomb that is about to reach the paddle's line.
+    // 5. Never leave a slot narrower than a ball between the paddle and a wall under a
+    //    falling ball: a ball wedged there is squeezed out through the wall.
+    if (forBall) {
+        const float slot = 2.0f * ballRadius + 4.0f;
+        const float gapRight = right - (goal + half);
+        const float gapLeft = (goal - half) - left;
+        if (gapRight > 0.0f && gapRight < slot && ballX > right - slot - 2.0f * half) goal = right - half;
+        if (gapLeft > 0.0f && gapLeft < slot && ballX < left + slot + 2.0f * half) goal = left + half;
+    }
+
+    // 6. Keep clear of a bomb that is about to reach the paddle's line.
     for (engine::Node* child : scene.getChildren()) {
         if (child->getTag() != ITEM_BOMB) continue;
         const float t = (child->getPositionY() - paddleTop) / fallSpeed;
@@ -214,10 +267,21 @@ void AutoPlayer::drive(PlayScene& scene, float targetX) {
         touchDown(p);
         return;
     }
-    // Slide toward the target.
-    const float dx = std::clamp(targetX - p.x, -kMaxStep, kMaxStep);
-    const bool moved = std::fabs(dx) > 0.01f;
-    if (moved) touchMove(engine::Vec2(finger.x + dx, finger.y));
+    // Slide toward the target, but never through a ball level with the paddle: a paddle
+    // put down over a ball beside a wall squeezes it out through the wall.
+    float dx = std::clamp(targetX - p.x, -kMaxStep, kMaxStep);
+    const float half = paddle->getContentSize().width * paddle->getScaleX() * 0.5f;
+    const float halfHeight = paddle->getContentSize().height * paddle->getScaleY() * 0.5f;
+    for (const engine::RefPtr<MyBall>& ball : scene.getBalls()) {
+        const float r = ball->getContentSize().height * ball->getScaleY() * 0.5f;
+        const engine::Vec2 b = ball->getPosition();
+        if (std::fabs(b.y - p.y) > halfHeight + r) continue;
+        const float gap = std::fabs(b.x - p.x) - half - r;  // free room between them
+        if (gap < 0.0f) continue;                            // already on the paddle
+        if (dx > 0.0f && b.x > p.x) dx = std::min(dx, std::max(0.0f, gap - 1.0f));
+        if (dx < 0.0f && b.x < p.x) dx = std::max(dx, -std::max(0.0f, gap - 1.0f));
+    }
+    if (std::fabs(dx) > 0.01f) touchMove(engine::Vec2(finger.x + dx, finger.y));
 
     // Launch a held ball after a short aim; tap for bullets.
     ++tapFrames;
@@ -227,7 +291,7 @@ void AutoPlayer::drive(PlayScene& scene, float targetX) {
     if (launch || fire) {
         // Never straight up: a ball with no sideways speed can bounce between two grey
         // bricks for ever. A last small slide toward the middle gives the launch its side.
-        if (launch && !moved) {
+        if (!scene.getHeldBalls().empty() && !movedSinceDown) {
             const float middle = (scene.getPaddleMinX() + scene.getPaddleMaxX()) * 0.5f;
             touchMove(engine::Vec2(finger.x + (p.x < middle ? 2.0f : -2.0f), finger.y));
         }
@@ -262,10 +326,12 @@ void AutoPlayer::checkEscapes(PlayScene& scene) {
 void AutoPlayer::touchDown(const engine::Vec2& design) {
     finger = design;
     fingerDown = true;
+    movedSinceDown = false;
     engine::App::instance().injectTouchDown(engine::App::instance().designToFrame(design));
 }
 
 void AutoPlayer::touchMove(const engine::Vec2& design) {
+    movedSinceDown = movedSinceDown || design.x != finger.x;
     finger = design;
     engine::App::instance().injectTouchMove(engine::App::instance().designToFrame(design));
 }

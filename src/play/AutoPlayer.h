@@ -51,6 +51,7 @@ private:
     int hookId = -1;
     bool reported = false;
     bool fingerDown = false;
+    bool movedSinceDown = false;  // a release without a slide would launch straight up
     engine::Vec2 finger;  // design points
     int heldFrames = 0;   // frames a ball has rested on the paddle
     int tapFrames = 0;    // frames since the last release
@@ -65,8 +66,5 @@ private:
     std::mt19937 rng{7};
     int lastPaddleHits = -1;
     bool aimDrawn = false;
-    bool corner = false;  // steer with a corner of the paddle
-    float aim = 0.0f;     // the corner's side: -1 left, +1 right
-    float cornerDepth = 0.3f;  // how far past the edge the ball's centre meets it (radii)
-    float flat = 0.0f;    // otherwise an offset, as a share of the half width
+    float draw[3] = {0.0f, 0.0f, 0.0f};  // uniform draws in [0, 1) for the next approach
 };

@@ -51,6 +51,9 @@ void PlayScene::addTouchListener() {
     listener.onTouchBegan = [this](engine::Touch* t) { return onTouchBegan(t); };
     listener.onTouchMoved = [this](engine::Touch* t) { onTouchMoved(t); };
     listener.onTouchEnded = [this](engine::Touch* t) { onTouchEnded(t); };
+    // On the desktop the arrows and Space drive this same listener; P presses pause.
+    listener.followsKeys = true;
+    listener.pauseButton = BUTTON_PAUSE;
     engine::Node::addTouchListener(listener);
 }
 

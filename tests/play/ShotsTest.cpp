@@ -1,0 +1,57 @@
+// Draws the power-ups on the field and keeps the pictures under the build tree
+// (shots/play_*.png) for a look: falling items, the shield, the big ball's trail, bullets
+// in flight and the bomb's blast. The test itself checks that each frame draws and saves.
+#include "PlayFixture.h"
+
+#include <filesystem>
+
+#include "engine/Renderer.h"
+#include "powerups/ItemKinds.h"
+
+namespace {
+
+using engine::Vec2;
+
+class Shots : public PlayFixture {
+protected:
+    bool shot(const std::string& name) {
+        const std::filesystem::path dir = std::filesystem::path(TESSELLON_BINARY_DIR) / "shots";
+        std::filesystem::create_directories(dir);
+        engine::Renderer* r = harness->app().renderer();
+        return r && harness->app().renderNow() && r->savePNG((dir / ("play_" + name + ".png")).string());
+    }
+};
+
+TEST_F(Shots, PowerUpsDrawOnTheField) {
+    start({.level = 7});
+    tapField();
+    harness->step(20);
+    // Items falling across the field, the shield, bullets climbing.
+    const int kinds[] = {ITEM_MAGNET, ITEM_MANTA, ITEM_LONG_BADLE, ITEM_SHORT_BADLE, ITEM_BIG_BALL, ITEM_FAST_BALL,
+                         ITEM_SLOW_BALL, ITEM_SCURITY, ITEM_LIFE, ITEM_GOLD, ITEM_BOMB, ITEM_BULLET};
+    float x = 80;
+    for (int kind : kinds) {
+        ASSERT_TRUE(play->dropItem(kind, Vec2(x, 700 + (x > 400 ? 60 : 0)))) << itemKindName(kind);
+        x += 52;
+    }
+    play->ScurityAction();
+    play->BulletAction();
+    for (int i = 0; i < 3; ++i) {
+        tapField();
+        harness->step(8);
+    }
+    EXPECT_TRUE(shot("items_shield_bullets"));
+
+    // The big ball's trail, with three balls.
+    play->BigBallAction();
+    play->MantaAction();
+    harness->step(40);
+    EXPECT_TRUE(shot("big_ball_trail"));
+
+    // The bomb's blast where the paddle was.
+    play->BombAction();
+    harness->step(12);
+    EXPECT_TRUE(shot("bomb"));
+}
+
+}  // namespace
