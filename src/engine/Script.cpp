@@ -199,13 +199,15 @@ bool toCount(const std::string& s, long& out) {
     return !s.empty() && end && *end == '\0' && out >= 0;
 }
 
+// The key names of the script language.
+const std::pair<const char*, KeyCode> KEY_NAMES[] = {
+    {"back", KeyCode::Back}, {"enter", KeyCode::Enter}, {"space", KeyCode::Space},
+    {"left", KeyCode::Left}, {"right", KeyCode::Right}, {"up", KeyCode::Up},
+    {"down", KeyCode::Down}, {"a", KeyCode::A},         {"d", KeyCode::D},
+    {"p", KeyCode::P},       {"f11", KeyCode::F11}};
+
 bool keyFromName(const std::string& name, KeyCode& key) {
-    static const std::pair<const char*, KeyCode> names[] = {
-        {"back", KeyCode::Back}, {"enter", KeyCode::Enter}, {"space", KeyCode::Space},
-        {"left", KeyCode::Left}, {"right", KeyCode::Right}, {"up", KeyCode::Up},
-        {"down", KeyCode::Down}, {"a", KeyCode::A},         {"d", KeyCode::D},
-        {"p", KeyCode::P},       {"f11", KeyCode::F11}};
-    for (const auto& [n, k] : names) {
+    for (const auto& [n, k] : KEY_NAMES) {
         if (name == n) {
             key = k;
             return true;
@@ -215,12 +217,7 @@ bool keyFromName(const std::string& name, KeyCode& key) {
 }
 
 const char* keyName(KeyCode key) {
-    static const std::pair<const char*, KeyCode> names[] = {
-        {"back", KeyCode::Back}, {"enter", KeyCode::Enter}, {"space", KeyCode::Space},
-        {"left", KeyCode::Left}, {"right", KeyCode::Right}, {"up", KeyCode::Up},
-        {"down", KeyCode::Down}, {"a", KeyCode::A},         {"d", KeyCode::D},
-        {"p", KeyCode::P},       {"f11", KeyCode::F11}};
-    for (const auto& [n, k] : names)
+    for (const auto& [n, k] : KEY_NAMES)
         if (k == key) return n;
     return nullptr;
 }
