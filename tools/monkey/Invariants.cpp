@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "app/GameConstants.h"
 #include "app/GameManager.h"
+#include "engine/App.h"
 #include "engine/Node.h"
 #include "engine/Script.h"
 #include "pieces/MyBall.h"
@@ -15,10 +17,8 @@ namespace {
 
 // Contacts push a ball a little into a wall before it bounces (design points).
 constexpr float WALL_SLACK = 24.0f;
-// The band is pulled in at most three 10 % nudges per check (every 0.23 s), and a slow-ball
-// catch halves a velocity at once: a ball may spend a few checks outside its band. The
-// envelope is the slowest band's floor and the fastest band's ceiling, widened by this.
-constexpr float ENVELOPE = 2.5f;
+// Two corrections (0.23 s each) and a little: by then a ball out of its band must be nearer.
+constexpr long BAND_GRACE_FRAMES = 30;
 
 std::string say(const char* format, double a, double b = 0, double c = 0) {
     char text[200];
@@ -62,7 +62,16 @@ void Invariants::check(std::vector<std::string>& failures) {
 
 void Invariants::checkField(std::vector<std::string>& failures) {
     PlayScene* field = PlayScene::running();
-    if (!field) return;
+    // Frames in the background or with the game paused do not move the balls: the speed
+    // correction's clock stands still with them.
+    const bool moving = engine::App::instance().isAnimating() &&
+                        GameManager::sharedGameManager()->getGameStatus() != STATUS_PAUSED;
+    if (moving) ++frame_;
+    if (!field) {
+        outOfBand_.clear();
+        escaped_.clear();
+        return;
+    }
     ++playFrames_;
     if (field->getLives() < -1 || field->getLives() > 4) failures.push_back(say("lives %.0f", field->getLives()));
     const int onField = breakableBricks(field->getBrickLayer());
@@ -76,6 +85,12 @@ void Invariants::checkField(std::vector<std::string>& failures) {
                        worldBox(engine::findNodeByPath(scene, play::WALL_RIGHT), rx0, ry0, rx1, ry1) &&
                        worldBox(engine::findNodeByPath(scene, play::WALL_TOP), tx0, ty0, tx1, ty1);
     const float h = GameManager::sharedGameManager()->getVisibleSize().height;
+    // Balls gone from the field are forgotten (their addresses may come back).
+    std::erase_if(outOfBand_, [&](const auto& e) {
+        for (const engine::RefPtr<MyBall>& b : field->getBalls())
+            if (b.get() == e.first) return false;
+        return true;
+    });
     for (const engine::RefPtr<MyBall>& ball : field->getBalls()) {
         ++ballChecks_;
         const engine::Vec2 p = ball->getParent() ? ball->getParent()->convertToWorldSpace(ball->getPosition())
@@ -85,16 +100,35 @@ void Invariants::checkField(std::vector<std::string>& failures) {
             continue;
         }
         if (walls && p.y >= 0) {
-            if (p.x < lx1 - WALL_SLACK || p.x > rx0 + WALL_SLACK || p.y > ty0 + WALL_SLACK)
+            if ((p.x < lx1 - WALL_SLACK || p.x > rx0 + WALL_SLACK || p.y > ty0 + WALL_SLACK) &&
+                escaped_.insert(ball.get()).second) {
+                ++escapes_;
                 failures.push_back(say("a ball outside the walls at (%.1f, %.1f)", p.x, p.y));
+            }
         }
-        if (!ball->getFlyStatus()) continue;
+        if (!ball->getFlyStatus() || !moving) continue;
         const float v = ball->getVelocity().length();
-        const float sf = ball->getSpeedFactor();
-        const float low = h / MyBall::BASE_DIVISOR_SLOW * MyBall::BAND_LOW * sf / ENVELOPE;
-        const float high = h / MyBall::BASE_DIVISOR_FAST * MyBall::BAND_HIGH * sf * ENVELOPE;
-        // A ball held by the magnet or paused has no speed to check.
-        if (v > 0 && (v < low || v > high))
-            failures.push_back(say("a flying ball at %.0f points per second, outside %.0f..%.0f", v, low, high));
+        // A ball held still (the magnet, a pause) has no speed to check.
+        if (v <= 0) {
+            outOfBand_.erase(ball.get());
+            continue;
+        }
+        float base = h / MyBall::BASE_DIVISOR_NORMAL;
+        if (ball->getBallState() == BALL_FAST) base = h / MyBall::BASE_DIVISOR_FAST;
+        else if (ball->getBallState() == BALL_SLOW) base = h / MyBall::BASE_DIVISOR_SLOW;
+        const float low = base * MyBall::BAND_LOW * ball->getSpeedFactor();
+        const float high = base * MyBall::BAND_HIGH * ball->getSpeedFactor();
+        const float distance = v < low ? low - v : v > high ? v - high : 0.0f;
+        if (distance == 0.0f) {
+            outOfBand_.erase(ball.get());
+            continue;
+        }
+        auto [it, fresh] = outOfBand_.try_emplace(ball.get(), OutOfBand{frame_, distance});
+        if (!fresh && frame_ - it->second.since >= BAND_GRACE_FRAMES) {
+            if (distance >= it->second.distance)
+                failures.push_back(say("a ball at %.0f points per second is not coming back into its band %.0f..%.0f", v,
+                                       low, high));
+            it->second = {frame_, distance};
+        }
     }
 }

@@ -1,10 +1,15 @@
 // The checks the long runners make after every frame: on the play field (balls inside the
-// walls and top bar unless below the bottom edge, flying balls' speeds inside the envelope
-// of the speed bands, bricksLeft equal to the breakable bricks on the field, lives -1 to 4)
+// walls and top bar unless below the bottom edge; a flying ball's speed inside the band of
+// its state, or, after something threw it out (a slow or fast catch, a paddle hit), on its
+// way back: the correction every 0.23 s nudges it at most three times 10 %, so a ball out
+// of its band must be nearer to it two corrections later; bricksLeft equal to the breakable
+// bricks on the field; lives -1 to 4)
 // and in the game state (coins never negative, the unlocked level never falling and rising
 // by at most one at a time, the speed level 1 to 4).
 #pragma once
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,10 +19,20 @@ public:
     void check(std::vector<std::string>& failures);
     long playFramesChecked() const { return playFrames_; }
     long ballChecks() const { return ballChecks_; }
+    // Balls seen to leave the walls (each counted once).
+    long escapes() const { return escapes_; }
 
 private:
     void checkField(std::vector<std::string>& failures);
+    struct OutOfBand {
+        long since;      // the frame it was first seen out of its band
+        float distance;  // how far out then (points per second)
+    };
     int lastUnlock_ = -1;
+    long frame_ = 0;
+    long escapes_ = 0;
+    std::map<const void*, OutOfBand> outOfBand_;
+    std::set<const void*> escaped_;
     long playFrames_ = 0;
     long ballChecks_ = 0;
 };

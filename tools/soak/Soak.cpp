@@ -115,9 +115,9 @@ int main(int argc, char** argv) {
     const bool grew = peakMb > warmMb + GROWTH_ALLOWED_MB;
     for (const auto& [kind, n] : kinds) std::printf("soak: %ld frames with \"%s...\"\n", n, kind.c_str());
     std::printf("soak: %.2f simulated hours (%ld frames), %ld runs (%ld endless), %ld won, %ld lost, "
-                "%ld play frames and %ld ball checks, %ld invariant failures\n",
+                "%ld play frames and %ld ball checks, %ld balls left the walls, %ld invariant failures\n",
                 double(frames) / (60.0 * FRAMES_PER_MINUTE), frames, runs, endlessRuns, wins, overs,
-                invariants.playFramesChecked(), invariants.ballChecks(), failures);
+                invariants.playFramesChecked(), invariants.ballChecks(), invariants.escapes(), failures);
     std::printf("soak: resident memory %.1f MB after warm-up, %.1f MB at most after, %.1f MB at the end%s\n", warmMb,
                 peakMb, lastMb, grew ? " (GREW)" : "");
     std::error_code ec;
