@@ -70,25 +70,37 @@ AutoPlayer& AutoPlayer::instance() {
     return player;
 }
 
+namespace {
+bool reportHookAdded = false;  // the shutdown report, once per run
+}  // namespace
+
 void AutoPlayer::attachIfWanted(PlayScene*) {
-    if (!GameOptions::instance().autoplay) return;
+    const GameOptions& options = GameOptions::instance();
+    if (!options.autoplay && options.reportFile.empty()) return;
+    if (!reportHookAdded) {
+        reportHookAdded = true;
+        // A run stopped by --max-frames (or closed, or a replayed record ending with its
+        // quit) reports the level as it stands.
+        engine::App::instance().addShutdownHook([] {
+            AutoPlayer& player = instance();
+            const std::string& file = GameOptions::instance().reportFile;
+            if (player.reported || file.empty()) return;
+            PlayScene* scene = PlayScene::running();
+            player.reported = player.writeReport(file, scene, scene ? scene->getStats().result : "running");
+        });
+    }
+    // Without --autoplay (a script replaying a record) the report is all there is to do.
+    if (!options.autoplay) return;
     AutoPlayer& self = instance();
     if (self.hookId >= 0) return;
     self.rng.seed(static_cast<std::mt19937::result_type>(engine::App::instance().options().seed));
     self.hookId = engine::App::instance().addFrameHook([] { instance().frame(); });
-    // A run stopped by --max-frames (or closed) reports the level still running.
-    engine::App::instance().addShutdownHook([] {
-        AutoPlayer& player = instance();
-        const std::string& file = GameOptions::instance().reportFile;
-        if (player.reported || file.empty()) return;
-        PlayScene* scene = PlayScene::running();
-        player.reported = player.writeReport(file, scene, scene ? scene->getStats().result : "running");
-    });
 }
 
 void AutoPlayer::reset() {
     if (hookId >= 0) engine::App::instance().removeFrameHook(hookId);
     *this = AutoPlayer();
+    reportHookAdded = false;
 }
 
 void AutoPlayer::frame() {

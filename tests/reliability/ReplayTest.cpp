@@ -80,4 +80,21 @@ TEST_F(Replay, TheRecordReplaysToTheSameSceneAndReport) {
     }
 }
 
+TEST_F(Replay, AnAutoplayedLevelReplaysToTheSameReport) {
+    // The autoplay plays through the input path: its touches are what the record holds.
+    ASSERT_EQ(run("first", "--level 1 --autoplay --max-frames 1500 --record '" + (dir / "record.txt").string() +
+                               "' --report '" + (dir / "first-report.json").string() + "'"),
+              0)
+        << readAll(dir / "first.out");
+    const std::string record = readAll(dir / "record.txt");
+    ASSERT_NE(record.find("\nmove "), std::string::npos) << "the autoplay moved the paddle";
+    ASSERT_EQ(run("second", "--level 1 --script '" + (dir / "record.txt").string() + "' --report '" +
+                                (dir / "second-report.json").string() + "'"),
+              0)
+        << readAll(dir / "second.out");
+    const std::string first = readAll(dir / "first-report.json");
+    ASSERT_NE(first.find("\"score\""), std::string::npos) << first;
+    EXPECT_EQ(first, readAll(dir / "second-report.json"));
+}
+
 }  // namespace

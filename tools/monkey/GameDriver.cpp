@@ -8,6 +8,7 @@
 #include "play/AutoPlayer.h"
 #include "bridge/RecordingBridge.h"
 #include "engine/App.h"
+#include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Widgets.h"
@@ -60,6 +61,9 @@ GameDriver::GameDriver(const DriverOptions& options) {
     a.configure(o);
     // Advertising, sharing and leaderboards are recorded, not shown.
     PlatformBridge::install(std::make_unique<RecordingBridge>());
+    // The probe answers "offline" on the next frame, always the same one: a run is then
+    // the same run for the same seed (a real request answers when the network does).
+    if (options.offline) a.setHttp(std::make_unique<engine::ScriptedHttp>());
     if (options.beforeStart) options.beforeStart();
     a.start(delegate());
 }

@@ -62,10 +62,10 @@ void Invariants::check(std::vector<std::string>& failures) {
 
 void Invariants::checkField(std::vector<std::string>& failures) {
     PlayScene* field = PlayScene::running();
-    // Frames in the background or with the game paused do not move the balls: the speed
-    // correction's clock stands still with them.
+    // The speed correction runs only while the game is playing and the frame loop steps
+    // (not in the background): its clock stands still otherwise.
     const bool moving = engine::App::instance().isAnimating() &&
-                        GameManager::sharedGameManager()->getGameStatus() != STATUS_PAUSED;
+                        GameManager::sharedGameManager()->getGameStatus() == STATUS_PLAYING;
     if (moving) ++frame_;
     if (!field) {
         outOfBand_.clear();
@@ -127,7 +127,9 @@ void Invariants::checkField(std::vector<std::string>& failures) {
         if (!fresh && frame_ - it->second.since >= BAND_GRACE_FRAMES) {
             if (distance >= it->second.distance)
                 failures.push_back(say("a ball at %.0f points per second is not coming back into its band %.0f..%.0f", v,
-                                       low, high));
+                                       low, high) +
+                                   say(" (state %.0f, %.0f frames out)", ball->getBallState(),
+                                       double(frame_ - it->second.since)));
             it->second = {frame_, distance};
         }
     }
