@@ -249,7 +249,14 @@ void DesktopControls::frame() {
         pressed_ = nullptr;
         b->dispatchTouch(Button::TouchEventType::Canceled, false);
     }
-    if (focus_ && (t != focusTarget_.get() || !reachable(focus_.get(), t))) setFocus(nullptr);
+    if (focus_ && (t != focusTarget_.get() || !reachable(focus_.get(), t))) {
+        // A button that went away on the same screen (an item just chosen) hands the focus
+        // to its nearest neighbour; a new screen starts afresh.
+        const bool sameScreen = t && t == focusTarget_.get();
+        const Vec2 was = centreOf(focus_.get());
+        setFocus(nullptr);
+        if (sameScreen) focusNearest(t, was);
+    }
     // Once the keys are in use, every menu that comes up shows where the focus is.
     if (!focus_ && showFocus_ && t && !isPlayField(t)) moveFocus(Control::Finger);
 }
@@ -305,6 +312,19 @@ void DesktopControls::moveFocus(Control c) {
     }
     setFocus(best);
     scrollIntoView(t, best);
+}
+
+void DesktopControls::focusNearest(Node* t, const Vec2& from) {
+    std::vector<Button*> buttons;
+    collectButtons(t, t, buttons);
+    Button* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (Button* b : buttons) {
+        const Vec2 p = centreOf(b);
+        const float d = std::hypot(p.x - from.x, p.y - from.y);
+        if (d < bestDistance) bestDistance = d, best = b;
+    }
+    if (best) setFocus(best);
 }
 
 void DesktopControls::scrollIntoView(Node* t, Button* b) {

@@ -80,6 +80,7 @@ private:
     void nudge(Node* target, int dir);
     void drag(Node* target, int dir, float widths);
     void moveFocus(Control direction);
+    void focusNearest(Node* target, const Vec2& from);
     void setFocus(Button* b);
     void pressButton(Button* b);
     void releaseButton();

@@ -254,6 +254,19 @@ TEST_F(Controls, PauseKeyAndFocusLossPressThePauseButton) {
     }
 }
 
+TEST_F(Controls, PointerIsHiddenOnlyWhileTheKeysDriveTheField) {
+    PlayScene* p = play();
+    if (IsSkipped()) return;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    send(key(SDL_KEYDOWN, SDLK_p), 2);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);  // the pause popup
+    send(key(SDL_KEYUP, SDLK_p));
+    gm()->goMainMenu();
+    h().settle();
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
 TEST_F(Controls, FocusLossOnAMenuChangesNothing) {
     boot();
     if (IsSkipped()) return;
@@ -322,8 +335,11 @@ TEST_F(Controls, AltEnterTogglesFullScreenWithoutPressingAnything) {
     EXPECT_FALSE(gm()->getIsPopup());
 }
 
-// A gamepad plugged in while the game runs is opened; unplugged, whatever it held is let go.
+// A gamepad plugged in while the game runs is opened and drives the paddle; unplugged,
+// whatever it held is let go. (The window of the dummy driver never has the keyboard
+// focus, and SDL drops a pad's input without it unless told otherwise.)
 TEST_F(Controls, GamepadPluggedInAndOutWhilePlaying) {
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     PlayScene* p = play();
     if (IsSkipped()) return;
     ASSERT_NE(p, nullptr);
@@ -332,14 +348,18 @@ TEST_F(Controls, GamepadPluggedInAndOutWhilePlaying) {
     if (index < 0) GTEST_SKIP() << "no virtual joysticks: " << SDL_GetError();
     h().step(2);
     ASSERT_TRUE(h().logContains("gamepad connected"));
+    SDL_Joystick* joy = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    ASSERT_NE(joy, nullptr);
     const float start = paddleX(p);
-    send(stick(-30000), 20);
+    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, -32000);
+    h().step(20);
     EXPECT_LT(paddleX(p), start - 20);
     SDL_JoystickDetachVirtual(index);
     h().step(2);
     const float x = paddleX(p);
     h().step(10);
     EXPECT_FLOAT_EQ(paddleX(p), x);
+    SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
 }
 
 }  // namespace

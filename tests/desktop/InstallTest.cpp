@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,6 +45,10 @@ protected:
         std::ofstream(script) << "wait 120\nexpect btn_classic exists true\nquit\n";
         std::string env = "env -i PATH=/usr/bin:/bin HOME=" + quote(home);
         if (!xdgDataHome.empty()) env += " XDG_DATA_HOME=" + quote(xdgDataHome);
+        // The sanitizer build's settings are the test run's, not the player's.
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+            if (const char* v = std::getenv(name)) env += std::string(" ") + name + "='" + v + "'";
+        }
         return run("cd / && " + env + " " + quote(prefix_ / "bin" / "tessellon") + " --headless --seed 1 --script " +
                    quote(script) + " > " + quote(root_ / "run.log") + " 2>&1");
     }
