@@ -67,6 +67,8 @@ constexpr float kDegree = 3.14159265f / 180.0f;
 // reliably), and balls are not sent flatter than this from the vertical.
 constexpr float kMaxLean = 35.0f * kDegree;
 constexpr float kMaxLeave = 60.0f * kDegree;
+// Below this lean the ball would have to meet the corner's very tip: the flat top serves.
+constexpr float kMinLean = 8.0f * kDegree;
 
 // Where a ball of radius r moving from `from` along `dir` (unit) first touches the box,
 // as a distance along dir, or infinity when it misses.
@@ -292,14 +294,19 @@ float AutoPlayer::chooseTarget(PlayScene& scene) {
         }
         goal = ballX - (draw[2] - 0.5f) * 1.2f * half * 0.8f;  // the flat top
         const float f = (leave - b) * 0.5f;
-        if (leave != 0.0f && std::fabs(f) <= kMaxLean) {
+        if (leave != 0.0f && std::fabs(f) <= kMaxLean && std::fabs(f) >= kMinLean) {
             // Where the ball's centre is when it touches the corner, and the paddle under it;
             // a corner the paddle cannot reach (by a wall) leaves the flat top.
             const float contactY = paddleTop + ballRadius * std::cos(f);
             const float t = (ballAt.y - contactY) / -ballV.y;
             const float cx = foldInto(ballAt.x + ballV.x * t, left + ballRadius, right - ballRadius);
             const float cornerGoal = cx - ballRadius * std::sin(f) - (f > 0.0f ? half : -half);
-            if (cornerGoal >= scene.getPaddleMinX() && cornerGoal <= scene.getPaddleMaxX()) goal = cornerGoal;
+            // It must be reached a few frames early: a corner met late is met from the side.
+            const float reach = kMaxStep * std::max(0.0f, ballTime * 60.0f - 3.0f);
+            if (cornerGoal >= scene.getPaddleMinX() && cornerGoal <= scene.getPaddleMaxX() &&
+                std::fabs(cornerGoal - p.x) <= reach) {
+                goal = cornerGoal;
+            }
         }
     } else if (!std::isfinite(ballTime) && !scene.getHeldBalls().empty() && !std::isfinite(itemTime)) {
         // A held ball: drift to a random spot, so the launch leans to a side.
@@ -368,7 +375,10 @@ float AutoPlayer::chooseShot(PlayScene& scene, const engine::Vec2& from, float r
             if (std::fabs(leave) > kMaxLeave || std::fabs(leave) < 15.0f * kDegree) continue;
             const float turn = leave - arriving;
             const bool reachable = arriving <= 0.0f ? turn > 0.0f : turn < 0.0f;
-            if (!reachable || std::fabs(turn) > 2.0f * kMaxLean || std::fabs(turn) >= bestTurn) continue;
+            if (!reachable || std::fabs(turn) > 2.0f * kMaxLean || std::fabs(turn) < 2.0f * kMinLean ||
+                std::fabs(turn) >= bestTurn) {
+                continue;
+            }
             if (!shotBreaks(bricks, from, leave, r, left, right)) continue;
             best = leave;
             bestTurn = std::fabs(turn);
