@@ -102,6 +102,7 @@ void DesktopControls::press(Control c, Source s) {
     const bool was = h != 0;
     h |= s;
     if (was) return;
+    showFocus_ = true;  // a player on the keys sees the focus on every menu from now on
     Node* t = target();
     if (!t) return;
     if (isPlayField(t)) {
@@ -121,7 +122,6 @@ void DesktopControls::press(Control c, Source s) {
         // Up and Down mean nothing on the field.
         return;
     }
-    showFocus_ = true;
     switch (c) {
         case Control::Left: case Control::Right: case Control::Up: case Control::Down:
             moveFocus(c);

@@ -242,6 +242,12 @@ TEST_F(Controls, PauseKeyAndFocusLossPressThePauseButton) {
         send(pause.up, 2);
         EXPECT_EQ(gm()->getGameStatus(), STATUS_PAUSED);
         EXPECT_NE(h().find("btn_resume"), nullptr);
+        if (pause.down.type != SDL_WINDOWEVENT) {
+            // A player on the keys finds the popup's first button focused.
+            engine::Button* focus = h().app().controls().focusedButton();
+            ASSERT_NE(focus, nullptr);
+            EXPECT_EQ(focus->getName(), "btn_resume");
+        }
         const auto& calls = h().audio().calls();  // the button's own click
         EXPECT_NE(std::find(calls.begin(), calls.end(), "playEffect sound_button.mp3"), calls.end());
         send(SPACE.up, 2);
