@@ -147,6 +147,11 @@ int main(int argc, char** argv) {
     engine::App& app = engine::App::instance();
     app.configure(options);
     if (!scriptFile.empty()) script.install();
+    engine::ScriptRecorder recorder;
+    if (!game.recordFile.empty() && !recorder.start(game.recordFile)) {
+        std::fprintf(stderr, "tessellon: cannot write the record %s\n", game.recordFile.c_str());
+        return EXIT_USAGE;
+    }
     AppDelegate delegate;
     return app.run(delegate);
 }

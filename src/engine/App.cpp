@@ -112,6 +112,7 @@ struct App::Impl {
 
     std::vector<std::pair<int, FrameHook>> hooks;
     int nextHookId = 1;
+    std::vector<std::pair<int, InputObserver>> inputObservers;
     std::vector<std::function<void()>> shutdownHooks;
 
     bool fingerDown = false;
@@ -352,7 +353,25 @@ namespace {
 bool inputBlocked(const App& app) { return app.isInTransition() || !app.getRunningScene(); }
 }  // namespace
 
+namespace {
+void tellObservers(const std::vector<std::pair<int, App::InputObserver>>& observers, App::InputKind kind,
+                   const Vec2& framePixel, KeyCode key) {
+    for (const auto& [id, observer] : observers) observer(kind, framePixel, key);
+}
+}  // namespace
+
+int App::addInputObserver(InputObserver observer) {
+    const int id = impl_->nextHookId++;
+    impl_->inputObservers.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void App::removeInputObserver(int id) {
+    std::erase_if(impl_->inputObservers, [id](const auto& o) { return o.first == id; });
+}
+
 void App::injectTouchDown(const Vec2& framePixel) {
+    tellObservers(impl_->inputObservers, InputKind::Down, framePixel, KeyCode::Unknown);
     if (impl_->fingerDown || inputBlocked(*this)) return;  // one finger at a time
     if (impl_->controls.fingerDown() && !impl_->controls.yieldToMouse()) return;
     impl_->fingerDown = true;
@@ -360,11 +379,13 @@ void App::injectTouchDown(const Vec2& framePixel) {
 }
 
 void App::injectTouchMove(const Vec2& framePixel) {
+    tellObservers(impl_->inputObservers, InputKind::Move, framePixel, KeyCode::Unknown);
     if (!impl_->fingerDown || inputBlocked(*this)) return;
     EventDispatcher::instance().touchMoved(frameToDesign(framePixel));
 }
 
 void App::injectTouchUp(const Vec2& framePixel) {
+    tellObservers(impl_->inputObservers, InputKind::Up, framePixel, KeyCode::Unknown);
     if (!impl_->fingerDown) return;
     impl_->fingerDown = false;
     if (inputBlocked(*this)) return;
@@ -372,11 +393,13 @@ void App::injectTouchUp(const Vec2& framePixel) {
 }
 
 void App::injectKeyPressed(KeyCode key) {
+    tellObservers(impl_->inputObservers, InputKind::KeyPressed, {}, key);
     if (key == KeyCode::Back || inputBlocked(*this)) return;  // the back key counts on release
     EventDispatcher::instance().keyPressed(impl_->running.get(), key);
 }
 
 void App::injectKeyReleased(KeyCode key) {
+    tellObservers(impl_->inputObservers, InputKind::KeyReleased, {}, key);
     if (inputBlocked(*this)) return;
     EventDispatcher::instance().keyReleased(impl_->running.get(), key);
 }
@@ -696,6 +719,7 @@ void App::reset() {
         m.tasks.clear();
     }
     m.hooks.clear();
+    m.inputObservers.clear();
     m.controls.reset();
     m.altEnter = false;
     for (SDL_GameController* pad : m.pads) SDL_GameControllerClose(pad);

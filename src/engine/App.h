@@ -142,6 +142,13 @@ public:
     using FrameHook = std::function<void()>;
     int addFrameHook(FrameHook hook);
     void removeFrameHook(int id);
+    // Input observers (the --record recorder): told of every touch and key given to the
+    // App, from the window or a script, before it is delivered. `kind` is Down, Move, Up,
+    // KeyPressed or KeyReleased; `framePixel` is set for touches, `key` for keys.
+    enum class InputKind { Down, Move, Up, KeyPressed, KeyReleased };
+    using InputObserver = std::function<void(InputKind kind, const Vec2& framePixel, KeyCode key)>;
+    int addInputObserver(InputObserver observer);
+    void removeInputObserver(int id);
 
     // Replaces a back-end (tests): the App takes ownership.
     void setAudio(std::unique_ptr<Audio> a);

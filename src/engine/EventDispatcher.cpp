@@ -84,6 +84,9 @@ void EventDispatcher::touchMoved(const Vec2& location) {
     previous_ = location;
     const std::vector<Claim> claims = claims_;
     for (const Claim& c : claims) {
+        // A node that has left the scene hears no more of the touch: the claim keeps it
+        // alive, but what its callbacks reach into (its screen, its popup) may be gone.
+        if (!c.node->isRunning()) continue;
         if (c.listenerId == 0) {
             auto* button = static_cast<Button*>(c.node.get());
             button->dispatchTouch(Button::TouchEventType::Moved, button->hitTest(location));
@@ -103,6 +106,7 @@ void EventDispatcher::touchEnded(const Vec2& location) {
     std::vector<Claim> claims;
     claims.swap(claims_);
     for (const Claim& c : claims) {
+        if (!c.node->isRunning()) continue;  // it left the scene (see touchMoved)
         if (c.listenerId == 0) {
             auto* button = static_cast<Button*>(c.node.get());
             const bool inside = button->hitTest(location);

@@ -10,6 +10,9 @@
 // found and ends the run with exit code 3. The run ends (exit code 0) after the last line.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,28 @@ private:
     size_t next_ = 0;
     long waitLeft_ = 0;
     bool stopped_ = false;
+};
+
+// Records a run's input as a script (--record FILE): every touch as down / move / up in
+// frame pixels, every key as "key NAME" on its release, with "wait N" lines for the frames
+// between them, and at the end of the run a last wait and "quit". Played back with the
+// same seed and options (--script FILE), a headless run repeats the original frame for
+// frame. Each line is written as it happens, so a run that crashes leaves its record.
+class ScriptRecorder {
+public:
+    ~ScriptRecorder();
+    // Opens the file and starts observing the App's input; false when it cannot be written.
+    bool start(const std::string& file);
+    void stop();
+
+private:
+    void line(const std::string& text);
+    void waitUntilNow();
+    std::FILE* out_ = nullptr;
+    int observer_ = 0;
+    uint64_t lastFrame_ = 0;
+    // The App's shutdown hook outlives a recorder destroyed first: it checks this.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace engine

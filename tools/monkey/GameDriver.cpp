@@ -5,6 +5,7 @@
 #include "app/GameOptions.h"
 #include "app/SceneHandler.h"
 #include "bridge/PlatformBridge.h"
+#include "play/AutoPlayer.h"
 #include "bridge/RecordingBridge.h"
 #include "engine/App.h"
 #include "engine/Log.h"
@@ -69,6 +70,7 @@ GameDriver::~GameDriver() {
     Common::forgetGameState();
     PlatformBridge::install(nullptr);
     GameOptions::instance() = GameOptions{};
+    AutoPlayer::instance().reset();
 }
 
 void GameDriver::step(int frames) { engine::App::instance().stepFrames(frames); }

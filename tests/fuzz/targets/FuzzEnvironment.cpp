@@ -10,6 +10,7 @@
 #include "FuzzEnvironment.h"
 #include "FuzzTargets.h"
 #include "engine/Files.h"
+#include "engine/FontCache.h"
 #include "engine/Log.h"
 #include "engine/Sprite.h"
 
@@ -24,7 +25,12 @@ std::string& scratchDir() {
     return dir;
 }
 
-void removeScratch() {
+void atExit() {
+    // The caches live for the process; closing them here keeps the leak check's report
+    // at exit to what an input really lost.
+    engine::FontCache::instance().clear();
+    engine::SpriteFrameCache::instance().clear();
+    engine::TextureCache::instance().clear();
     std::error_code ec;
     if (!scratchDir().empty()) fs::remove_all(scratchDir(), ec);
 }
@@ -40,7 +46,11 @@ void setUpOnce() {
     std::string tmpl = (fs::temp_directory_path() / "tessellon-fuzz-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();
     scratchDir() = tmpl;
-    std::atexit(removeScratch);
+    // The caches are made before the exit handler is registered, so they outlive it.
+    engine::FontCache::instance();
+    engine::SpriteFrameCache::instance();
+    engine::TextureCache::instance();
+    std::atexit(atExit);
 
     // The scratch folder is the data root; the built tree's folders are linked into it so
     // the game's search folders find the real pictures and fonts.

@@ -1,0 +1,95 @@
+// Headless frame cost of the busiest level with 1, 30 and 300 balls in play (three-ball
+// catches top the count up outside the timed part; a level that ends starts again). The
+// cost must grow no faster than the ball count: the physics step and the frame update are
+// linear in the balls, the contacts in the balls near a brick. Targets: 0.2 ms per frame
+// with one ball, 1 ms with 300.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/AppDelegate.h"
+#include "app/Common.h"
+#include "app/SceneHandler.h"
+#include "app/GameManager.h"
+#include "app/GameOptions.h"
+#include "engine/App.h"
+#include "engine/Log.h"
+#include "play/AutoPlayer.h"
+#include "play/PlayConstants.h"
+#include "play/PlayScene.h"
+#include "powerups/ItemKinds.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int busiestLevel() {
+    int best = 1, most = -1;
+    for (int level = 1; level <= play::LEVEL_FILE_COUNT; ++level) {
+        std::ifstream in(fs::path(TESSELLON_TEST_DATA_DIR) / "ipad/layers" / PlayScene::levelFileName(level));
+        const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+        if (!doc.is_object() || !doc.contains("root")) continue;
+        const int n = static_cast<int>(doc["root"].value("children", nlohmann::json::array()).size());
+        if (n > most) most = n, best = level;
+    }
+    return best;
+}
+
+bool running(PlayScene* p) { return p && std::string(p->getStats().result) == "running"; }
+
+void BM_BusiestLevelBalls(benchmark::State& state) {
+    const size_t wanted = static_cast<size_t>(state.range(0));
+    engine::logsink::setQuiet(true);
+    const fs::path save = fs::temp_directory_path() / "tessellon_bench_balls";
+    fs::remove_all(save);
+    static AppDelegate delegate;
+    engine::AppOptions options;
+    options.render = engine::RenderMode::Offscreen;
+    options.audio = false;
+    options.seed = 1;
+    options.seedGiven = true;
+    options.dataDir = TESSELLON_TEST_DATA_DIR;
+    options.saveDir = save.string();
+    const int level = busiestLevel();
+    GameOptions::instance().autoplay = true;
+    GameOptions::instance().drops = false;
+    GameOptions::instance().startLevel = level;
+    engine::App& app = engine::App::instance();
+    app.configure(options);
+    app.start(delegate);
+    app.stepFrames(150);
+
+    double balls = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PlayScene* p = PlayScene::running();
+        if (!running(p)) {
+            GameManager::sharedGameManager()->goPlay();
+            app.stepFrames(40);
+            p = PlayScene::running();
+        }
+        // Each catch makes every flying ball three.
+        for (int i = 0; p && running(p) && p->getBalls().size() < wanted && p->getHeldBalls().empty() && i < 6; ++i)
+            p->BadleColision(ITEM_MANTA, nullptr);
+        if (p) balls += static_cast<double>(p->getBalls().size());
+        state.ResumeTiming();
+        app.stepFrames(1);
+    }
+    state.counters["level"] = level;
+    state.counters["balls"] = balls / static_cast<double>(state.iterations());
+    AutoPlayer::instance().reset();
+    app.reset();
+    SceneHandler::destroyInstance();
+    Common::forgetGameState();
+    GameOptions::instance() = GameOptions{};
+    fs::remove_all(save);
+}
+BENCHMARK(BM_BusiestLevelBalls)->Arg(1)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond)->Iterations(5000);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,126 @@
+// soak: the game plays itself (autoplay, item drops on) through every classic level in
+// turn, then endless games, for a given number of simulated hours; the invariants of
+// tools/monkey/Invariants.h are checked after every frame and the resident memory is
+// sampled every simulated minute (after the first tenth of the run it must not grow).
+//
+//   soak [--hours H] [--seed S] [--level-minutes M] [--endless-minutes M]
+//   exit status 0: no invariant failed and memory held
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GameDriver.h"
+#include "Invariants.h"
+#include "app/GameOptions.h"
+#include "engine/App.h"
+#include "play/PlayConstants.h"
+#include "play/PlayScene.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long FRAMES_PER_MINUTE = 60 * 60;
+// Memory may settle a little after warm-up (allocator pools); more than this is growth.
+constexpr double GROWTH_ALLOWED_MB = 8.0;
+
+double residentMb() {
+    std::ifstream in("/proc/self/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double hours = 10;
+    uint64_t seed = 1;
+    long levelMinutes = 10, endlessMinutes = 30;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i];
+        if (a == "--hours") hours = std::atof(argv[i + 1]);
+        else if (a == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (a == "--level-minutes") levelMinutes = std::atol(argv[i + 1]);
+        else if (a == "--endless-minutes") endlessMinutes = std::atol(argv[i + 1]);
+    }
+    std::string save = (fs::temp_directory_path() / "tessellon-soak-XXXXXX").string();
+    if (!mkdtemp(save.data())) return 3;
+
+    const long totalFrames = static_cast<long>(hours * 60 * FRAMES_PER_MINUTE);
+    long frames = 0, failures = 0, runs = 0, wins = 0, overs = 0, endlessRuns = 0;
+    double warmMb = 0, peakMb = 0, lastMb = 0;
+    Invariants invariants;
+    std::vector<std::string> broken;
+    std::map<std::string, long> kinds;
+    int level = 1;
+    bool endless = false;
+
+    while (frames < totalFrames) {
+        GameOptions& options = GameOptions::instance();
+        options.autoplay = true;
+        options.drops = true;
+        options.startLevel = endless ? 0 : level;
+        options.startEndless = endless;
+        DriverOptions o;
+        o.saveDir = save;
+        o.seed = seed + static_cast<uint64_t>(runs);
+        GameDriver game(o);  // it resets the options when it goes
+        ++runs;
+        const long cap = (endless ? endlessMinutes : levelMinutes) * FRAMES_PER_MINUTE;
+        const char* result = "running";
+        for (long f = 0; f < cap && frames < totalFrames; ++f) {
+            game.step(1);
+            ++frames;
+            invariants.check(broken);
+            for (const std::string& line : broken) {
+                // The kind of failure is its wording up to the first figure.
+                const std::string kind = line.substr(0, line.find_first_of("-0123456789("));
+                if (++kinds[kind] <= 3)
+                    std::fprintf(stderr, "soak: run %ld (seed %llu, %s, level %d) frame %ld: %s\n", runs,
+                                 static_cast<unsigned long long>(o.seed), endless ? "endless" : "classic",
+                                 endless ? 1 : level, f, line.c_str());
+                ++failures;
+            }
+            broken.clear();
+            if (frames % FRAMES_PER_MINUTE == 0) {
+                lastMb = residentMb();
+                // The warm-up is the first tenth of the run (at least its first minute).
+                if (frames <= totalFrames / 10 || warmMb == 0) warmMb = std::max(warmMb, lastMb);
+                else peakMb = std::max(peakMb, lastMb);
+            }
+            if (PlayScene* field = PlayScene::running()) result = field->getStats().result;
+            if (std::strcmp(result, "running") != 0) break;
+            if (engine::App::instance().isEnding()) break;
+        }
+        if (std::strcmp(result, "win") == 0) ++wins;
+        else if (std::strcmp(result, "over") == 0) ++overs;
+        if (endless) ++endlessRuns;
+        // Every classic level in turn, then an endless game, then round again.
+        if (endless) {
+            endless = false;
+            level = 1;
+        } else if (++level > play::LEVEL_FILE_COUNT) {
+            endless = true;
+        }
+    }
+    const bool grew = peakMb > warmMb + GROWTH_ALLOWED_MB;
+    for (const auto& [kind, n] : kinds) std::printf("soak: %ld frames with \"%s...\"\n", n, kind.c_str());
+    std::printf("soak: %.2f simulated hours (%ld frames), %ld runs (%ld endless), %ld won, %ld lost, "
+                "%ld play frames and %ld ball checks, %ld invariant failures\n",
+                double(frames) / (60.0 * FRAMES_PER_MINUTE), frames, runs, endlessRuns, wins, overs,
+                invariants.playFramesChecked(), invariants.ballChecks(), failures);
+    std::printf("soak: resident memory %.1f MB after warm-up, %.1f MB at most after, %.1f MB at the end%s\n", warmMb,
+                peakMb, lastMb, grew ? " (GREW)" : "");
+    std::error_code ec;
+    fs::remove_all(save, ec);
+    return failures == 0 && !grew ? 0 : 1;
+}
