@@ -222,6 +222,45 @@ TEST_F(Controls, ArrowHeldOverTheLiftKeepsDraggingWithoutASecondRelease) {
     EXPECT_TRUE(p->getHeldBalls().empty());
 }
 
+// One finger at a time: the mouse waits while Space is down, and takes over a keyboard drag.
+TEST_F(Controls, MouseAndKeysShareTheOneFinger) {
+    PlayScene* p = play();
+    if (IsSkipped()) return;
+    ASSERT_NE(p, nullptr);
+    auto mouse = [](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x, e.motion.y = y, e.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT, e.button.x = x, e.button.y = y;
+        }
+        return e;
+    };
+    const int y = 300;
+    send(SPACE.down);
+    send(mouse(SDL_MOUSEBUTTONDOWN, 100, y));
+    send(mouse(SDL_MOUSEBUTTONUP, 100, y), 2);
+    EXPECT_EQ(p->getHeldBalls().size(), 1u);  // the mouse was a second finger
+    send(SPACE.up, 2);
+    EXPECT_TRUE(p->getHeldBalls().empty());
+    harness_.reset();
+
+    p = play();
+    ASSERT_NE(p, nullptr);
+    send(RIGHT_ARROW.down, 5);
+    const float x = paddleX(p);
+    send(mouse(SDL_MOUSEBUTTONDOWN, 100, y));
+    h().step(5);
+    EXPECT_FLOAT_EQ(paddleX(p), x);  // the arrow gave the finger up
+    send(mouse(SDL_MOUSEMOTION, 60, y));
+    EXPECT_LT(paddleX(p), x);
+    send(RIGHT_ARROW.up);
+    EXPECT_EQ(p->getHeldBalls().size(), 1u);
+    send(mouse(SDL_MOUSEBUTTONUP, 60, y), 2);
+    EXPECT_TRUE(p->getHeldBalls().empty());  // the mouse's lift launches
+}
+
 // -- pausing ---------------------------------------------------------------------------------
 
 TEST_F(Controls, PauseKeyAndFocusLossPressThePauseButton) {
