@@ -42,6 +42,9 @@ public:
 private:
     AutoPlayer() = default;
     float chooseTarget(PlayScene& scene);
+    // The angle (radians from the vertical) to send the ball off at so that it flies
+    // straight into a breakable brick, 0 for the plain mirror bounce, NaN for no such shot.
+    float chooseShot(PlayScene& scene, const engine::Vec2& from, float radius, float arriving) const;
     void checkEscapes(PlayScene& scene);
     void drive(PlayScene& scene, float targetX);
     void touchDown(const engine::Vec2& design);
@@ -67,4 +70,6 @@ private:
     int lastPaddleHits = -1;
     bool aimDrawn = false;
     float draw[3] = {0.0f, 0.0f, 0.0f};  // uniform draws in [0, 1) for the next approach
+    bool shotChosen = false;  // the shot of this approach is chosen
+    float shotLeave = 0.0f;
 };
