@@ -16,6 +16,7 @@
 #include "app/SceneIds.h"
 #include "engine/App.h"
 #include "engine/DesktopControls.h"
+#include "engine/Renderer.h"
 #include "engine/Widgets.h"
 #include "pieces/MyBall.h"
 #include "play/PlayScene.h"
@@ -371,13 +372,17 @@ TEST_F(Controls, ArrowsMoveADrawnFocusAndEnterPressesIt) {
     EXPECT_TRUE(gm()->getIsPopup());  // the quit question
 }
 
-TEST_F(Controls, AltEnterTogglesFullScreenWithoutPressingAnything) {
+TEST_F(Controls, AltEnterAndF11ToggleFullScreenAndPressNothing) {
     boot();
     if (IsSkipped()) return;
+    const bool before = h().app().renderer()->isFullscreen();
     send(key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT));
     send(key(SDL_KEYUP, SDLK_RETURN, KMOD_LALT), 2);
     EXPECT_EQ(sceneId(), SCENE_MAIN);
     EXPECT_FALSE(gm()->getIsPopup());
+    EXPECT_NE(h().app().renderer()->isFullscreen(), before);
+    send(key(SDL_KEYUP, SDLK_F11), 2);
+    EXPECT_EQ(h().app().renderer()->isFullscreen(), before);
 }
 
 // A gamepad plugged in while the game runs is opened and drives the paddle; unplugged,
