@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include "engine/App.h"
@@ -102,6 +103,7 @@ void DesktopControls::press(Control c, Source s) {
     const bool was = h != 0;
     h |= s;
     if (was) return;
+    showFocus_ = true;  // a player on the keys sees the focus on every menu from now on
     Node* t = target();
     if (!t) return;
     if (isPlayField(t)) {
@@ -121,7 +123,6 @@ void DesktopControls::press(Control c, Source s) {
         // Up and Down mean nothing on the field.
         return;
     }
-    showFocus_ = true;
     switch (c) {
         case Control::Left: case Control::Right: case Control::Up: case Control::Down:
             moveFocus(c);
@@ -289,12 +290,13 @@ void DesktopControls::moveFocus(Control c) {
         // is nothing else: on a menu that is its main choice.
         const Rect v = visibleRect();
         const float topBar = v.origin.y + v.size.height * (1.0f - TOP_BAR);
+        std::tuple<bool, bool, float, float> bestKey{true, true, 0.0f, 0.0f};
         for (Button* b : buttons) {
             const Vec2 p = centreOf(b);
-            const float row = std::round(p.y / FOCUS_ROW_HEIGHT);
-            const float score = (v.containsPoint(p) ? 0.0f : 2e9f) + (p.y > topBar ? 1e9f : 0.0f) -
-                                row * 1e4f + p.x;
-            if (score < bestScore) bestScore = score, best = b;
+            // Off screen last, then the top bar, then rows from the top, then from the left.
+            const std::tuple<bool, bool, float, float> key{!v.containsPoint(p), p.y > topBar,
+                                                           -std::round(p.y / FOCUS_ROW_HEIGHT), p.x};
+            if (!best || key < bestKey) bestKey = key, best = b;
         }
         if (current && best != current) best = current;  // a press with focus keeps it
     } else {

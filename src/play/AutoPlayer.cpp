@@ -5,6 +5,7 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -62,6 +63,71 @@ float foldInto(float x, float lo, float hi, bool* mirrored) {
 }
 
 constexpr float kDegree = 3.14159265f / 180.0f;
+// Corners are only aimed with up to this lean of the contact normal (the corner is met
+// reliably), and balls are not sent flatter than this from the vertical.
+constexpr float kMaxLean = 35.0f * kDegree;
+constexpr float kMaxLeave = 60.0f * kDegree;
+// Below this lean the ball would have to meet the corner's very tip: the flat top serves.
+constexpr float kMinLean = 8.0f * kDegree;
+
+// Where a ball of radius r moving from `from` along `dir` (unit) first touches the box,
+// as a distance along dir, or infinity when it misses.
+float entryDistance(const engine::Vec2& from, const engine::Vec2& dir, const engine::Rect& box, float r) {
+    const float lo[2] = {box.origin.x - r, box.origin.y - r};
+    const float hi[2] = {box.origin.x + box.size.width + r, box.origin.y + box.size.height + r};
+    const float o[2] = {from.x, from.y};
+    const float d[2] = {dir.x, dir.y};
+    float tMin = 0.0f, tMax = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < 2; ++i) {
+        if (std::fabs(d[i]) < 1e-6f) {
+            if (o[i] < lo[i] || o[i] > hi[i]) return std::numeric_limits<float>::infinity();
+            continue;
+        }
+        float t1 = (lo[i] - o[i]) / d[i], t2 = (hi[i] - o[i]) / d[i];
+        if (t1 > t2) std::swap(t1, t2);
+        tMin = std::max(tMin, t1);
+        tMax = std::min(tMax, t2);
+        if (tMin > tMax) return std::numeric_limits<float>::infinity();
+    }
+    return tMin;
+}
+
+struct BrickBox {
+    engine::Rect box;
+    engine::Vec2 centre;
+    bool breakable;
+};
+
+// What a ball leaving `from` along `dir` meets first within `reach`: 1 a breakable brick,
+// -1 a grey one, 0 nothing.
+int firstMet(const std::vector<BrickBox>& bricks, const engine::Vec2& from, const engine::Vec2& dir, float r,
+             float reach) {
+    float best = reach;
+    int met = 0;
+    for (const BrickBox& b : bricks) {
+        const float t = entryDistance(from, dir, b.box, r);
+        if (t < best) {
+            best = t;
+            met = b.breakable ? 1 : -1;
+        }
+    }
+    return met;
+}
+
+// True when a ball leaving `from` at `angle` (from the vertical) meets a breakable brick
+// before any grey one, straight or after one bounce off a side wall (its centre turns at
+// `lo` or `hi`).
+bool shotBreaks(const std::vector<BrickBox>& bricks, const engine::Vec2& from, float angle, float r, float lo,
+                float hi) {
+    const engine::Vec2 dir(std::sin(angle), std::cos(angle));
+    const float inf = std::numeric_limits<float>::infinity();
+    const float wallX = dir.x > 0.0f ? hi : lo;
+    const float toWall = std::fabs(dir.x) > 1e-4f ? (wallX - from.x) / dir.x : inf;
+    const int straight = firstMet(bricks, from, dir, r, toWall);
+    if (straight != 0 || !std::isfinite(toWall)) return straight > 0;
+    const engine::Vec2 turn = from + dir * toWall;
+    return firstMet(bricks, turn, engine::Vec2(-dir.x, dir.y), r, inf) > 0;
+}
 
 }  // namespace
 
@@ -184,14 +250,16 @@ float AutoPlayer::chooseTarget(PlayScene& scene) {
         }
     }
 
-    // 3. Ball first; an item only when there is time to fetch it and still meet the ball.
-    const float speed = kMaxStep * 60.0f;
+    // 3. Ball first; an item only when there is time to fetch it and still meet the ball,
+    //    counting on half the finger's speed and a quarter second to spare (a brick can
+    //    still send the ball down sooner).
+    const float speed = kMaxStep * 60.0f * 0.5f;
     float goal = p.x;
     bool forBall = false;
     if (std::isfinite(ballTime)) {
         const bool itemFirst = std::isfinite(itemTime) && itemTime < ballTime &&
                                std::fabs(itemX - p.x) / speed <= itemTime &&
-                               std::fabs(ballX - itemX) / speed + 0.1f <= ballTime - itemTime;
+                               std::fabs(ballX - itemX) / speed + 0.25f <= ballTime - itemTime;
         goal = itemFirst ? itemX : ballX;
         forBall = !itemFirst;
     } else if (std::isfinite(itemTime)) {
@@ -216,6 +284,7 @@ float AutoPlayer::chooseTarget(PlayScene& scene) {
         draw[0] = unit(rng);
         draw[1] = unit(rng);
         draw[2] = unit(rng);
+        shotChosen = false;
     }
     if (forBall) {
         const int quiet = static_cast<int>(engine::App::instance().getTotalFrames()) - lastBreakFrame;
@@ -224,20 +293,32 @@ float AutoPlayer::chooseTarget(PlayScene& scene) {
         const float arrivingVx = mirrored ? -ballV.x : ballV.x;
         const float b = std::atan2(arrivingVx, -ballV.y);
         float leave = 0.0f;  // 0: the flat top
-        if (std::fabs(b) < 25.0f * kDegree) {
+        if (!shotChosen && ballTime < 0.5f) {
+            shotChosen = true;
+            shotLeave = chooseShot(scene, engine::Vec2(ballX, paddleTop + ballRadius), ballRadius, b);
+        }
+        if (shotChosen && !std::isnan(shotLeave)) {
+            leave = shotLeave;
+        } else if (std::fabs(b) < 25.0f * kDegree) {
             leave = (b <= 0.0f ? 1.0f : -1.0f) * (35.0f + 20.0f * draw[0]) * kDegree;
         } else if (quiet > kStuckFrames && draw[1] < 0.6f) {
             leave = (b < 0.0f ? 1.0f : -1.0f) * (30.0f + 30.0f * draw[0]) * kDegree;
         }
-        if (leave != 0.0f) {
-            const float f = (leave - b) * 0.5f;
-            // Where the ball's centre is when it touches the corner, and the paddle under it.
+        goal = ballX - (draw[2] - 0.5f) * 1.2f * half * 0.8f;  // the flat top
+        const float f = (leave - b) * 0.5f;
+        if (leave != 0.0f && std::fabs(f) <= kMaxLean && std::fabs(f) >= kMinLean) {
+            // Where the ball's centre is when it touches the corner, and the paddle under it;
+            // a corner the paddle cannot reach (by a wall) leaves the flat top.
             const float contactY = paddleTop + ballRadius * std::cos(f);
             const float t = (ballAt.y - contactY) / -ballV.y;
             const float cx = foldInto(ballAt.x + ballV.x * t, left + ballRadius, right - ballRadius);
-            goal = cx - ballRadius * std::sin(f) - (f > 0.0f ? half : -half);
-        } else {
-            goal = ballX - (draw[2] - 0.5f) * 1.2f * half * 0.8f;
+            const float cornerGoal = cx - ballRadius * std::sin(f) - (f > 0.0f ? half : -half);
+            // It must be reached a few frames early: a corner met late is met from the side.
+            const float reach = kMaxStep * std::max(0.0f, ballTime * 60.0f - 3.0f);
+            if (cornerGoal >= scene.getPaddleMinX() && cornerGoal <= scene.getPaddleMaxX() &&
+                std::fabs(cornerGoal - p.x) <= reach) {
+                goal = cornerGoal;
+            }
         }
     } else if (!std::isfinite(ballTime) && !scene.getHeldBalls().empty() && !std::isfinite(itemTime)) {
         // A held ball: drift to a random spot, so the launch leans to a side.
@@ -270,6 +351,52 @@ float AutoPlayer::chooseTarget(PlayScene& scene) {
         }
     }
     return std::clamp(goal, scene.getPaddleMinX(), std::max(scene.getPaddleMinX(), scene.getPaddleMaxX()));
+}
+
+float AutoPlayer::chooseShot(PlayScene& scene, const engine::Vec2& from, float r, float arriving) const {
+    const Badle* paddle = scene.getPaddle();
+    const float paddleHalf = paddle->getContentSize().width * paddle->getScaleX() * 0.5f;
+    // The bricks as boxes in the field.
+    std::vector<BrickBox> bricks;
+    if (engine::Node* layer = scene.getBrickLayer()) {
+        for (engine::Node* brick : layer->getChildren()) {
+            if (brick->getTag() != TAG_BRICK) continue;
+            const engine::Rect box = brick->getWorldBoundingBox();
+            bricks.push_back({box, engine::Vec2(box.origin.x + box.size.width * 0.5f,
+                                                 box.origin.y + box.size.height * 0.5f),
+                              !PlayScene::isStr2ExistInStr1(brick->getName().c_str(), "grey")});
+        }
+    }
+    const float nothing = std::numeric_limits<float>::quiet_NaN();
+    if (bricks.empty()) return nothing;
+    // The plain mirror bounce, when it already breaks something.
+    const float left = scene.getPaddleMinX() - paddleHalf + r;
+    const float right = scene.getPaddleMaxX() + paddleHalf - r;
+    if (std::fabs(arriving) >= 20.0f * kDegree && shotBreaks(bricks, from, arriving, r, left, right)) return 0.0f;
+    // Otherwise the smallest turn a corner can give that reaches a breakable brick in a
+    // straight line. A corner turns the ball against its sideways motion: leaving at
+    // arriving + 2 x lean, the lean opposite to it.
+    float best = nothing;
+    float bestTurn = std::numeric_limits<float>::infinity();
+    for (const BrickBox& aimAt : bricks) {
+        if (!aimAt.breakable) continue;
+        // Straight at it, or at its mirror images behind the side walls.
+        const float xs[3] = {aimAt.centre.x, 2.0f * left - aimAt.centre.x, 2.0f * right - aimAt.centre.x};
+        for (float x : xs) {
+            const float leave = std::atan2(x - from.x, aimAt.centre.y - from.y);
+            if (std::fabs(leave) > kMaxLeave || std::fabs(leave) < 15.0f * kDegree) continue;
+            const float turn = leave - arriving;
+            const bool reachable = arriving <= 0.0f ? turn > 0.0f : turn < 0.0f;
+            if (!reachable || std::fabs(turn) > 2.0f * kMaxLean || std::fabs(turn) < 2.0f * kMinLean ||
+                std::fabs(turn) >= bestTurn) {
+                continue;
+            }
+            if (!shotBreaks(bricks, from, leave, r, left, right)) continue;
+            best = leave;
+            bestTurn = std::fabs(turn);
+        }
+    }
+    return best;
 }
 
 void AutoPlayer::drive(PlayScene& scene, float targetX) {

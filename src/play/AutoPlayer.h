@@ -3,8 +3,10 @@
 //
 // Each frame it picks a target for the paddle: under the ball that will reach the
 // paddle's line first (its path folded off the side walls), else under a good falling
-// item, else under the lowest ball; it keeps clear of a falling bomb. Held balls are
-// launched after a short aim; in the bullet mode it taps to fire.
+// item, else under the lowest ball; it keeps clear of a falling bomb. Where the ball meets
+// the paddle is chosen too: the flat top mirrors the bounce, a corner turns it toward a
+// brick it can reach (docs/play.md has the geometry). Held balls are launched after a
+// short aim, never straight up; in the bullet mode it taps to fire.
 //
 // It also watches that no ball leaves the field except through the bottom, and with
 // --report FILE writes the run's JSON report when the level ends (then ends the game) or
@@ -42,6 +44,9 @@ public:
 private:
     AutoPlayer() = default;
     float chooseTarget(PlayScene& scene);
+    // The angle (radians from the vertical) to send the ball off at so that it flies
+    // straight into a breakable brick, 0 for the plain mirror bounce, NaN for no such shot.
+    float chooseShot(PlayScene& scene, const engine::Vec2& from, float radius, float arriving) const;
     void checkEscapes(PlayScene& scene);
     void drive(PlayScene& scene, float targetX);
     void touchDown(const engine::Vec2& design);
@@ -67,4 +72,6 @@ private:
     int lastPaddleHits = -1;
     bool aimDrawn = false;
     float draw[3] = {0.0f, 0.0f, 0.0f};  // uniform draws in [0, 1) for the next approach
+    bool shotChosen = false;  // the shot of this approach is chosen
+    float shotLeave = 0.0f;
 };

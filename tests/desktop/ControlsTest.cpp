@@ -16,6 +16,7 @@
 #include "app/SceneIds.h"
 #include "engine/App.h"
 #include "engine/DesktopControls.h"
+#include "engine/Renderer.h"
 #include "engine/Widgets.h"
 #include "pieces/MyBall.h"
 #include "play/PlayScene.h"
@@ -222,6 +223,45 @@ TEST_F(Controls, ArrowHeldOverTheLiftKeepsDraggingWithoutASecondRelease) {
     EXPECT_TRUE(p->getHeldBalls().empty());
 }
 
+// One finger at a time: the mouse waits while Space is down, and takes over a keyboard drag.
+TEST_F(Controls, MouseAndKeysShareTheOneFinger) {
+    PlayScene* p = play();
+    if (IsSkipped()) return;
+    ASSERT_NE(p, nullptr);
+    auto mouse = [](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x, e.motion.y = y, e.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT, e.button.x = x, e.button.y = y;
+        }
+        return e;
+    };
+    const int y = 300;
+    send(SPACE.down);
+    send(mouse(SDL_MOUSEBUTTONDOWN, 100, y));
+    send(mouse(SDL_MOUSEBUTTONUP, 100, y), 2);
+    EXPECT_EQ(p->getHeldBalls().size(), 1u);  // the mouse was a second finger
+    send(SPACE.up, 2);
+    EXPECT_TRUE(p->getHeldBalls().empty());
+    harness_.reset();
+
+    p = play();
+    ASSERT_NE(p, nullptr);
+    send(RIGHT_ARROW.down, 5);
+    const float x = paddleX(p);
+    send(mouse(SDL_MOUSEBUTTONDOWN, 100, y));
+    h().step(5);
+    EXPECT_FLOAT_EQ(paddleX(p), x);  // the arrow gave the finger up
+    send(mouse(SDL_MOUSEMOTION, 60, y));
+    EXPECT_LT(paddleX(p), x);
+    send(RIGHT_ARROW.up);
+    EXPECT_EQ(p->getHeldBalls().size(), 1u);
+    send(mouse(SDL_MOUSEBUTTONUP, 60, y), 2);
+    EXPECT_TRUE(p->getHeldBalls().empty());  // the mouse's lift launches
+}
+
 // -- pausing ---------------------------------------------------------------------------------
 
 TEST_F(Controls, PauseKeyAndFocusLossPressThePauseButton) {
@@ -242,6 +282,12 @@ TEST_F(Controls, PauseKeyAndFocusLossPressThePauseButton) {
         send(pause.up, 2);
         EXPECT_EQ(gm()->getGameStatus(), STATUS_PAUSED);
         EXPECT_NE(h().find("btn_resume"), nullptr);
+        if (pause.down.type != SDL_WINDOWEVENT) {
+            // A player on the keys finds the popup's first button focused.
+            engine::Button* focus = h().app().controls().focusedButton();
+            ASSERT_NE(focus, nullptr);
+            EXPECT_EQ(focus->getName(), "btn_resume");
+        }
         const auto& calls = h().audio().calls();  // the button's own click
         EXPECT_NE(std::find(calls.begin(), calls.end(), "playEffect sound_button.mp3"), calls.end());
         send(SPACE.up, 2);
@@ -326,13 +372,17 @@ TEST_F(Controls, ArrowsMoveADrawnFocusAndEnterPressesIt) {
     EXPECT_TRUE(gm()->getIsPopup());  // the quit question
 }
 
-TEST_F(Controls, AltEnterTogglesFullScreenWithoutPressingAnything) {
+TEST_F(Controls, AltEnterAndF11ToggleFullScreenAndPressNothing) {
     boot();
     if (IsSkipped()) return;
+    const bool before = h().app().renderer()->isFullscreen();
     send(key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT));
     send(key(SDL_KEYUP, SDLK_RETURN, KMOD_LALT), 2);
     EXPECT_EQ(sceneId(), SCENE_MAIN);
     EXPECT_FALSE(gm()->getIsPopup());
+    EXPECT_NE(h().app().renderer()->isFullscreen(), before);
+    send(key(SDL_KEYUP, SDLK_F11), 2);
+    EXPECT_EQ(h().app().renderer()->isFullscreen(), before);
 }
 
 // A gamepad plugged in while the game runs is opened and drives the paddle; unplugged,
