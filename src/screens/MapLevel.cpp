@@ -101,15 +101,17 @@ void MapLevel::moreMethod() {
         }
     }
 
-    // 3. The level buttons. Button k stands for level k + 1.
+    // 3. The level buttons. The open ones are numbered 1, 2, 3 ... in name order: the
+    //    number moves on at each open button with a label, so every locked button carries
+    //    the number after the current level.
     const int unlocked = gm->getCurrentLevelUnlock();
     const int current = unlocked + 1;
     bool currentShown = false;
+    int level = 1;
     for (int k = 0;; ++k) {
         auto* button =
             dynamic_cast<engine::Button*>(rootLayout->getChildByName("btn_level_" + std::to_string(k)));
         if (!button) break;
-        const int level = k + 1;
         setTouchEventForLevelButtons(button, level, true);
         const bool open = level <= current || level == 1;
         button->setEnabled(open);
@@ -130,6 +132,7 @@ void MapLevel::moreMethod() {
         if (auto* label = dynamic_cast<engine::Label*>(button->getChildByName("text_level"))) {
             if (open) {
                 fixAndSetTextLevel(label, std::to_string(level));
+                ++level;
             } else {
                 label->setVisible(false);
             }

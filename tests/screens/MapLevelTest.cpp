@@ -53,6 +53,8 @@ TEST_F(MapLevelTest, NewPlayerHasOnlyLevelOneOpenAndCurrent) {
         EXPECT_FALSE(level(k)->isEnabled());
         EXPECT_FALSE(level(k)->isBright());
         EXPECT_FALSE(level(k)->getChildByName("text_level")->isVisible());
+        // Locked buttons are not numbered: each carries the number after the current level.
+        EXPECT_EQ(level(k)->getTag(), 2);
     }
     EXPECT_EQ(h().labelText("btn_coin/text_coin"), "500");
 }
