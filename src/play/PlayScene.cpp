@@ -245,7 +245,9 @@ bool PlayScene::isStr2ExistInStr1(const char* str1, const char* str2) {
 }
 
 void PlayScene::onKeyReleased(engine::KeyCode) {
-    SceneHandler::sharedSceneHandler()->runPopupWithID(this, POPUP_CONFIRM_MAIN_MENU);
+    // Paused and no longer being played before the question: "yes" leaves at once, "no"
+    // resumes the balls with the velocities they had.
+    pauseAndAskBackToMain();
 }
 
 // -- brick bodies --------------------------------------------------------------------------

@@ -169,6 +169,7 @@ protected:
 private:
     void removeBall(MyBall* ball);
     void removeHeldBall(MyBall* ball);
+    void keepBallsInsideTheWalls();
     void addTrail(MyBall* ball);
     void runBallEffect(int state);
     static std::string brickShape(const std::string& name);

@@ -1,5 +1,6 @@
 // PlayScene: paddle and ball placement, touches, the frame update and the speed check.
 #include <algorithm>
+#include <cmath>
 
 #include "app/GameConstants.h"
 #include "app/GameManager.h"
@@ -103,6 +104,7 @@ void PlayScene::BallFollowBadle(const float& dx) {
 }
 
 void PlayScene::update(float) {
+    keepBallsInsideTheWalls();
     const float bottom = GameManager::sharedGameManager()->getOrigin().y;
     for (size_t i = 0; i < balls.size(); ++i) {
         engine::RefPtr<MyBall> ball = balls[i];
@@ -115,6 +117,40 @@ void PlayScene::update(float) {
             if (checkOver()) GameOver();
             // The next ball moved into this place; it is looked at on the next frame.
         }
+    }
+}
+
+// A ball squeezed between the paddle and a side wall can be pushed into the wall by the
+// paddle and out through it; outside the field it would fly on for ever, never lost, and the
+// level could never end. A ball whose centre has gone past a wall's inner edge (a bounce
+// never takes it that far) is put back against that edge, moving inward.
+void PlayScene::keepBallsInsideTheWalls() {
+    if (!rootLayout) return;
+    engine::Node* right = rootLayout->getChildByName(WALL_RIGHT);
+    engine::Node* left = rootLayout->getChildByName(WALL_LEFT);
+    if (!right || !left) return;
+    const float ox = gameManager->getOrigin().x;
+    const float rightInner =
+        right->getPositionX() - right->getContentSize().width * right->getScaleX() * 0.5f + ox;
+    const float leftInner =
+        left->getPositionX() + left->getContentSize().width * left->getScaleX() * 0.5f + ox;
+    for (const engine::RefPtr<MyBall>& ball : balls) {
+        engine::PhysicsBody* body = ball->getPhysicsBody();
+        if (!body) continue;
+        const float radius = ball->getContentSize().height * ball->getScaleY() * 0.5f;
+        engine::Vec2 p = ball->getPosition();
+        engine::Vec2 v = body->getVelocity();
+        if (p.x > rightInner) {
+            p.x = rightInner - radius;
+            v.x = -std::fabs(v.x);
+        } else if (p.x < leftInner) {
+            p.x = leftInner + radius;
+            v.x = std::fabs(v.x);
+        } else {
+            continue;
+        }
+        ball->setPosition(p);
+        body->setVelocity(v);
     }
 }
 

@@ -172,3 +172,36 @@ TEST_F(Field, SpeedLevelSetsTheNewBallsFactor) {
 }
 
 }  // namespace
+
+// A ball the paddle has pushed into a side wall comes back inside, moving inward, instead of
+// flying on outside the field where it could never be lost.
+TEST_F(Field, BallPushedIntoASideWallComesBackInside) {
+    struct Case {
+        const char* wall;
+        float depth;  // how far past the wall's inner edge the centre is pushed
+    };
+    for (const Case c : {Case{"wall_0", 6.0f}, Case{"wall_1", 6.0f}, Case{"wall_0", 40.0f}}) {
+        SCOPED_TRACE(std::string(c.wall) + " by " + std::to_string(c.depth));
+        start();
+        tapField();
+        harness->step(2);
+        engine::Node* wall = harness->find(c.wall);
+        const bool right = std::string(c.wall) == "wall_0";
+        const float inner = wall->getPositionX() +
+                            (right ? -1.0f : 1.0f) * wall->getContentSize().width * wall->getScaleX() * 0.5f;
+        MyBall* b = ball();
+        b->setPosition(Vec2(inner + (right ? c.depth : -c.depth), 300.0f));
+        b->getPhysicsBody()->setVelocity(Vec2(right ? 300.0f : -300.0f, -200.0f));
+        harness->step(1);
+        const float radius = b->getContentSize().height * b->getScaleY() * 0.5f;
+        const Vec2 v = b->getPhysicsBody()->getVelocity();
+        if (right) {
+            EXPECT_LE(b->getPositionX(), inner - radius + 10.0f);
+            EXPECT_LT(v.x, 0.0f);
+        } else {
+            EXPECT_GE(b->getPositionX(), inner + radius - 10.0f);
+            EXPECT_GT(v.x, 0.0f);
+        }
+        harness.reset();
+    }
+}

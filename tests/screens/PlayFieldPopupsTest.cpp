@@ -69,6 +69,41 @@ TEST_F(PlayFieldPopups, PauseAndResumeKeepEachBallsFlight) {
     }
 }
 
+// The back key pauses the field and ends "being played" before it asks; "no" gives the
+// balls their flight back and the level goes on.
+TEST_F(PlayFieldPopups, BackKeyThenNoResumesWhatWasPaused) {
+    launch();
+    const engine::Vec2 before = velocity();
+    h().keyBack();
+    EXPECT_EQ(gm()->getGameStatus(), STATUS_PAUSED);
+    EXPECT_FALSE(gm()->getIsPlaying());
+    EXPECT_TRUE(velocity().isZero());
+    ASSERT_NE(question(), nullptr);
+    EXPECT_EQ(question()->getPopupKind(), CONFIRM_MAIN_MENU);
+    h().step(70);
+
+    tap("parent/btn_resume");
+    h().step(kCloseFrames);
+    EXPECT_TRUE(popups().empty());
+    EXPECT_TRUE(gm()->getIsPlaying());
+    EXPECT_EQ(gm()->getGameStatus(), STATUS_PLAYING);
+    EXPECT_NEAR(velocity().x, before.x, 1e-3f);
+    EXPECT_NEAR(velocity().y, before.y, 1e-3f);
+}
+
+// "yes" leaves for the main menu at once: no second question.
+TEST_F(PlayFieldPopups, BackKeyThenYesLeavesWithoutASecondQuestion) {
+    launch();
+    h().keyBack();
+    h().step(70);
+    tap("parent/btn_yes");
+    h().step(kCloseFrames);
+    EXPECT_EQ(popups().size(), 1u);  // the question itself, sliding out on the old scene
+    h().step(kFadeFrames);
+    EXPECT_NE(screen<MainScene>(), nullptr);
+    EXPECT_TRUE(popups().empty());
+}
+
 // The pause popup's back-to-main and replay ask first while the level is under way.
 TEST_F(PlayFieldPopups, PausePopupAsksBeforeLeavingOrRestarting) {
     struct Case {
