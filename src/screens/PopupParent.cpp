@@ -40,6 +40,7 @@ bool PopupParent::init() {
 }
 
 void PopupParent::onKeyReleased(engine::KeyCode) {
+    if (closing) return;
     closeThen([this] { onResume(); });
 }
 
@@ -73,6 +74,7 @@ void PopupParent::touchEventListener(engine::Node* sender, engine::Button::Touch
     if (!sender) return;
     const int tag = sender->getTag();
     if (type != engine::Button::TouchEventType::Ended) return;
+    if (closing) return;
     GameManager* gm = GameManager::sharedGameManager();
     gm->playEffectAudio(SOUND_BUTTON);
 
@@ -124,6 +126,7 @@ void PopupParent::touchEventListener(engine::Node* sender, engine::Button::Touch
 }
 
 void PopupParent::prepareToRemovePopup() {
+    closing = true;
     if (!rootLayout) return;
     for (const char* name : kPanelNames) {
         engine::Node* panel = rootLayout->getChildByName(name);

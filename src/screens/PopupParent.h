@@ -59,4 +59,8 @@ protected:
     engine::Node* ownerScreen = nullptr;
     engine::Node* rootLayout = nullptr;
     int popupKind = 0;
+    // Set once the closing animation starts: the popup's buttons and the back key then do
+    // nothing more, so a second tap during the slide-out cannot act twice (two taps on
+    // "next level" would otherwise skip a level, even to one not unlocked).
+    bool closing = false;
 };

@@ -187,6 +187,22 @@ TEST_F(PopupsTest, NextLevelStopsAtThirtyNine) {
     }
 }
 
+// Once a popup starts closing its buttons do nothing more: a second tap on "next level"
+// during the slide-out does not skip a further level.
+TEST_F(PopupsTest, SecondTapWhileClosingDoesNothing) {
+    go([&] { gm()->goMainMenu(); });
+    gm()->setLevelPlaying(5);
+    openOnMenu(POPUP_GAME_WIN);
+    h().step(70);
+    tap("parent/btn_nextlevel");
+    h().step(5);
+    tap("parent/btn_nextlevel");
+    EXPECT_EQ(gm()->getLevelPlaying(), 6);
+    h().step(kCloseFrames + kFadeFrames);
+    ASSERT_NE(screen<ChoiceItem>(), nullptr);
+    EXPECT_EQ(h().labelText("text_level"), "Level 6");
+}
+
 // The result popups show the last score and the best, which a new record raises.
 TEST_F(PopupsTest, ResultPopupsShowScoreAndBest) {
     struct Case {
