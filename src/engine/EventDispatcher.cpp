@@ -62,7 +62,8 @@ void EventDispatcher::touchBegan(Node* root, const Vec2& location) {
             if (panel->isSwallowTouches() && panel->hitTest(location)) return;
         }
         auto it = listeners_.find(n);
-        if (it == listeners_.end()) continue;
+        // A paused node's listeners neither hear nor swallow the touch.
+        if (it == listeners_.end() || n->isPaused()) continue;
         // Callbacks may add or remove listeners: ask a copy of the ids.
         std::vector<uint64_t> ids;
         for (const Entry& e : it->second) ids.push_back(e.id);
@@ -90,6 +91,8 @@ void EventDispatcher::touchMoved(const Vec2& location) {
         if (c.listenerId == 0) {
             auto* button = static_cast<Button*>(c.node.get());
             button->dispatchTouch(Button::TouchEventType::Moved, button->hitTest(location));
+        } else if (c.node->isPaused()) {
+            continue;  // paused since it claimed the touch: it hears the rest once resumed
         } else if (const TouchListener* l = findListener(c.node.get(), c.listenerId)) {
             if (l->onTouchMoved) {
                 const auto moved = l->onTouchMoved;
@@ -112,6 +115,8 @@ void EventDispatcher::touchEnded(const Vec2& location) {
             const bool inside = button->hitTest(location);
             button->dispatchTouch(inside ? Button::TouchEventType::Ended : Button::TouchEventType::Canceled,
                                   inside);
+        } else if (c.node->isPaused()) {
+            continue;  // paused since it claimed the touch: the end is lost
         } else if (const TouchListener* l = findListener(c.node.get(), c.listenerId)) {
             if (l->onTouchEnded) {
                 const auto ended = l->onTouchEnded;
@@ -123,7 +128,7 @@ void EventDispatcher::touchEnded(const Vec2& location) {
 
 bool EventDispatcher::touchBeganOn(Node* node, const Vec2& location, bool followingKeysOnly) {
     claims_.clear();
-    if (!node || !node->isRunning()) return false;
+    if (!node || !node->isRunning() || node->isPaused()) return false;
     auto it = listeners_.find(node);
     if (it == listeners_.end()) return false;
     start_ = previous_ = location;

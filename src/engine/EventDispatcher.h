@@ -5,7 +5,9 @@
 // Touch priority is the scene graph's: nodes drawn on top are asked first (a node's
 // children of z >= 0 lie above it, those of z < 0 below). Touch listeners, enabled buttons
 // and swallowing panels are asked in that one order. A claimed touch keeps its targets
-// until it ends, even if they move in the tree; targets are held alive meanwhile.
+// until it ends, even if they move in the tree; targets are held alive meanwhile. A paused
+// node's listeners are passed over (they neither claim nor swallow), and a claim whose node
+// was paused since hears nothing until the node is resumed.
 #pragma once
 
 #include <cstdint>

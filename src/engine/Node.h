@@ -158,7 +158,8 @@ public:
     Action* getActionByTag(int tag) const;  // a running action with that tag, or nullptr
     size_t getNumberOfRunningActions() const;
 
-    // Freezes or thaws this node's own timers, update and actions (not its children's).
+    // Freezes or thaws this node's own timers, update, actions and touch listeners (not its
+    // children's): a paused node's listeners hear no touch (see EventDispatcher).
     virtual void pause();
     virtual void resume();
     bool isPaused() const { return paused_; }

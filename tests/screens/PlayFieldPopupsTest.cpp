@@ -69,6 +69,41 @@ TEST_F(PlayFieldPopups, PauseAndResumeKeepEachBallsFlight) {
     }
 }
 
+// A paused field hears no finger: neither a tap or drag anywhere on the screen under the
+// pause popup, nor the lift of a finger that went down before the pause, launches the
+// resting ball (it would fly on the paused field with no speed correction).
+TEST_F(PlayFieldPopups, PausedFieldLaunchesNothing) {
+    const engine::Vec2 o = gm()->getOrigin();
+    const engine::Size v = gm()->getVisibleSize();
+    tap("btn_pause");
+    h().step(70);
+    for (float fx : {0.1f, 0.5f, 0.75f, 0.9f}) {
+        for (float fy : {0.05f, 0.2f, 0.45f, 0.95f}) {
+            const engine::Vec2 p = o + engine::Vec2(v.width * fx, v.height * fy);
+            h().touchDown(p);
+            h().touchMove(p + engine::Vec2(40, 0));
+            h().touchUp(p + engine::Vec2(40, 0));
+            h().step(3);
+            EXPECT_FALSE(ball()->getFlyStatus()) << fx << ", " << fy;
+        }
+    }
+    tap("parent/btn_resume");
+    h().step(kCloseFrames);
+    ASSERT_EQ(gm()->getGameStatus(), STATUS_PLAYING);
+    EXPECT_FALSE(ball()->getFlyStatus());
+    EXPECT_TRUE(velocity().isZero());
+
+    // Down on the running field, the back key pauses it, the finger lifts under the question.
+    const engine::Vec2 c = o + engine::Vec2(v.width / 2, 500);
+    h().touchDown(c);
+    h().keyBack();
+    h().step(3);
+    ASSERT_TRUE(play->isPaused());
+    h().touchUp(c);
+    h().step(3);
+    EXPECT_FALSE(ball()->getFlyStatus());
+}
+
 // The back key pauses the field and ends "being played" before it asks; "no" gives the
 // balls their flight back and the level goes on.
 TEST_F(PlayFieldPopups, BackKeyThenNoResumesWhatWasPaused) {
