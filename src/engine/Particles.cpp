@@ -261,7 +261,11 @@ void ParticleSystem::update(float dt) {
         ++i;
     }
 
-    if (!active_) return;
+    if (!active_) {
+        // Removal under its own update is safe: the node lives on until the frame ends.
+        if (autoRemoveOnFinish_ && s.particles.empty()) removeFromParentAndCleanup(true);
+        return;
+    }
     s.elapsed += dt;
 
     // Emit. Free particles are born at the system's place in the world, relative ones at

@@ -1,7 +1,8 @@
 // Particle systems from a definition file (JSON; fields documented in docs/formats.md).
 // Drawn with blending as textured quads; frozen with its node's pause (the system is
 // advanced by the node's own update). A system with a finite duration stops emitting by
-// itself; its live particles then run out.
+// itself; its live particles then run out. With auto-remove on, such a finished system
+// (stopped, its last particle dead) takes itself out of its parent with clean-up.
 #pragma once
 
 #include <string>
@@ -36,6 +37,9 @@ public:
 
     void stopSystem();
     bool isActive() const { return active_; }
+    // Off by default: a finished system stays where it is, drawing nothing.
+    void setAutoRemoveOnFinish(bool on) { autoRemoveOnFinish_ = on; }
+    bool isAutoRemoveOnFinish() const { return autoRemoveOnFinish_; }
     size_t getParticleCount() const;
 
     void update(float dt) override;
@@ -50,6 +54,7 @@ private:
     float duration_ = -1;
     PositionType positionType_ = PositionType::Free;
     bool active_ = true;
+    bool autoRemoveOnFinish_ = false;
     struct State;
     std::shared_ptr<State> state_;
 };

@@ -41,6 +41,8 @@ void PlayScene::breakingBrick(engine::Node* brick, int) {
     // 4.
     if (engine::ParticleSystem* effect = createEffectWithId(EFFECT_BRICK_BREAK)) {
         effect->setPosition(p);
+        // A finished burst leaves the field: an endless game breaks bricks for hours.
+        effect->setAutoRemoveOnFinish(true);
         addChild(effect, Z_BREAK_EFFECT);
     }
     // 5. The roll makes a body: it waits for the next frame, outside the contact callback.

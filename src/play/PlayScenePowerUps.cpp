@@ -317,6 +317,7 @@ void PlayScene::BombAction() {
     if (paddle) {
         if (engine::ParticleSystem* blast = createEffectWithId(EFFECT_BOMB)) {
             blast->setPosition(paddle->getPosition());
+            blast->setAutoRemoveOnFinish(true);
             addChild(blast, paddle->getLocalZOrder());
         }
         paddle->removeFromParentAndCleanup(true);

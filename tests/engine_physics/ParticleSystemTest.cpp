@@ -178,4 +178,39 @@ TEST_F(ParticleFiles, FiniteSystemStopsEmittingAndRunsOut) {
     EXPECT_EQ(r.calls, 0);
 }
 
+// With auto-remove on, a finished system leaves its parent the frame its last particle
+// dies, not when it stops emitting; off (the default), or never finishing, it stays.
+TEST_F(ParticleFiles, AutoRemoveTakesAFinishedSystemOutOfItsParent) {
+    write("burst.plist", R"({"duration": 0.5, "emissionRate": 120, "life": 0.25,
+                            "maxParticles": 100})");
+    write("endless.plist", R"({"duration": -1, "emissionRate": 120, "life": 0.25,
+                              "maxParticles": 100})");
+    struct Case {
+        const char* file;
+        bool autoRemove;
+        bool leaves;
+    };
+    for (const Case c : {Case{"burst.plist", true, true}, Case{"burst.plist", false, false},
+                         Case{"endless.plist", true, false}}) {
+        SCOPED_TRACE(std::string(c.file) + (c.autoRemove ? " auto-remove" : " kept"));
+        RefPtr<Node> parent(Node::create());
+        RefPtr<ParticleSystem> ps(ParticleSystem::create(c.file));
+        ASSERT_TRUE(ps);
+        ps->setAutoRemoveOnFinish(c.autoRemove);
+        parent->addChild(ps.get());
+        int frames = 0;
+        for (; frames < 600 && ps->getParent(); ++frames) {
+            const bool lastOnes = !ps->isActive() && ps->getParticleCount() > 0;
+            ps->update(kStep);
+            if (lastOnes && ps->getParticleCount() > 0) {
+                EXPECT_EQ(ps->getParent(), parent.get());
+            }
+        }
+        EXPECT_EQ(ps->getParent() == nullptr, c.leaves);
+        if (c.leaves) {
+            EXPECT_NEAR(frames, 46, 2);  // 0.75 s of life, then the empty frame
+        }
+    }
+}
+
 }  // namespace

@@ -134,6 +134,23 @@ TEST_F(Contacts, BigBallAndBulletBreakAtOnceForNothing) {
     EXPECT_EQ(play->getBricksLeft(), left - 2);
 }
 
+// A broken brick's burst leaves the field once its last particle has died: an endless game
+// breaks bricks for hours, and finished bursts would pile up on the play layer.
+TEST_F(Contacts, BrokenBricksBurstLeavesTheFieldWhenItHasRunOut) {
+    start();
+    auto bursts = [&] {
+        int n = 0;
+        for (engine::Node* c : play->getChildren()) n += std::string(c->typeName()) == "particles" ? 1 : 0;
+        return n;
+    };
+    const int before = bursts();
+    ball()->bigBall();
+    contact(ball(), brickNamed("brick_square_pink_03level"));
+    EXPECT_EQ(bursts(), before + 1);
+    harness->step(60);  // 0.06 s of emission, at most 0.6 s of life
+    EXPECT_EQ(bursts(), before);
+}
+
 TEST_F(Contacts, GreyBrickOnlyPulsesAndStopsBullets) {
     start();
     engine::Sprite* grey = brickNamed("brick_rectangle_grey");

@@ -267,6 +267,7 @@ TEST_P(Bomb, BlowsUpPaddleAndBallsAndEndsEveryEffect) {
     for (engine::Node* n : play->getChildren()) if (std::string(n->typeName()) == "particles") blast = n;
     ASSERT_NE(blast, nullptr);
     EXPECT_EQ(blast->getPosition(), at);
+    engine::RefPtr<engine::Node> keepBlast(blast);
 
     // Without a paddle, touches do nothing, not even the starting items.
     gm()->setFirstitem({ITEM_LIFE, ITEM_NONE, ITEM_NONE});
@@ -275,6 +276,7 @@ TEST_P(Bomb, BlowsUpPaddleAndBallsAndEndsEveryEffect) {
     harness->touchUp(at + Vec2(50, 0));
     harness->step(118);
     EXPECT_EQ(play->getPaddle(), nullptr);
+    EXPECT_EQ(keepBlast->getParent(), nullptr);  // the finished blast has left the field
     EXPECT_EQ(gm()->getFirstitem().size(), 3u);
     harness->step(4);
     if (c.spareLives > 0) {
