@@ -6,6 +6,7 @@
 // paddle while the game is paused. At most one runs; a new look replaces the old one.
 #pragma once
 
+#include "app/FrameNames.h"
 #include "pieces/ItemTemplate.h"
 
 enum PaddleStatus {
@@ -16,9 +17,9 @@ enum PaddleStatus {
 
 class Badle : public ItemTemplate {
 public:
-    static constexpr const char* FRAME_NORMAL = "ipad/images/paddle_01.png";
-    static constexpr const char* FRAME_MAGNET = "ipad/images/paddle_magnet.png";
-    static constexpr const char* FRAME_BULLET = "ipad/images/paddle_bullet.png";
+    static constexpr const char* FRAME_NORMAL = FrameNames::kPaddleNormal;
+    static constexpr const char* FRAME_MAGNET = FrameNames::kPaddleMagnet;
+    static constexpr const char* FRAME_BULLET = FrameNames::kPaddleBullet;
     // Widths of the three steps in design points; only their ratios are used.
     static constexpr float WIDTH_LONG = 256.0f;
     static constexpr float WIDTH_NORMAL = 192.0f;

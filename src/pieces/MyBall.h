@@ -11,6 +11,7 @@
 // and its ball lists retain them.
 #pragma once
 
+#include "app/FrameNames.h"
 #include "engine/Types.h"
 #include "pieces/ItemTemplate.h"
 
@@ -29,10 +30,10 @@ enum LaunchDirection {
 
 class MyBall : public ItemTemplate {
 public:
-    static constexpr const char* FRAME_FAST = "ipad/images/ball_fast.png";
-    static constexpr const char* FRAME_NORMAL = "ipad/images/ball_normal.png";
-    static constexpr const char* FRAME_SLOW = "ipad/images/ball_slow.png";
-    static constexpr const char* FRAME_BIG = "ipad/images/ball_strong.png";
+    static constexpr const char* FRAME_FAST = FrameNames::kBallFast;
+    static constexpr const char* FRAME_NORMAL = FrameNames::kBallNormal;
+    static constexpr const char* FRAME_SLOW = FrameNames::kBallSlow;
+    static constexpr const char* FRAME_BIG = FrameNames::kBallStrong;
 
     // Speed steps of the state changes and the speed band (fixSpeed).
     static constexpr float FAST_STEP = 1.5f;       // fast: velocity x 1.5

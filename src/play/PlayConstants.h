@@ -2,6 +2,8 @@
 // positions as fractions of the visible size, points as the score counts them.
 #pragma once
 
+#include "app/FrameNames.h"
+
 namespace play {
 
 // -- files and names --------------------------------------------------------------------
@@ -10,7 +12,7 @@ inline constexpr const char* BACKGROUND_FILE = "play_bg.png";
 inline constexpr const char* LEVEL_FILE_FORMAT = "Level_%i.csb";  // %i = level - 1
 // Level layout files shipped; the endless mode wraps round to the first after the last.
 inline constexpr int LEVEL_FILE_COUNT = 39;
-inline constexpr const char* PADDLE_FRAME = "ipad/images/paddle_01.png";
+inline constexpr const char* PADDLE_FRAME = FrameNames::kPaddleNormal;
 inline constexpr const char* BRICK_FRAME_FORMAT = "ipad/brick/brick_%s_%s_0%s.png";
 inline constexpr const char* BRICK_NAME_FORMAT = "brick_%s_%s_0%s.png";
 

@@ -34,14 +34,14 @@ void setAvailable(engine::Node* node, bool available) {
 
 const std::array<ChoiceItem::Offer, 8>& ChoiceItem::offers() {
     static const std::array<Offer, 8> table = {{
-        {ITEM_MANTA, 150, "ipad/images/item_threeballs.png"},
-        {ITEM_LIFE, 200, "ipad/images/item_heart.png"},
-        {ITEM_SLOW_BALL, 100, "ipad/images/item_ballslow.png"},
-        {ITEM_BIG_BALL, 150, "ipad/images/item_boost.png"},
-        {ITEM_BULLET, 200, "ipad/images/item_bullet.png"},
-        {ITEM_MAGNET, 100, "ipad/images/item_magnet.png"},
-        {ITEM_LONG_BADLE, 200, "ipad/images/item_paddlelonger.png"},
-        {ITEM_SCURITY, 200, "ipad/images/item_shield.png"},
+        {ITEM_MANTA, 150, FrameNames::kItemThreeBalls},
+        {ITEM_LIFE, 200, FrameNames::kItemHeart},
+        {ITEM_SLOW_BALL, 100, FrameNames::kItemBallSlow},
+        {ITEM_BIG_BALL, 150, FrameNames::kItemBoost},
+        {ITEM_BULLET, 200, FrameNames::kItemBullet},
+        {ITEM_MAGNET, 100, FrameNames::kItemMagnet},
+        {ITEM_LONG_BADLE, 200, FrameNames::kItemPaddleLonger},
+        {ITEM_SCURITY, 200, FrameNames::kItemShield},
     }};
     return table;
 }

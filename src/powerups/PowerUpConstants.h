@@ -2,6 +2,7 @@
 // Durations in seconds.
 #pragma once
 
+#include "app/FrameNames.h"
 #include "powerups/ItemKinds.h"
 
 namespace powerups {
@@ -37,7 +38,7 @@ inline constexpr int DROP_TABLE_SIZE = sizeof(DROP_TABLE) / sizeof(DROP_TABLE[0]
 inline constexpr float ITEM_FALL_SECONDS = 7.0f;    // per visible height
 inline constexpr float ITEM_BODY_SHARE = 0.8f;      // body box of the picture
 inline constexpr float BULLET_CLIMB_SECONDS = 2.0f; // per visible height
-inline constexpr const char* BULLET_FRAME = "ipad/images/item_bullet_active.png";
+inline constexpr const char* BULLET_FRAME = FrameNames::kBulletActive;
 
 // -- the shield ----------------------------------------------------------------------------
 inline constexpr const char* SHIELD_LAYOUT = "scurity.csb";
