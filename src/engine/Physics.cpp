@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <utility>
 
@@ -95,6 +96,7 @@ struct PhysicsBody::Impl {
     b2Body* body = nullptr;               // null while out of a world or waiting to be made
     Vec2 velocity;                        // kept while there is no Box2D body
     float builtScaleX = 1, builtScaleY = 1;
+    float builtRadius = 0;  // a circle's radius as built, in metres
 
     // The node as the last sync or write-back left it.
     Vec2 syncedPosition;
@@ -118,6 +120,17 @@ static PhysicsBody::Impl* implOf(b2Body* b) {
     return reinterpret_cast<PhysicsBody::Impl*>(b->GetUserData().pointer);
 }
 
+// A fixture's user data holds its body's category (high half) and collision mask (low
+// half), so the broad phase's filter, which turns down thousands of pairs of balls a step,
+// decides who bounces without reaching for the body. Zero once the body is taken out.
+static_assert(sizeof(uintptr_t) >= sizeof(uint64_t));
+static uintptr_t packedMasks(const PhysicsBody* b) {
+    return (uint64_t{b->getCategoryBitmask()} << 32) | b->getCollisionBitmask();
+}
+static bool packedBounce(uint64_t a, uint64_t b) {
+    return ((a >> 32) & b & 0xFFFFFFFFu) != 0 && ((b >> 32) & a & 0xFFFFFFFFu) != 0;
+}
+
 void PhysicsBody::Impl::buildFixtures() {
     while (b2Fixture* f = body->GetFixtureList()) body->DestroyFixture(f);
     b2FixtureDef def;
@@ -125,6 +138,7 @@ void PhysicsBody::Impl::buildFixtures() {
     def.restitution = material.restitution;
     def.friction = material.friction;
     def.restitutionThreshold = 0.0f;  // every bounce is elastic down to zero speed
+    def.userData.pointer = packedMasks(owner);
     if (kind == ShapeKind::Box) {
         const float hw = std::max(size.width * 0.5f * builtScaleX, kMinHalfExtent);
         const float hh = std::max(size.height * 0.5f * builtScaleY, kMinHalfExtent);
@@ -136,6 +150,7 @@ void PhysicsBody::Impl::buildFixtures() {
         // Circles follow the node's x scale (the game scales round pieces uniformly).
         b2CircleShape circle;
         circle.m_radius = std::max(radius * builtScaleX, kMinHalfExtent) / kPointsPerMetre;
+        builtRadius = circle.m_radius;
         def.shape = &circle;
         body->CreateFixture(&def);
     }
@@ -154,7 +169,10 @@ void PhysicsBody::Impl::applyMass() {
 
 void PhysicsBody::Impl::refilter() {
     if (!body) return;
-    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
+    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+        f->GetUserData().pointer = packedMasks(owner);
+        f->Refilter();
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -172,6 +190,46 @@ bool reports(const PhysicsBody* a, const PhysicsBody* b) {
            (b->getCategoryBitmask() & a->getContactTestBitmask()) != 0;
 }
 
+// A set of pair keys (never 0) by open addressing, kept at most half full. Clearing keeps
+// the table, so a world that steps with the same crowd allocates nothing.
+class PairSet {
+public:
+    void clear() {
+        if (size_ == 0) return;
+        std::fill(slots_.begin(), slots_.end(), 0);
+        size_ = 0;
+    }
+    bool contains(uint64_t key) const {
+        if (size_ == 0) return false;
+        for (size_t i = home(key);; i = (i + 1) & mask_) {
+            if (slots_[i] == key) return true;
+            if (slots_[i] == 0) return false;
+        }
+    }
+    void insert(uint64_t key) {
+        if (2 * (size_ + 1) > slots_.size()) grow();
+        size_t i = home(key);
+        while (slots_[i] != 0 && slots_[i] != key) i = (i + 1) & mask_;
+        if (slots_[i] == 0) ++size_;
+        slots_[i] = key;
+    }
+    bool empty() const { return size_ == 0; }
+
+private:
+    size_t home(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_; }
+    void grow() {
+        std::vector<uint64_t> old(std::max<size_t>(64, slots_.size() * 2), 0);
+        old.swap(slots_);
+        mask_ = slots_.size() - 1;
+        size_ = 0;
+        for (uint64_t k : old)
+            if (k != 0) insert(k);
+    }
+    std::vector<uint64_t> slots_;
+    size_t mask_ = 0;
+    size_t size_ = 0;
+};
+
 }  // namespace
 
 struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
@@ -184,7 +242,9 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
         ContactBegin cb;
         bool removed;
     };
-    std::vector<Listener> listeners;
+    // A deque: a listener that adds another one while it runs stays where it is. Removed
+    // ones are only marked while the world is busy.
+    std::deque<Listener> listeners;
     bool listenersRemoved = false;
 
     struct Began {
@@ -211,7 +271,7 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
     // this misses pairs that cross each other entirely within one step: at the game's
     // speeds two balls move less than a ball's width per step.)
     uint32_t serials = 0;
-    std::vector<uint64_t> overlapping, overlappingNow;  // sorted pair keys
+    PairSet overlapping, overlappingNow;  // (first serial << 32) | second serial
 
     Impl() {
         world.SetContactFilter(this);
@@ -226,13 +286,15 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
     // Two dynamic bodies that only pass through each other get no Box2D contact: the
     // overlap pass after the step reports them (see findOverlaps).
     bool ShouldCollide(b2Fixture* fa, b2Fixture* fb) override {
-        PhysicsBody::Impl* a = implOf(fa->GetBody());
-        PhysicsBody::Impl* b = implOf(fb->GetBody());
-        if (!a || !b) return false;
-        if (bounces(a->owner, b->owner)) return true;
+        const uint64_t ma = fa->GetUserData().pointer;
+        const uint64_t mb = fb->GetUserData().pointer;
+        if (ma == 0 || mb == 0) return false;  // taken out, or a category that meets nothing
+        if (packedBounce(ma, mb)) return true;
         if (fa->GetBody()->GetType() == b2_dynamicBody && fb->GetBody()->GetType() == b2_dynamicBody)
             return false;
-        return reports(a->owner, b->owner);
+        PhysicsBody::Impl* a = implOf(fa->GetBody());
+        PhysicsBody::Impl* b = implOf(fb->GetBody());
+        return a && b && reports(a->owner, b->owner);
     }
     void PreSolve(b2Contact* contact, const b2Manifold*) override {
         PhysicsBody::Impl* a = implOf(contact->GetFixtureA()->GetBody());
@@ -376,6 +438,7 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
         }
         p->velocity = toPoints(p->body->GetLinearVelocity());
         p->body->GetUserData().pointer = 0;
+        for (b2Fixture* f = p->body->GetFixtureList(); f; f = f->GetNext()) f->GetUserData().pointer = 0;
         if (busy) doomed.push_back(p->body);
         else world.DestroyBody(p->body);
         p->body = nullptr;
@@ -443,67 +506,83 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
         p->syncedCentre = at;
     }
 
-    static bool overlap(b2Fixture* fa, b2Fixture* fb) {
-        const b2Shape* sa = fa->GetShape();
-        const b2Shape* sb = fb->GetShape();
-        const b2Transform& xa = fa->GetBody()->GetTransform();
-        const b2Transform& xb = fb->GetBody()->GetTransform();
-        if (sa->GetType() == b2Shape::e_circle && sb->GetType() == b2Shape::e_circle) {
-            const b2Vec2 d = b2Mul(xb, static_cast<const b2CircleShape*>(sb)->m_p) -
-                             b2Mul(xa, static_cast<const b2CircleShape*>(sa)->m_p);
-            const float r = sa->m_radius + sb->m_radius;
-            return d.LengthSquared() < r * r;
-        }
-        return b2TestOverlap(sa, 0, sb, 0, xa, xb);
-    }
-
     // Sweep and prune over the dynamic bodies that report anything: sorted by the left
-    // edge of their boxes, each one is compared with those that start before it ends.
+    // edge of their boxes, each one is compared with those that start before it ends. An
+    // extent carries what the comparisons read, so the sweep walks one array.
     struct Extent {
         float minX, maxX, minY, maxY;
+        uint32_t category, collision, contactTest, serial;
+        b2Vec2 centre;
+        float radius;  // metres; 0 for a shape that is not a circle
         PhysicsBody::Impl* p;
-        b2Fixture* f;
     };
     std::vector<Extent> extents;
 
-    void findOverlaps() {
-        extents.clear();
-        for (PhysicsBody::Impl* p : bodies) {
-            if (!p->body || !p->owner->isDynamic() || p->owner->getContactTestBitmask() == 0)
-                continue;
-            for (b2Fixture* f = p->body->GetFixtureList(); f; f = f->GetNext()) {
-                b2AABB box;
-                f->GetShape()->ComputeAABB(&box, p->body->GetTransform(), 0);
-                extents.push_back({box.lowerBound.x, box.upperBound.x, box.lowerBound.y,
-                                   box.upperBound.y, p, f});
-            }
+    // Notes a dynamic body for the overlap pass. Every body has one fixture.
+    void addExtent(PhysicsBody::Impl* p) {
+        const PhysicsBody* owner = p->owner;
+        if (!owner->isDynamic() || owner->getContactTestBitmask() == 0) return;
+        const b2Transform& xf = p->body->GetTransform();
+        Extent e{0, 0, 0, 0, owner->getCategoryBitmask(), owner->getCollisionBitmask(),
+                 owner->getContactTestBitmask(), p->serial, b2Vec2_zero, 0, p};
+        if (p->kind == ShapeKind::Circle) {
+            // As the circle's own bounds: its centre is the body's origin.
+            e.centre = b2Mul(xf, b2Vec2_zero);
+            e.radius = p->builtRadius;
+            e.minX = e.centre.x - e.radius;
+            e.maxX = e.centre.x + e.radius;
+            e.minY = e.centre.y - e.radius;
+            e.maxY = e.centre.y + e.radius;
+        } else {
+            b2AABB box;
+            p->body->GetFixtureList()->GetShape()->ComputeAABB(&box, xf, 0);
+            e.minX = box.lowerBound.x;
+            e.maxX = box.upperBound.x;
+            e.minY = box.lowerBound.y;
+            e.maxY = box.upperBound.y;
         }
-        overlappingNow.clear();
-        if (extents.size() < 2 && overlapping.empty()) return;
+        extents.push_back(e);
+    }
+
+    static bool overlap(const Extent& a, const Extent& b) {
+        if (a.radius > 0 && b.radius > 0) {
+            const b2Vec2 d = b.centre - a.centre;
+            const float r = a.radius + b.radius;
+            return d.LengthSquared() < r * r;
+        }
+        const b2Fixture* fa = a.p->body->GetFixtureList();
+        const b2Fixture* fb = b.p->body->GetFixtureList();
+        return b2TestOverlap(fa->GetShape(), 0, fb->GetShape(), 0, a.p->body->GetTransform(),
+                             b.p->body->GetTransform());
+    }
+
+    // The pairs among the extents noted this step.
+    void findOverlaps() {
+        if (extents.size() < 2) {
+            overlapping.clear();
+            return;
+        }
         std::sort(extents.begin(), extents.end(),
                   [](const Extent& l, const Extent& r) { return l.minX < r.minX; });
+        overlappingNow.clear();
         for (size_t i = 0; i < extents.size(); ++i) {
             const Extent& e = extents[i];
             for (size_t j = i + 1; j < extents.size() && extents[j].minX <= e.maxX; ++j) {
                 const Extent& o = extents[j];
-                if (o.p == e.p || o.minY > e.maxY || o.maxY < e.minY) continue;
-                const PhysicsBody* pa = e.p->owner;
-                const PhysicsBody* pb = o.p->owner;
-                if (bounces(pa, pb) || !reports(pa, pb) || !overlap(e.f, o.f)) continue;
+                if (o.minY > e.maxY || o.maxY < e.minY) continue;
+                const bool bounce = (e.category & o.collision) != 0 && (o.category & e.collision) != 0;
+                const bool report = (e.category & o.contactTest) != 0 && (o.category & e.contactTest) != 0;
+                if (bounce || !report || !overlap(e, o)) continue;
                 // The body made first is A.
-                const bool eFirst = e.p->serial < o.p->serial;
-                const PhysicsBody::Impl* first = eFirst ? e.p : o.p;
-                const PhysicsBody::Impl* second = eFirst ? o.p : e.p;
-                const uint64_t key = (uint64_t{first->serial} << 32) | second->serial;
-                overlappingNow.push_back(key);
-                if (!std::binary_search(overlapping.begin(), overlapping.end(), key))
-                    began.push_back({first->body, second->body});
+                const bool eFirst = e.serial < o.serial;
+                const Extent& first = eFirst ? e : o;
+                const Extent& second = eFirst ? o : e;
+                const uint64_t key = (uint64_t{first.serial} << 32) | second.serial;
+                overlappingNow.insert(key);
+                if (!overlapping.contains(key)) began.push_back({first.p->body, second.p->body});
             }
         }
-        std::sort(overlappingNow.begin(), overlappingNow.end());
-        overlappingNow.erase(std::unique(overlappingNow.begin(), overlappingNow.end()),
-                             overlappingNow.end());
-        overlapping.swap(overlappingNow);
+        std::swap(overlapping, overlappingNow);
     }
 
     void deliver() {
@@ -519,8 +598,7 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
                 Node* nb = b->owner->getNode();
                 if (!na || !nb) break;
                 PhysicsContact contact(na, nb);
-                ContactBegin cb = listeners[i].cb;  // the listener may remove itself
-                cb(contact);
+                listeners[i].cb(contact);
             }
         }
         began.clear();
@@ -695,8 +773,12 @@ void PhysicsWorld::step(float dt) {
     for (PhysicsBody::Impl* p : w.bodies)
         if (p->body) w.sync(p);
     w.world.Step(dt, kVelocityIterations, kPositionIterations);
-    for (PhysicsBody::Impl* p : w.bodies)
-        if (p->body) w.writeBack(p);
+    w.extents.clear();
+    for (PhysicsBody::Impl* p : w.bodies) {
+        if (!p->body) continue;
+        w.writeBack(p);
+        w.addExtent(p);
+    }
     w.findOverlaps();
     w.deliver();
     w.finishStep();
