@@ -507,39 +507,41 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
     }
 
     // Sweep and prune over the dynamic bodies that report anything: sorted by the left
-    // edge of their boxes, each one is compared with those that start before it ends. An
-    // extent carries what the comparisons read, so the sweep walks one array.
-    struct Extent {
+    // edge of their boxes, each one is compared with those that start before it ends. The
+    // sweep reads a packed array of boxes in that order; an extent carries what the
+    // comparisons of a pair whose boxes meet read, so no body is reached for.
+    struct Box {
         float minX, maxX, minY, maxY;
+    };
+    struct Extent {
+        Box box;
         uint32_t category, collision, contactTest, serial;
         b2Vec2 centre;
         float radius;  // metres; 0 for a shape that is not a circle
-        PhysicsBody::Impl* p;
+        b2Body* body;
     };
-    std::vector<Extent> extents;
+    std::vector<Extent> extents;                     // in the order of the bodies
+    std::vector<std::pair<float, uint32_t>> byLeft;  // left edge, index into extents
+    std::vector<Box> sweep;                          // the boxes in the order of byLeft
+    std::vector<uint32_t> met;                       // indices into sweep
 
     // Notes a dynamic body for the overlap pass. Every body has one fixture.
     void addExtent(PhysicsBody::Impl* p) {
         const PhysicsBody* owner = p->owner;
         if (!owner->isDynamic() || owner->getContactTestBitmask() == 0) return;
         const b2Transform& xf = p->body->GetTransform();
-        Extent e{0, 0, 0, 0, owner->getCategoryBitmask(), owner->getCollisionBitmask(),
-                 owner->getContactTestBitmask(), p->serial, b2Vec2_zero, 0, p};
+        Extent e{{}, owner->getCategoryBitmask(), owner->getCollisionBitmask(),
+                 owner->getContactTestBitmask(), p->serial, b2Vec2_zero, 0, p->body};
         if (p->kind == ShapeKind::Circle) {
             // As the circle's own bounds: its centre is the body's origin.
             e.centre = b2Mul(xf, b2Vec2_zero);
             e.radius = p->builtRadius;
-            e.minX = e.centre.x - e.radius;
-            e.maxX = e.centre.x + e.radius;
-            e.minY = e.centre.y - e.radius;
-            e.maxY = e.centre.y + e.radius;
+            e.box = {e.centre.x - e.radius, e.centre.x + e.radius, e.centre.y - e.radius,
+                     e.centre.y + e.radius};
         } else {
-            b2AABB box;
-            p->body->GetFixtureList()->GetShape()->ComputeAABB(&box, xf, 0);
-            e.minX = box.lowerBound.x;
-            e.maxX = box.upperBound.x;
-            e.minY = box.lowerBound.y;
-            e.maxY = box.upperBound.y;
+            b2AABB aabb;
+            p->body->GetFixtureList()->GetShape()->ComputeAABB(&aabb, xf, 0);
+            e.box = {aabb.lowerBound.x, aabb.upperBound.x, aabb.lowerBound.y, aabb.upperBound.y};
         }
         extents.push_back(e);
     }
@@ -550,10 +552,8 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
             const float r = a.radius + b.radius;
             return d.LengthSquared() < r * r;
         }
-        const b2Fixture* fa = a.p->body->GetFixtureList();
-        const b2Fixture* fb = b.p->body->GetFixtureList();
-        return b2TestOverlap(fa->GetShape(), 0, fb->GetShape(), 0, a.p->body->GetTransform(),
-                             b.p->body->GetTransform());
+        return b2TestOverlap(a.body->GetFixtureList()->GetShape(), 0, b.body->GetFixtureList()->GetShape(),
+                             0, a.body->GetTransform(), b.body->GetTransform());
     }
 
     // The pairs among the extents noted this step.
@@ -562,24 +562,40 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
             overlapping.clear();
             return;
         }
-        std::sort(extents.begin(), extents.end(),
-                  [](const Extent& l, const Extent& r) { return l.minX < r.minX; });
+        byLeft.clear();
+        for (uint32_t i = 0; i < extents.size(); ++i) byLeft.emplace_back(extents[i].box.minX, i);
+        std::sort(byLeft.begin(), byLeft.end(),
+                  [](const std::pair<float, uint32_t>& l, const std::pair<float, uint32_t>& r) {
+                      return l.first < r.first;
+                  });
+        sweep.clear();
+        for (const auto& [left, i] : byLeft) sweep.push_back(extents[i].box);
         overlappingNow.clear();
-        for (size_t i = 0; i < extents.size(); ++i) {
-            const Extent& e = extents[i];
-            for (size_t j = i + 1; j < extents.size() && extents[j].minX <= e.maxX; ++j) {
-                const Extent& o = extents[j];
-                if (o.minY > e.maxY || o.maxY < e.minY) continue;
-                const bool bounce = (e.category & o.collision) != 0 && (o.category & e.collision) != 0;
-                const bool report = (e.category & o.contactTest) != 0 && (o.category & e.contactTest) != 0;
-                if (bounce || !report || !overlap(e, o)) continue;
+        const size_t n = sweep.size();
+        met.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const Box e = sweep[i];
+            // The boxes that meet this one, gathered without a branch per box: which of them
+            // meet is as good as random.
+            size_t count = 0;
+            for (size_t j = i + 1; j < n && sweep[j].minX <= e.maxX; ++j) {
+                met[count] = static_cast<uint32_t>(j);
+                count += (sweep[j].minY <= e.maxY) & (sweep[j].maxY >= e.minY);
+            }
+            for (size_t k = 0; k < count; ++k) {
+                const size_t j = met[k];
+                const Extent& ee = extents[byLeft[i].second];
+                const Extent& oe = extents[byLeft[j].second];
+                const bool bounce = (ee.category & oe.collision) != 0 && (oe.category & ee.collision) != 0;
+                const bool report = (ee.category & oe.contactTest) != 0 && (oe.category & ee.contactTest) != 0;
+                if (bounce || !report || !overlap(ee, oe)) continue;
                 // The body made first is A.
-                const bool eFirst = e.serial < o.serial;
-                const Extent& first = eFirst ? e : o;
-                const Extent& second = eFirst ? o : e;
+                const bool eFirst = ee.serial < oe.serial;
+                const Extent& first = eFirst ? ee : oe;
+                const Extent& second = eFirst ? oe : ee;
                 const uint64_t key = (uint64_t{first.serial} << 32) | second.serial;
                 overlappingNow.insert(key);
-                if (!overlapping.contains(key)) began.push_back({first.p->body, second.p->body});
+                if (!overlapping.contains(key)) began.push_back({first.body, second.body});
             }
         }
         std::swap(overlapping, overlappingNow);
