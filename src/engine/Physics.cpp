@@ -191,29 +191,29 @@ bool reports(const PhysicsBody* a, const PhysicsBody* b) {
 }
 
 // A set of pair keys (never 0) by open addressing, kept at most half full. Clearing keeps
-// the table, so a world that steps with the same crowd allocates nothing.
+// the table and empties only the slots in use, so a world that steps with the same crowd
+// allocates nothing and a table once grown by a crowd costs nothing once it thins out.
 class PairSet {
 public:
     void clear() {
-        if (size_ == 0) return;
-        std::fill(slots_.begin(), slots_.end(), 0);
-        size_ = 0;
+        for (uint32_t i : used_) slots_[i] = 0;
+        used_.clear();
     }
     bool contains(uint64_t key) const {
-        if (size_ == 0) return false;
+        if (used_.empty()) return false;
         for (size_t i = home(key);; i = (i + 1) & mask_) {
             if (slots_[i] == key) return true;
             if (slots_[i] == 0) return false;
         }
     }
     void insert(uint64_t key) {
-        if (2 * (size_ + 1) > slots_.size()) grow();
+        if (2 * (used_.size() + 1) > slots_.size()) grow();
         size_t i = home(key);
         while (slots_[i] != 0 && slots_[i] != key) i = (i + 1) & mask_;
-        if (slots_[i] == 0) ++size_;
+        if (slots_[i] == key) return;
         slots_[i] = key;
+        used_.push_back(static_cast<uint32_t>(i));
     }
-    bool empty() const { return size_ == 0; }
 
 private:
     size_t home(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_; }
@@ -221,13 +221,13 @@ private:
         std::vector<uint64_t> old(std::max<size_t>(64, slots_.size() * 2), 0);
         old.swap(slots_);
         mask_ = slots_.size() - 1;
-        size_ = 0;
+        used_.clear();
         for (uint64_t k : old)
             if (k != 0) insert(k);
     }
     std::vector<uint64_t> slots_;
+    std::vector<uint32_t> used_;  // the slots that hold a key
     size_t mask_ = 0;
-    size_t size_ = 0;
 };
 
 }  // namespace
