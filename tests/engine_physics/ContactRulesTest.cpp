@@ -96,5 +96,42 @@ TEST_F(PhysicsFixture, MaskChangeAppliesToTouchingPair) {
     EXPECT_LT(item->getPhysicsBody()->getVelocity().y, 0);
 }
 
+// Masks changed between two dynamic bodies in the world decide whether they meet from the
+// next step on: two balls made to bounce off each other, and two that bounced made to pass.
+struct MaskChange {
+    const char* name;
+    uint32_t collision;  // the balls' new collision mask
+    bool bounces;
+};
+
+void PrintTo(const MaskChange& c, std::ostream* os) { *os << c.name; }
+
+class DynamicMaskChange : public PhysicsFixture, public ::testing::WithParamInterface<MaskChange> {};
+
+TEST_P(DynamicMaskChange, DecidesWhetherTwoBallsMeet) {
+    const MaskChange& c = GetParam();
+    Node* left = place(kBall, {200, 500});
+    Node* right = place(kBall, {568, 500});
+    const uint32_t before = c.bounces ? kBallCollision : kAll;
+    for (Node* ball : {left, right}) ball->getPhysicsBody()->setCollisionBitmask(before);
+    steps(1);
+    for (Node* ball : {left, right}) ball->getPhysicsBody()->setCollisionBitmask(c.collision);
+    left->getPhysicsBody()->setVelocity({500, 0});
+    right->getPhysicsBody()->setVelocity({-500, 0});
+    steps(30);  // they meet in the middle after about a third of a second
+    if (c.bounces) {
+        EXPECT_LT(left->getPhysicsBody()->getVelocity().x, 0);
+        EXPECT_LT(left->getPositionX(), right->getPositionX());
+    } else {
+        EXPECT_GT(left->getPhysicsBody()->getVelocity().x, 0);
+        EXPECT_GT(left->getPositionX(), right->getPositionX());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Balls, DynamicMaskChange,
+                         ::testing::Values(MaskChange{"MadeToBounce", kAll, true},
+                                           MaskChange{"MadeToPass", kBallCollision, false}),
+                         [](const ::testing::TestParamInfo<MaskChange>& p) { return std::string(p.param.name); });
+
 }  // namespace
 }  // namespace physics_test

@@ -1,6 +1,7 @@
 // The world's promises: elastic bounces that keep a ball's speed, no tunnelling through
 // thin walls, bodies that follow their nodes (and nodes that follow dynamic bodies), mass
 // and impulses, and removal of bodies from inside the contact listener.
+#include <algorithm>
 #include <cmath>
 
 #include "PhysicsFixture.h"
@@ -218,6 +219,38 @@ TEST_F(PhysicsFixture, GravityFlagDecidesWhetherABodyFalls) {
     EXPECT_NEAR(falling->getPhysicsBody()->getVelocity().y, -320, 0.5f);
     EXPECT_EQ(floating->getPhysicsBody()->getVelocity(), Vec2(0, 0));
     EXPECT_EQ(floating->getPosition(), Vec2(300, 900));
+}
+
+// --- balls passing through each other -----------------------------------------------------
+
+// Twelve balls burst out of one point and come back through it: every pair is heard of
+// once each time it starts to overlap (not on the steps it stays overlapping), with the
+// ball made first as A, however many pairs overlap at once.
+TEST_F(PhysicsFixture, CrowdOfPassingBallsReportsEachPairOncePerMeeting) {
+    constexpr int kBalls = 12;
+    std::vector<Node*> balls;
+    for (int i = 0; i < kBalls; ++i) {
+        balls.push_back(place(kBall, {384, 512}));
+        const float a = 2 * kPi * static_cast<float>(i) / kBalls;
+        balls.back()->getPhysicsBody()->setVelocity({500 * std::cos(a), 500 * std::sin(a)});
+    }
+    auto indexOf = [&](const Node* n) { return std::find(balls.begin(), balls.end(), n) - balls.begin(); };
+    std::vector<std::vector<int>> heard(kBalls, std::vector<int>(kBalls, 0));
+    world.addContactBeginListener(balls.front(), [&](engine::PhysicsContact& c) {
+        const auto a = indexOf(c.getNodeA()), b = indexOf(c.getNodeB());
+        EXPECT_LT(a, b);
+        if (a < b && b < kBalls) ++heard[a][b];
+        return true;
+    });
+    auto everyPairHeard = [&](int times) {
+        for (int a = 0; a < kBalls; ++a)
+            for (int b = a + 1; b < kBalls; ++b) EXPECT_EQ(heard[a][b], times) << a << " and " << b;
+    };
+    steps(60);  // all apart after a second
+    everyPairHeard(1);
+    for (Node* ball : balls) ball->getPhysicsBody()->setVelocity(ball->getPhysicsBody()->getVelocity() * -1.0f);
+    steps(120);  // back through the point and apart on the other side
+    everyPairHeard(2);
 }
 
 // --- removal inside the listener ---------------------------------------------------------
