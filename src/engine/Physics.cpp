@@ -6,7 +6,9 @@
 //     node since the last write-back); a changed world scale rebuilds the shapes;
 //  2. the Box2D step; our filter and PreSolve apply the three masks, BeginContact only
 //     records the pairs that must be reported;
-//  3. write-back: dynamic bodies put their node's position;
+//  3. write-back: dynamic bodies put their node's position, and those that report anything
+//     are noted for the overlap pass, which finds the dynamic pairs that start to overlap
+//     without bouncing (see findOverlaps);
 //  4. delivery: the recorded contacts go to the listeners in the order they began. A body
 //     removed by an earlier callback makes every later contact with it skipped;
 //  5. bodies removed meanwhile are destroyed, bodies added meanwhile are created.
