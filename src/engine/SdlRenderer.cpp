@@ -42,6 +42,9 @@ PixelAffine toPixels(const Renderer::FrameMapping& m, const Node::Transform& w) 
 
 bool nearZero(float v) { return std::fabs(v) < 1e-4f; }
 
+// Below this many pixels a picture's opaque inside is not worth copying apart.
+constexpr int kMinSolidArea = 64 * 64;
+
 SDL_Color sdlColor(const Color4B& c) { return {c.r, c.g, c.b, c.a}; }
 
 }  // namespace
@@ -56,11 +59,11 @@ bool SdlRenderer::initSurface(const Size& frameSize) {
         log("renderer: cannot create a %dx%d frame surface: %s", width_, height_, SDL_GetError());
         return false;
     }
-    renderer_ = SDL_CreateSoftwareRenderer(surface_);
-    if (!renderer_) {
-        log("renderer: cannot create the software renderer: %s", SDL_GetError());
-        return false;
-    }
+    return true;
+}
+
+bool SdlRenderer::initDrawing(SDL_Renderer* renderer) {
+    renderer_ = renderer;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -71,6 +74,13 @@ bool SdlRenderer::initSurface(const Size& frameSize) {
 std::unique_ptr<SdlRenderer> SdlRenderer::createOffscreen(const Size& frameSize) {
     std::unique_ptr<SdlRenderer> r(new SdlRenderer());
     if (!r->initSurface(frameSize)) return nullptr;
+    SDL_Renderer* soft = SDL_CreateSoftwareRenderer(r->surface_);
+    if (!soft) {
+        log("renderer: cannot create the software renderer: %s", SDL_GetError());
+        return nullptr;
+    }
+    r->ownsRenderer_ = true;
+    r->initDrawing(soft);
     return r;
 }
 
@@ -106,13 +116,17 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title,
         return nullptr;
     }
     SDL_SetWindowMinimumSize(r->window_, std::max(1, r->width_ / 4), std::max(1, r->height_ / 4));
-    r->windowRenderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!r->windowRenderer_) r->windowRenderer_ = SDL_CreateRenderer(r->window_, -1, 0);
-    if (!r->windowRenderer_) {
+    // The frame is drawn straight into the window's renderer: with the software one that is
+    // the window's own pixels, so presenting copies nothing more.
+    SDL_Renderer* wr = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!wr) wr = SDL_CreateRenderer(r->window_, -1, 0);
+    if (!wr) {
         log("renderer: cannot create the window's renderer: %s", SDL_GetError());
         return nullptr;
     }
-    if (!r->fitTargetToWindow()) return nullptr;
+    r->ownsRenderer_ = true;
+    r->initDrawing(wr);
+    if (!r->fitToWindow()) return nullptr;
     return r;
 }
 
@@ -133,11 +147,8 @@ SdlRenderer::~SdlRenderer() {
     }
     prepared_.clear();
     sprites_.reset();
-    if (target_) SDL_DestroyTexture(target_);
-    if (windowFrame_) SDL_DestroyTexture(windowFrame_);
-    if (windowRenderer_) SDL_DestroyRenderer(windowRenderer_);
+    if (renderer_ && ownsRenderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
     if (videoInited_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -196,30 +207,11 @@ SDL_Rect letterbox(int fw, int fh, int ow, int oh) {
 
 // -- drawing -----------------------------------------------------------------------------
 
-bool SdlRenderer::fitTargetToWindow() {
+bool SdlRenderer::fitToWindow() {
     int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(windowRenderer_, &ow, &oh);
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     if (ow <= 0 || oh <= 0) return false;
-    const SDL_Rect box = letterbox(width_, height_, ow, oh);
-    if (target_ && box.w == targetW_ && box.h == targetH_) return true;
-    SDL_SetRenderTarget(renderer_, nullptr);
-    if (target_) SDL_DestroyTexture(target_);
-    if (windowFrame_) SDL_DestroyTexture(windowFrame_);
-    target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                box.w, box.h);
-    windowFrame_ = SDL_CreateTexture(windowRenderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, box.w, box.h);
-    if (!target_ || !windowFrame_) {
-        log("renderer: cannot make a %dx%d picture for the window: %s", box.w, box.h,
-            SDL_GetError());
-        if (target_) SDL_DestroyTexture(target_);
-        target_ = nullptr;
-        return false;
-    }
-    SDL_SetTextureBlendMode(windowFrame_, SDL_BLENDMODE_NONE);
-    targetW_ = box.w;
-    targetH_ = box.h;
-    pixels_.assign(size_t(box.w) * size_t(box.h), 0u);
+    box_ = letterbox(width_, height_, ow, oh);
     return true;
 }
 
@@ -227,16 +219,45 @@ void SdlRenderer::beginFrame(const FrameMapping& m) {
     map_ = m;
     ++frame_;
     outputScale_ = 1.0f;
-    if (window_ && fitTargetToWindow()) {
-        // A window draws at its own resolution: the frame's mapping, scaled into the box.
-        SDL_SetRenderTarget(renderer_, target_);
-        const float kx = float(targetW_) / float(width_), ky = float(targetH_) / float(height_);
+    // A window draws the frame at its own resolution into the letterbox: the frame's
+    // mapping, scaled into the box, with the box as viewport so nothing spills onto the bars.
+    view_ = {0, 0, width_, height_};
+    if (window_ && fitToWindow()) {
+        SDL_RenderSetViewport(renderer_, &box_);
+        view_ = {0, 0, box_.w, box_.h};
+        const float kx = float(box_.w) / float(width_), ky = float(box_.h) / float(height_);
         map_ = {m.sx * kx, m.sy * ky, m.ox * kx, m.oy * ky};
         outputScale_ = kx;
     }
+    // The clear waits for the first drawing: when that is an opaque picture over the whole
+    // frame (a background), only the bars need it.
+    clearPending_ = true;
+}
+
+void SdlRenderer::clearIfPending(const SDL_Rect* opaqueCover) {
+    if (!clearPending_) return;
+    clearPending_ = false;
+    const bool covered = opaqueCover && opaqueCover->x <= 0 && opaqueCover->y <= 0 &&
+                         opaqueCover->x + opaqueCover->w >= view_.w &&
+                         opaqueCover->y + opaqueCover->h >= view_.h;
+    if (covered && !window_) return;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    if (window_) SDL_RenderSetViewport(renderer_, nullptr);
+    if (covered) {
+        // Only the bars: left and right of the box, or above and below it.
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+        const SDL_Rect bars[4] = {{0, 0, box_.x, oh},
+                                  {box_.x + box_.w, 0, ow - box_.x - box_.w, oh},
+                                  {0, 0, ow, box_.y},
+                                  {0, box_.y + box_.h, ow, oh - box_.y - box_.h}};
+        for (const SDL_Rect& bar : bars)
+            if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+    } else {
+        SDL_RenderClear(renderer_);
+    }
+    if (window_) SDL_RenderSetViewport(renderer_, &box_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
@@ -274,16 +295,38 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
     };
     auto near = [](float v, float want) { return std::fabs(v - want) < 1e-3f; };
     if (near(l[0], 1) && near(l[1], 0) && near(l[2], 0) && near(l[3], 1)) {
+        clearIfPending(nullptr);
         copy(tex, &in, SDL_Rect{cx, cy, in.w, in.h});  // pixel for pixel
         return;
     }
     auto* surface = static_cast<SDL_Surface*>(t->pixels());
     if (surface && surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
         if (const SdlSpriteCache::Entry* e = sprites_->get(t, surface, in, l, frame_)) {
-            copy(e->texture, nullptr, SDL_Rect{cx + e->ox, cy + e->oy, e->w, e->h}, e->opaque);
+            const int x = cx + e->ox, y = cy + e->oy;
+            const bool plain = opacity == 255 && !additive;
+            const SDL_Rect solid{x + e->solidX, y + e->solidY, e->solidW, e->solidH};
+            clearIfPending(plain ? &solid : nullptr);
+            if (e->opaque || !plain || e->solidW * e->solidH < kMinSolidArea) {
+                copy(e->texture, nullptr, SDL_Rect{x, y, e->w, e->h}, e->opaque);
+                return;
+            }
+            // A large picture with only its edges partly covered: its inside is copied,
+            // only the edges are blended.
+            const SDL_Rect parts[5] = {
+                {e->solidX, e->solidY, e->solidW, e->solidH},
+                {0, 0, e->w, e->solidY},
+                {0, e->solidY + e->solidH, e->w, e->h - e->solidY - e->solidH},
+                {0, e->solidY, e->solidX, e->solidH},
+                {e->solidX + e->solidW, e->solidY, e->w - e->solidX - e->solidW, e->solidH}};
+            for (int i = 0; i < 5; ++i) {
+                const SDL_Rect& part = parts[i];
+                if (part.w <= 0 || part.h <= 0) continue;
+                copy(e->texture, &part, SDL_Rect{x + part.x, y + part.y, part.w, part.h}, i == 0);
+            }
             return;
         }
     }
+    clearIfPending(nullptr);
 
     // Not cacheable (too large): let SDL scale or turn it.
     SDL_SetTextureBlendMode(tex, blend);
@@ -325,6 +368,7 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
 
 void SdlRenderer::drawRect(const Rect& dst, const Node::Transform& world, const Color4B& color) {
     if (color.a == 0) return;
+    clearIfPending(nullptr);
     const PixelAffine m = toPixels(map_, world);
     const float x0 = dst.origin.x, y0 = dst.origin.y;
     const float x1 = x0 + dst.size.width, y1 = y0 + dst.size.height;
@@ -351,6 +395,7 @@ void SdlRenderer::drawRect(const Rect& dst, const Node::Transform& world, const 
 void SdlRenderer::drawGeometry(Texture* t, const std::vector<Vertex>& vertices,
                                const std::vector<int>& indices, bool additive) {
     if (vertices.empty()) return;
+    clearIfPending(nullptr);
     SDL_Texture* tex = t ? textureFor(t) : nullptr;
     const SDL_BlendMode mode = additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
     if (tex) {
@@ -379,32 +424,32 @@ void SdlRenderer::drawGeometry(Texture* t, const std::vector<Vertex>& vertices,
 // -- the end of a frame ------------------------------------------------------------------
 
 void SdlRenderer::endFrame() {
+    clearIfPending(nullptr);  // nothing was drawn: a black frame
     SDL_RenderFlush(renderer_);
     if (frame_ % 60 == 0) sprites_->trim(frame_);
     if (window_) present();
 }
 
 
-void SdlRenderer::present() {
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(windowRenderer_, &ow, &oh);
-    SDL_SetRenderDrawColor(windowRenderer_, 0, 0, 0, 255);
-    SDL_RenderClear(windowRenderer_);
-    if (target_ && ow > 0 && oh > 0) {
-        const int pitch = targetW_ * 4;
-        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels_.data(), pitch);
-        SDL_UpdateTexture(windowFrame_, nullptr, pixels_.data(), pitch);
-        const SDL_Rect box = letterbox(width_, height_, ow, oh);
-        SDL_RenderCopy(windowRenderer_, windowFrame_, nullptr, &box);
-    }
-    SDL_RenderPresent(windowRenderer_);
-}
+void SdlRenderer::present() { SDL_RenderPresent(renderer_); }
 
-// A window's picture is larger than the frame: shrink the last one into the frame surface.
+// A window's picture is larger than the frame: read the letterbox back and shrink it into
+// the frame surface. (Read after presenting: the software renderer keeps the window's
+// pixels; a GPU driver chosen through SDL_RENDER_DRIVER may not.)
 void SdlRenderer::frameFromWindow() {
-    if (!target_ || pixels_.empty()) return;
-    SDL_Surface* big = SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), targetW_, targetH_, 32,
-                                                          targetW_ * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (box_.w <= 0 || box_.h <= 0) return;
+    pixels_.assign(size_t(box_.w) * size_t(box_.h), 0u);
+    const int pitch = box_.w * 4;
+    SDL_RenderSetViewport(renderer_, nullptr);
+    const bool read =
+        SDL_RenderReadPixels(renderer_, &box_, SDL_PIXELFORMAT_ARGB8888, pixels_.data(), pitch) == 0;
+    SDL_RenderSetViewport(renderer_, &box_);
+    if (!read) {
+        log("renderer: cannot read the window's picture back: %s", SDL_GetError());
+        return;
+    }
+    SDL_Surface* big = SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), box_.w, box_.h, 32,
+                                                          pitch, SDL_PIXELFORMAT_ARGB8888);
     if (!big) return;
     SDL_SoftStretchLinear(big, nullptr, surface_, nullptr);
     SDL_FreeSurface(big);

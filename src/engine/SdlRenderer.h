@@ -1,16 +1,19 @@
 // SdlRenderer: the renderer back-end on SDL's software renderer.
 //
 // Offscreen, every frame is drawn into a software surface of the frame's size. In a
-// window, the frame is drawn at the window's own resolution into the letterbox (the
-// frame's aspect kept, black bars beside or above it) with the same design-to-frame
-// mapping scaled up, then copied into the window pixel for pixel; savePNG shrinks that
-// picture back to the frame's size, so a shot never depends on the window. The window may
-// be resized or made fullscreen freely.
+// window, the frame is drawn by the window's own renderer (the software one unless the
+// user chose another), straight into the window's pixels at the window's resolution,
+// inside the letterbox (the frame's aspect kept, black bars beside or above it) with the
+// same design-to-frame mapping scaled up; savePNG reads that picture back and shrinks it
+// to the frame's size, so a shot never depends on the window. The window may be resized or
+// made fullscreen freely.
 //
 // Textures: each Texture gets one SDL texture per renderer that drew it, made on first
 // use. The renderer forgets its textures when it is destroyed, and a Texture destroyed
 // first removes itself from the renderer, so either may outlive the other.
 #pragma once
+
+#include <SDL_rect.h>
 
 #include <memory>
 #include <string>
@@ -65,19 +68,23 @@ private:
     SdlRenderer() = default;
     bool initSurface(const Size& frameSize);
     SDL_Texture* textureFor(Texture* t);
+    bool initDrawing(SDL_Renderer* renderer);
     void present();
-    bool fitTargetToWindow();
+    bool fitToWindow();
+    // Clears the frame unless done already; `opaqueCover`, in viewport pixels, is an opaque
+    // picture about to be drawn: when it covers the frame, the clear is left out.
+    void clearIfPending(const SDL_Rect* opaqueCover);
     void frameFromWindow();
 
     int width_ = 0, height_ = 0;
-    SDL_Surface* surface_ = nullptr;    // the frame
-    SDL_Renderer* renderer_ = nullptr;  // draws into surface_
+    SDL_Surface* surface_ = nullptr;    // the frame (in a window: the last shot)
+    SDL_Renderer* renderer_ = nullptr;  // draws into surface_, or into the window
+    bool ownsRenderer_ = false;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* windowRenderer_ = nullptr;
-    SDL_Texture* windowFrame_ = nullptr;  // the window's picture, uploaded for presenting
-    SDL_Texture* target_ = nullptr;       // what renderer_ draws into in a window
-    int targetW_ = 0, targetH_ = 0;
-    std::vector<uint32_t> pixels_;        // the last window picture
+    SDL_Rect box_{0, 0, 0, 0};         // the frame's place in the window, in output pixels
+    SDL_Rect view_{0, 0, 0, 0};        // what is drawn into: the frame or the box, from 0,0
+    bool clearPending_ = false;
+    std::vector<uint32_t> pixels_;      // the window's picture read back for a shot
     float outputScale_ = 1.0f;
     bool videoInited_ = false;
     FrameMapping map_;

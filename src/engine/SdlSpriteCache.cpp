@@ -42,6 +42,33 @@ inline Premul sample(const uint32_t* base, int pitch, int w, int h, float u, flo
     return out;
 }
 
+// The opaque rectangle inside a picture whose edges are only partly covered (a picture
+// drawn at a size or place that is not a whole number of pixels): grown from the middle
+// row outwards, then up and down while every row of it stays opaque. Empty when the
+// middle is not opaque (a ring, a turned picture).
+SDL_Rect solidRect(const SDL_Surface* s) {
+    const int w = s->w, h = s->h;
+    auto opaqueAt = [s](int x, int y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                            y * s->pitch);
+        return (row[x] >> 24) == 0xFF;
+    };
+    const int mx = w / 2, my = h / 2;
+    if (w < 3 || h < 3 || !opaqueAt(mx, my)) return {0, 0, 0, 0};
+    int left = mx, right = mx + 1;
+    while (left > 0 && opaqueAt(left - 1, my)) --left;
+    while (right < w && opaqueAt(right, my)) ++right;
+    auto rowOpaque = [&](int y) {
+        for (int x = left; x < right; ++x)
+            if (!opaqueAt(x, y)) return false;
+        return true;
+    };
+    int top = my, bottom = my + 1;
+    while (top > 0 && rowOpaque(top - 1)) --top;
+    while (bottom < h && rowOpaque(bottom)) ++bottom;
+    return {left, top, right - left, bottom - top};
+}
+
 }  // namespace
 
 bool SdlSpriteCache::Key::operator==(const Key& o) const {
@@ -159,11 +186,13 @@ const SdlSpriteCache::Entry* SdlSpriteCache::get(const Texture* texture, SDL_Sur
         }
     }
     if (lock) SDL_UnlockSurface(surface);
+    const SDL_Rect solid = opaque ? SDL_Rect{0, 0, w, h} : solidRect(out);
 
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, out);
     SDL_FreeSurface(out);
     if (!tex) return nullptr;
-    Entry e{tex, ox, oy, w, h, frame, size_t(w) * size_t(h) * 4, opaque};
+    Entry e{tex, ox, oy, w, h, frame, size_t(w) * size_t(h) * 4, opaque,
+            solid.x, solid.y, solid.w, solid.h};
     bytes_ += e.bytes;
     return &entries_.emplace(key, e).first->second;
 }

@@ -29,6 +29,9 @@ public:
         uint64_t lastUsed = 0;
         size_t bytes = 0;
         bool opaque = false;  // every pixel fully covered: may be copied without blending
+        // A rectangle of fully covered pixels inside it (all of it when opaque; empty when
+        // there is none worth the name): copied without blending, the rest blended.
+        int solidX = 0, solidY = 0, solidW = 0, solidH = 0;
     };
 
     explicit SdlSpriteCache(SDL_Renderer* renderer) : renderer_(renderer) {}

@@ -225,6 +225,75 @@ TEST_F(RenderTest, TreeOrderAndLookReachThePixels) {
     }
 }
 
+// Frames drawn one after another by one renderer: each starts black, also when the
+// frame before was all red, unless an opaque picture hides the whole of it. Large
+// pictures whose edges fall between pixels are copied inside and blended at the edges.
+TEST_F(RenderTest, EachFrameStartsBlackUnlessAPictureHidesIt) {
+    struct Case {
+        const char* what;
+        std::function<void(Scene*)> build;
+        std::vector<Expect> expect;
+    };
+    auto big = [](const char* file, float scale, uint8_t opacity = 255,
+                  Color3B tint = {255, 255, 255}) {
+        return [=](Scene* s) {
+            Sprite* p = sprite(file, kCentre);
+            p->setScale(scale);
+            p->setOpacity(opacity);
+            p->setColor(tint);
+            s->addChild(p);
+        };
+    };
+    const Vec2 corner{384 - 250, 512 - 400}, edge{384 + 150, 512};
+    const std::vector<Case> cases = {
+        {"nothing drawn", [](Scene*) {}, {{kCentre, kBlack}, {corner, kBlack}}},
+        {"an opaque picture over part of the frame, edges between pixels",
+         big("white_large.png", 0.8284f), {{kCentre, kWhite}, {edge, kWhite}, {corner, kBlack}}},
+        {"the same, tinted", big("white_large.png", 0.8284f, 255, {0, 255, 0}),
+         {{kCentre, kGreen}, {edge, kGreen}, {corner, kBlack}}},
+        {"an opaque picture over the whole frame", big("white.png", 20.3f),
+         {{kCentre, kWhite}, {corner, kWhite}}},
+        {"a see-through picture over the whole frame", big("white.png", 20.3f, 128),
+         {{kCentre, {128, 128, 128, 255}}, {corner, {128, 128, 128, 255}}}},
+    };
+    writePng("ipad/images/white_large.png", 400, 400, kWhite);
+    auto r = createOffscreenRenderer(frame_);
+    ASSERT_NE(r, nullptr);
+    Scene* red = Scene::create();
+    red->retain();
+    big("red.png", 20.3f)(red);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        renderFrame(*r, red, kNoOverlay);
+        Scene* scene = Scene::create();
+        c.build(scene);
+        renderFrame(*r, scene, kNoOverlay);
+        const std::string png = (root_ / "frames.png").string();
+        ASSERT_TRUE(r->savePNG(png));
+        SDL_Surface* s = IMG_Load(png.c_str());
+        ASSERT_NE(s, nullptr);
+        for (const Expect& e : c.expect) {
+            SCOPED_TRACE("at " + std::to_string(e.design.x) + ", " + std::to_string(e.design.y));
+            expectNear(at(s, e.design), e.colour, 2);
+        }
+        // The picture is shrunk to 226.5 pixels: across its right edge, one opaque pixel
+        // between the picture and black, blended, not copied.
+        if (std::string(c.what).find("part of") != std::string::npos) {
+            const Vec2 f = App::instance().designToFrame(kCentre);
+            int between = 0;
+            for (int x = int(f.x); x < s->w; ++x) {
+                const Color4B px = pixelAt(s, x, int(f.y));
+                EXPECT_GE(px.a, 250) << "x " << x;  // (blending rounds a little)
+                if (px.g != 0 && px.g != 255) ++between;
+            }
+            EXPECT_EQ(between, 1);
+        }
+        SDL_FreeSurface(s);
+        drainAutoreleasePool();
+    }
+    red->release();
+}
+
 TEST_F(RenderTest, OverlayCoversTheWholeFrame) {
     Scene* scene = Scene::create();
     scene->addChild(sprite("red.png", kCentre));
@@ -295,6 +364,15 @@ TEST_F(RenderTest, WindowShowsTheFrameAndMapsTheMouseBack) {
     SDL_GetWindowSize(w, &ww, &wh);
     renderFrame(*r, scene, kNoOverlay);
     EXPECT_LT(r->windowToFrame({5, wh / 2.0f}).x, 0);
+    // The bars are black, also under a picture that hides the whole frame.
+    scene->addChild(sprite("white.png", kCentre));
+    scene->getChildren().back()->setScale(20.3f);
+    renderFrame(*r, scene, kNoOverlay);
+    if (SDL_Surface* shown = SDL_GetWindowSurface(w)) {
+        expectNear(pixelAt(shown, 2, shown->h / 2), kBlack, 0);
+        expectNear(pixelAt(shown, shown->w - 3, shown->h / 2), kBlack, 0);
+        expectNear(pixelAt(shown, shown->w / 2, shown->h / 2), kWhite, 0);
+    }
     EXPECT_NEAR(r->windowToFrame({ww / 2.0f, wh / 2.0f}).x, 197, 2);
     EXPECT_GT(r->windowToFrame({ww - 5.0f, wh / 2.0f}).x, 394);
 }

@@ -106,7 +106,13 @@ void Invariants::checkField(std::vector<std::string>& failures) {
                 failures.push_back(say("a ball outside the walls at (%.1f, %.1f)", p.x, p.y));
             }
         }
-        if (!ball->getFlyStatus() || !moving) continue;
+        // A ball resting on the paddle (before a launch, after a magnet catch) has no band
+        // to come back to; its next launch starts a new flight.
+        if (!ball->getFlyStatus()) {
+            outOfBand_.erase(ball.get());
+            continue;
+        }
+        if (!moving) continue;
         const float v = ball->getVelocity().length();
         // A ball held still (the magnet, a pause) has no speed to check.
         if (v <= 0) {
@@ -123,14 +129,17 @@ void Invariants::checkField(std::vector<std::string>& failures) {
             outOfBand_.erase(ball.get());
             continue;
         }
-        auto [it, fresh] = outOfBand_.try_emplace(ball.get(), OutOfBand{frame_, distance});
-        if (!fresh && frame_ - it->second.since >= BAND_GRACE_FRAMES) {
+        const OutOfBand now{frame_, distance, ball->getBallState()};
+        auto [it, fresh] = outOfBand_.try_emplace(ball.get(), now);
+        // Distances from the bands of two states do not compare.
+        if (!fresh && it->second.state != now.state) it->second = now;
+        else if (!fresh && frame_ - it->second.since >= BAND_GRACE_FRAMES) {
             if (distance >= it->second.distance)
                 failures.push_back(say("a ball at %.0f points per second is not coming back into its band %.0f..%.0f", v,
                                        low, high) +
                                    say(" (state %.0f, %.0f frames out)", ball->getBallState(),
                                        double(frame_ - it->second.since)));
-            it->second = {frame_, distance};
+            it->second = now;
         }
     }
 }

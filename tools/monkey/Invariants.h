@@ -2,8 +2,8 @@
 // walls and top bar unless below the bottom edge; a flying ball's speed inside the band of
 // its state, or, after something threw it out (a slow or fast catch, a paddle hit), on its
 // way back: the correction every 0.23 s nudges it at most three times 10 %, so a ball out
-// of its band must be nearer to it two corrections later; bricksLeft equal to the breakable
-// bricks on the field; lives -1 to 4)
+// of its band must be nearer to it two corrections later, in the same state and flight;
+// bricksLeft equal to the breakable bricks on the field; lives -1 to 4)
 // and in the game state (coins never negative, the unlocked level never falling and rising
 // by at most one at a time, the speed level 1 to 4).
 #pragma once
@@ -24,9 +24,13 @@ public:
 
 private:
     void checkField(std::vector<std::string>& failures);
+    // A ball out of its band: measured against the band of one state in one flight. A new
+    // state (another band) or a new flight (a launch after a rest on the paddle, which may
+    // give back the speed of another state) starts a new record.
     struct OutOfBand {
         long since;      // the frame it was first seen out of its band
         float distance;  // how far out then (points per second)
+        int state;       // the ball's state then
     };
     int lastUnlock_ = -1;
     long frame_ = 0;

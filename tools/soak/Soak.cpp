@@ -4,6 +4,9 @@
 // sampled every simulated minute (after the first tenth of the run it must not grow).
 //
 //   soak [--hours H] [--seed S] [--level-minutes M] [--endless-minutes M]
+//        [--from-run N] [--runs N]
+//   --from-run N starts at run N (its level and seed as in a whole soak; the runs before it
+//   are not played, so the save folder starts empty); --runs N stops after N runs.
 //   exit status 0: no invariant failed and memory held
 #include <unistd.h>
 
@@ -45,12 +48,15 @@ int main(int argc, char** argv) {
     double hours = 10;
     uint64_t seed = 1;
     long levelMinutes = 10, endlessMinutes = 30;
+    long fromRun = 1, runLimit = -1;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--hours") hours = std::atof(argv[i + 1]);
         else if (a == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
         else if (a == "--level-minutes") levelMinutes = std::atol(argv[i + 1]);
         else if (a == "--endless-minutes") endlessMinutes = std::atol(argv[i + 1]);
+        else if (a == "--from-run") fromRun = std::atol(argv[i + 1]);
+        else if (a == "--runs") runLimit = std::atol(argv[i + 1]);
     }
     std::string save = (fs::temp_directory_path() / "tessellon-soak-XXXXXX").string();
     if (!mkdtemp(save.data())) return 3;
@@ -63,8 +69,19 @@ int main(int argc, char** argv) {
     std::map<std::string, long> kinds;
     int level = 1;
     bool endless = false;
+    // Every classic level in turn, then an endless game, then round again.
+    auto nextRun = [&] {
+        if (endless) {
+            endless = false;
+            level = 1;
+        } else if (++level > play::LEVEL_FILE_COUNT) {
+            endless = true;
+        }
+    };
+    for (; runs + 1 < fromRun; ++runs) nextRun();
+    const long firstRun = runs;
 
-    while (frames < totalFrames) {
+    while (frames < totalFrames && (runLimit < 0 || runs - firstRun < runLimit)) {
         GameOptions& options = GameOptions::instance();
         options.autoplay = true;
         options.drops = true;
@@ -104,19 +121,13 @@ int main(int argc, char** argv) {
         if (std::strcmp(result, "win") == 0) ++wins;
         else if (std::strcmp(result, "over") == 0) ++overs;
         if (endless) ++endlessRuns;
-        // Every classic level in turn, then an endless game, then round again.
-        if (endless) {
-            endless = false;
-            level = 1;
-        } else if (++level > play::LEVEL_FILE_COUNT) {
-            endless = true;
-        }
+        nextRun();
     }
     const bool grew = peakMb > warmMb + GROWTH_ALLOWED_MB;
     for (const auto& [kind, n] : kinds) std::printf("soak: %ld frames with \"%s...\"\n", n, kind.c_str());
     std::printf("soak: %.2f simulated hours (%ld frames), %ld runs (%ld endless), %ld won, %ld lost, "
                 "%ld play frames and %ld ball checks, %ld balls left the walls, %ld invariant failures\n",
-                double(frames) / (60.0 * FRAMES_PER_MINUTE), frames, runs, endlessRuns, wins, overs,
+                double(frames) / (60.0 * FRAMES_PER_MINUTE), frames, runs - firstRun, endlessRuns, wins, overs,
                 invariants.playFramesChecked(), invariants.ballChecks(), invariants.escapes(), failures);
     std::printf("soak: resident memory %.1f MB after warm-up, %.1f MB at most after, %.1f MB at the end%s\n", warmMb,
                 peakMb, lastMb, grew ? " (GREW)" : "");
