@@ -229,7 +229,9 @@ public:
     }
 
 private:
-    size_t home(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_; }
+    size_t home(uint64_t key) const {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+    }
     void grow() {
         std::vector<uint64_t> old(std::max<size_t>(64, slots_.size() * 2), 0);
         old.swap(slots_);
@@ -451,7 +453,8 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
         }
         p->velocity = toPoints(p->body->GetLinearVelocity());
         p->body->GetUserData().pointer = 0;
-        for (b2Fixture* f = p->body->GetFixtureList(); f; f = f->GetNext()) f->GetUserData().pointer = 0;
+        for (b2Fixture* f = p->body->GetFixtureList(); f; f = f->GetNext())
+            f->GetUserData().pointer = 0;
         if (busy) doomed.push_back(p->body);
         else world.DestroyBody(p->body);
         p->body = nullptr;
@@ -565,8 +568,9 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
             const float r = a.radius + b.radius;
             return d.LengthSquared() < r * r;
         }
-        return b2TestOverlap(a.body->GetFixtureList()->GetShape(), 0, b.body->GetFixtureList()->GetShape(),
-                             0, a.body->GetTransform(), b.body->GetTransform());
+        return b2TestOverlap(a.body->GetFixtureList()->GetShape(), 0,
+                             b.body->GetFixtureList()->GetShape(), 0, a.body->GetTransform(),
+                             b.body->GetTransform());
     }
 
     // The pairs among the extents noted this step.
@@ -593,14 +597,17 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
             size_t count = 0;
             for (size_t j = i + 1; j < n && sweep[j].minX <= e.maxX; ++j) {
                 met[count] = static_cast<uint32_t>(j);
-                count += (sweep[j].minY <= e.maxY) & (sweep[j].maxY >= e.minY);
+                count += static_cast<size_t>(sweep[j].minY <= e.maxY) &
+                         static_cast<size_t>(sweep[j].maxY >= e.minY);
             }
             for (size_t k = 0; k < count; ++k) {
                 const size_t j = met[k];
                 const Extent& ee = extents[byLeft[i].second];
                 const Extent& oe = extents[byLeft[j].second];
-                const bool bounce = (ee.category & oe.collision) != 0 && (oe.category & ee.collision) != 0;
-                const bool report = (ee.category & oe.contactTest) != 0 && (oe.category & ee.contactTest) != 0;
+                const bool bounce =
+                    (ee.category & oe.collision) != 0 && (oe.category & ee.collision) != 0;
+                const bool report =
+                    (ee.category & oe.contactTest) != 0 && (oe.category & ee.contactTest) != 0;
                 if (bounce || !report || !overlap(ee, oe)) continue;
                 // The body made first is A.
                 const bool eFirst = ee.serial < oe.serial;

@@ -106,7 +106,8 @@ struct MaskChange {
 
 void PrintTo(const MaskChange& c, std::ostream* os) { *os << c.name; }
 
-class DynamicMaskChange : public PhysicsFixture, public ::testing::WithParamInterface<MaskChange> {};
+class DynamicMaskChange : public PhysicsFixture,
+                          public ::testing::WithParamInterface<MaskChange> {};
 
 TEST_P(DynamicMaskChange, DecidesWhetherTwoBallsMeet) {
     const MaskChange& c = GetParam();
@@ -131,7 +132,9 @@ TEST_P(DynamicMaskChange, DecidesWhetherTwoBallsMeet) {
 INSTANTIATE_TEST_SUITE_P(Balls, DynamicMaskChange,
                          ::testing::Values(MaskChange{"MadeToBounce", kAll, true},
                                            MaskChange{"MadeToPass", kBallCollision, false}),
-                         [](const ::testing::TestParamInfo<MaskChange>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<MaskChange>& p) {
+                             return std::string(p.param.name);
+                         });
 
 }  // namespace
 }  // namespace physics_test

@@ -234,7 +234,9 @@ TEST_F(PhysicsFixture, CrowdOfPassingBallsReportsEachPairOncePerMeeting) {
         const float a = 2 * kPi * static_cast<float>(i) / kBalls;
         balls.back()->getPhysicsBody()->setVelocity({500 * std::cos(a), 500 * std::sin(a)});
     }
-    auto indexOf = [&](const Node* n) { return std::find(balls.begin(), balls.end(), n) - balls.begin(); };
+    auto indexOf = [&](const Node* n) {
+        return std::find(balls.begin(), balls.end(), n) - balls.begin();
+    };
     std::vector<std::vector<int>> heard(kBalls, std::vector<int>(kBalls, 0));
     world.addContactBeginListener(balls.front(), [&](engine::PhysicsContact& c) {
         const auto a = indexOf(c.getNodeA()), b = indexOf(c.getNodeB());
@@ -248,7 +250,8 @@ TEST_F(PhysicsFixture, CrowdOfPassingBallsReportsEachPairOncePerMeeting) {
     };
     steps(60);  // all apart after a second
     everyPairHeard(1);
-    for (Node* ball : balls) ball->getPhysicsBody()->setVelocity(ball->getPhysicsBody()->getVelocity() * -1.0f);
+    for (Node* ball : balls)
+        ball->getPhysicsBody()->setVelocity(ball->getPhysicsBody()->getVelocity() * -1.0f);
     steps(120);  // back through the point and apart on the other side
     everyPairHeard(2);
 }
