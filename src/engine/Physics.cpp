@@ -26,17 +26,6 @@
 
 #include "engine/Node.h"
 
-// Box2D times every step and every island it solves for its profile (b2World::GetProfile),
-// reading the clock half a dozen times an island. Each ball that touches nothing is an
-// island of its own, so with a few hundred balls that is a few thousand clock reads a step,
-// about a tenth of the step. Nothing reads the profile, and the simulation never looks at
-// the timer: the program's own timer, which reads no clock, takes the place of the
-// library's (the library calls it through its symbol table; a Box2D linked statically
-// would report it as defined twice).
-b2Timer::b2Timer() {}
-void b2Timer::Reset() {}
-float b2Timer::GetMilliseconds() const { return 0.0f; }
-
 namespace engine {
 
 namespace {
