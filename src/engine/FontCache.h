@@ -3,7 +3,8 @@
 // Fonts are named by bare file name and found through the search folders. A font that is
 // missing or cannot be opened is said once in the log (naming it) and replaced by the
 // first font of the data root's "fonts" folder; an empty name means that first font,
-// silently. The fonts stay open until clear() (or the process ends).
+// silently. The fonts stay open until clear(), or until the cache goes at the end of the
+// process.
 #pragma once
 
 #include <map>
@@ -18,6 +19,7 @@ namespace engine {
 class FontCache {
 public:
     static FontCache& instance();
+    ~FontCache() { clear(); }
     // The font for `name` at `pointSize` (pixels of em height); nullptr when there is no
     // usable font at all.
     _TTF_Font* font(const std::string& name, int pointSize);

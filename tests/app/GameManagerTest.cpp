@@ -12,6 +12,7 @@
 #include "engine/Audio.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
+#include "engine/Ref.h"
 #include "engine/Store.h"
 
 namespace fs = std::filesystem;
@@ -54,6 +55,9 @@ protected:
     }
     void TearDown() override {
         Common::forgetGameState();
+        // Scenes the navigation made go with the frame's pool, which no frame drains here.
+        engine::App::instance().reset();
+        engine::drainAutoreleasePool();
         fs::remove_all(dir);
     }
 
