@@ -35,6 +35,20 @@ constexpr long FRAMES_PER_MINUTE = 60 * 60;
 // Memory may settle a little after warm-up (allocator pools); more than this is growth.
 constexpr double GROWTH_ALLOWED_MB = 8.0;
 
+// Under the address sanitizer the resident memory holds its quarantine of freed blocks and
+// its shadow memory, which fill up over hours: growth is not judged there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool JUDGE_GROWTH = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool JUDGE_GROWTH = false;
+#else
+constexpr bool JUDGE_GROWTH = true;
+#endif
+#else
+constexpr bool JUDGE_GROWTH = true;
+#endif
+
 double residentMb() {
     std::ifstream in("/proc/self/statm");
     long pages = 0, resident = 0;
@@ -123,14 +137,14 @@ int main(int argc, char** argv) {
         if (endless) ++endlessRuns;
         nextRun();
     }
-    const bool grew = peakMb > warmMb + GROWTH_ALLOWED_MB;
+    const bool grew = JUDGE_GROWTH && peakMb > warmMb + GROWTH_ALLOWED_MB;
     for (const auto& [kind, n] : kinds) std::printf("soak: %ld frames with \"%s...\"\n", n, kind.c_str());
     std::printf("soak: %.2f simulated hours (%ld frames), %ld runs (%ld endless), %ld won, %ld lost, "
                 "%ld play frames and %ld ball checks, %ld balls left the walls, %ld invariant failures\n",
                 double(frames) / (60.0 * FRAMES_PER_MINUTE), frames, runs - firstRun, endlessRuns, wins, overs,
                 invariants.playFramesChecked(), invariants.ballChecks(), invariants.escapes(), failures);
     std::printf("soak: resident memory %.1f MB after warm-up, %.1f MB at most after, %.1f MB at the end%s\n", warmMb,
-                peakMb, lastMb, grew ? " (GREW)" : "");
+                peakMb, lastMb, grew ? " (GREW)" : JUDGE_GROWTH ? "" : " (not judged under the address sanitizer)");
     std::error_code ec;
     fs::remove_all(save, ec);
     return failures == 0 && !grew ? 0 : 1;
