@@ -13,6 +13,7 @@
 #include "engine/Random.h"
 #include "engine/Sprite.h"
 #include "screens/ButtonTags.h"
+#include "screens/ButtonWiring.h"
 #include "screens/MenuTheme.h"
 
 namespace {
@@ -179,15 +180,11 @@ void MapLevel::addClouds() {
 
 void MapLevel::setMoreTouchEventForAllButtons(engine::Node* parent, const std::string& name, int tag,
                                               bool uniform) {
-    if (!parent) return;
-    engine::Node* child = parent->getChildByName(name);
-    if (!child) return;
-    child->setTag(tag);
-    if (auto* button = dynamic_cast<engine::Button*>(child)) {
-        button->addTouchEventListener([this](engine::Node* sender, engine::Button::TouchEventType type) {
+    engine::Node* child =
+        wireChildButton(parent, name, tag, [this](engine::Node* sender, engine::Button::TouchEventType type) {
             moreTouchEventListener(sender, type);
         });
-    }
+    if (!child) return;
     const engine::Vec2 s = screenScale();
     child->setScale(s.x, uniform ? s.x : s.y);
 }

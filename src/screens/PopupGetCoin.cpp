@@ -4,6 +4,7 @@
 #include "app/GameManager.h"
 #include "app/SoundNames.h"
 #include "screens/ButtonTags.h"
+#include "screens/ButtonWiring.h"
 #include "screens/SceneParent.h"
 
 namespace {
@@ -65,16 +66,9 @@ void PopupGetCoin::moreMethod() {
 }
 
 void PopupGetCoin::setTouchForButton(engine::Node* parent, const std::string& name, int tag) {
-    if (!parent) return;
-    engine::Node* child = parent->getChildByName(name);
-    if (!child) return;
-    child->setTag(tag);
-    if (auto* button = dynamic_cast<engine::Button*>(child)) {
-        button->addTouchEventListener(
-            [this](engine::Node* sender, engine::Button::TouchEventType type) {
-                moreTouchEventListener(sender, type);
-            });
-    }
+    wireChildButton(parent, name, tag, [this](engine::Node* sender, engine::Button::TouchEventType type) {
+        moreTouchEventListener(sender, type);
+    });
 }
 
 void PopupGetCoin::moreTouchEventListener(engine::Node* sender, engine::Button::TouchEventType type) {

@@ -12,6 +12,7 @@
 #include "engine/App.h"
 #include "engine/Layout.h"
 #include "screens/ButtonTags.h"
+#include "screens/ButtonWiring.h"
 
 namespace {
 
@@ -55,19 +56,14 @@ void PopupParent::loadAndDrawLayer(const std::string& file) {
 
 void PopupParent::setTouchEventForAllButtons(engine::Node* parent, const std::string& name, int tag,
                                              bool) {
-    if (!parent) return;
-    engine::Node* child = parent->getChildByName(name);
+    engine::Node* child =
+        wireChildButton(parent, name, tag, [this](engine::Node* sender, engine::Button::TouchEventType type) {
+            touchEventListener(sender, type);
+        });
     if (!child) return;
     GameManager* gm = GameManager::sharedGameManager();
     if (tag == BTN_TAG_MUSIC) showSwitch(child, gm->getMusicStatus());
     if (tag == BTN_TAG_SOUND) showSwitch(child, gm->getAudioStatus());
-    child->setTag(tag);
-    if (auto* button = dynamic_cast<engine::Button*>(child)) {
-        button->addTouchEventListener(
-            [this](engine::Node* sender, engine::Button::TouchEventType type) {
-                touchEventListener(sender, type);
-            });
-    }
 }
 
 void PopupParent::touchEventListener(engine::Node* sender, engine::Button::TouchEventType type) {

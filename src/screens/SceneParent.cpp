@@ -10,6 +10,7 @@
 #include "engine/App.h"
 #include "engine/Layout.h"
 #include "screens/ButtonTags.h"
+#include "screens/ButtonWiring.h"
 
 namespace {
 
@@ -52,16 +53,11 @@ void SceneParent::loadAndDrawLayer(const std::string& file) {
 
 void SceneParent::setTouchEventForAllButtons(engine::Node* parent, const std::string& name, int tag,
                                              bool uniform) {
-    if (!parent) return;
-    engine::Node* child = parent->getChildByName(name);
+    engine::Node* child =
+        wireChildButton(parent, name, tag, [this](engine::Node* sender, engine::Button::TouchEventType type) {
+            touchEventListener(sender, type);
+        });
     if (!child) return;
-    child->setTag(tag);
-    if (auto* button = dynamic_cast<engine::Button*>(child)) {
-        button->addTouchEventListener(
-            [this](engine::Node* sender, engine::Button::TouchEventType type) {
-                touchEventListener(sender, type);
-            });
-    }
     const engine::Size visible = GameManager::sharedGameManager()->getVisibleSize();
     const engine::Size design = engine::App::instance().getDesignSize();
     const float sx = visible.width / design.width;
