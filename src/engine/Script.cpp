@@ -396,6 +396,12 @@ bool ScriptRunner::execute(const Command& c) {
             return false;
         }
         out << formatDump(scene ? dumpNode(scene, true) : Json::object()) << "\n";
+        // A full disk shows only when the buffer goes out.
+        out.close();
+        if (out.fail()) {
+            fail(c, "dump " + c.args[0] + ": cannot write the file", 1);
+            return false;
+        }
     } else if (c.verb == "expect") {
         const std::string& path = c.args[0];
         const std::string& prop = c.args[1];

@@ -477,11 +477,13 @@ bool SdlRenderer::isFullscreen() const {
 bool SdlRenderer::savePNG(const std::string& path) {
     SDL_RenderFlush(renderer_);
     if (window_) frameFromWindow();
-    if (IMG_SavePNG(surface_, path.c_str()) != 0) {
-        log("renderer: cannot write %s: %s", path.c_str(), IMG_GetError());
-        return false;
-    }
-    return true;
+    SDL_RWops* out = SDL_RWFromFile(path.c_str(), "wb");
+    // The file is closed here, not by the encoder, so that a write the disk refused at the
+    // end (a full disk shows only when the buffer goes out) counts as a failure too.
+    bool ok = out && IMG_SavePNG_RW(surface_, out, 0) == 0;
+    if (out && SDL_RWclose(out) != 0) ok = false;
+    if (!ok) log("renderer: cannot write %s: %s", path.c_str(), SDL_GetError());
+    return ok;
 }
 
 bool SdlRenderer::readPixel(int x, int y, Color4B& out) const {

@@ -105,6 +105,16 @@ TEST_F(CommandLineTest, ExpectPassesAndFailsWithWhatItFound) {
     EXPECT_NE(r.output.find("found \"scene\""), std::string::npos) << r.output;
 }
 
+TEST_F(CommandLineTest, ShotOrDumpThatCannotBeWrittenExitsOne) {
+    // /dev/full opens but refuses every write: the failure shows only when the data goes out.
+    for (const char* line : {"shot /dev/full", "dump /dev/full", "shot no_such_folder/a.png",
+                             "dump no_such_folder/a.json"}) {
+        const RunResult r = run("--script '" + script(std::string("wait 2\n") + line + "\nwait 2\n") + "'");
+        EXPECT_EQ(r.exitCode, 1) << line << "\n" << r.output;
+        EXPECT_NE(r.output.find(":2:"), std::string::npos) << line << "\n" << r.output;
+    }
+}
+
 TEST_F(CommandLineTest, BadScriptLinesAndBadOptionsExitTwo) {
     struct Case {
         std::string args;
