@@ -7,6 +7,7 @@
 #include "app/GameOptions.h"
 #include "engine/App.h"
 #include "engine/Script.h"
+#include "engine/Store.h"
 
 namespace {
 
@@ -142,6 +143,19 @@ int main(int argc, char** argv) {
     if (!scriptFile.empty() && !script.load(scriptFile)) {
         std::fprintf(stderr, "%s\n", script.error().c_str());
         return engine::ScriptRunner::EXIT_PARSE_ERROR;
+    }
+
+    // One save folder, one game: a second game would lose coins to the first.
+    const std::string saveDir = options.saveDir.empty() ? engine::defaultSaveDir() : options.saveDir;
+    engine::SaveFolderLock saveLock;
+    if (saveLock.take(saveDir) == engine::SaveFolderLock::Result::InUse) {
+        const std::string by =
+            saveLock.holder() > 0 ? " (process " + std::to_string(saveLock.holder()) + ")" : std::string();
+        std::fprintf(stderr,
+                     "tessellon: the save folder %s is in use by another game%s; close that one first, or give "
+                     "this one its own folder with --save DIR\n",
+                     saveDir.c_str(), by.c_str());
+        return engine::SaveFolderLock::EXIT_IN_USE;
     }
 
     engine::App& app = engine::App::instance();

@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
 
@@ -48,6 +50,35 @@ bool controlOfKey(KeyCode k, Control& c, DesktopControls::Source& s) {
         default: return false;
     }
 }
+// The signal that asked the run to end (SIGTERM, SIGINT), 0 while none came. The handler
+// only records it: the frame loop ends the run as it would on end(), so the shutdown hooks
+// (the report) run and the store is closed.
+volatile std::sig_atomic_t endingSignal = 0;
+
+extern "C" void recordEndingSignal(int sig) { endingSignal = sig; }
+
+// Installs the handler for the run and puts the old ones back after it.
+class EndingSignals {
+public:
+    EndingSignals() {
+        endingSignal = 0;
+        struct sigaction sa {};
+        sa.sa_handler = recordEndingSignal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGTERM, &sa, &oldTerm_);
+        sigaction(SIGINT, &sa, &oldInt_);
+    }
+    ~EndingSignals() {
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+        sigaction(SIGINT, &oldInt_, nullptr);
+    }
+    EndingSignals(const EndingSignals&) = delete;
+    EndingSignals& operator=(const EndingSignals&) = delete;
+
+private:
+    struct sigaction oldTerm_ {};
+    struct sigaction oldInt_ {};
+};
 }  // namespace
 
 struct App::Impl {
@@ -432,8 +463,16 @@ void App::start(ApplicationDelegate& delegate) {
 }
 
 int App::run(ApplicationDelegate& delegate) {
+    // Before SDL starts: it leaves alone the handlers it finds in place.
+    EndingSignals signals;
     start(delegate);
     while (!ending_ && (options_.maxFrames < 0 || static_cast<long>(frames_) < options_.maxFrames)) {
+        if (const int sig = endingSignal) {
+            log("app: ended by signal %d (%s)", sig, sig == SIGTERM ? "SIGTERM" : "SIGINT");
+            // The shell's way of saying a signal ended the program.
+            if (exitCode_ == 0) exitCode_ = 128 + sig;
+            break;
+        }
         if (options_.render == RenderMode::Window) {
             const auto now = std::chrono::steady_clock::now();
             const double elapsed = std::chrono::duration<double>(now - impl_->lastFrame).count();
@@ -537,6 +576,8 @@ void App::runFrame(int steps, bool present) {
     for (auto& t : tasks) {
         if (t) t();
     }
+    // Changes the save file could not take while another program held it.
+    if (m.store) m.store->flush();
 
     // A minimised window shows nothing: no drawing while in the background.
     if (present && !m.inBackground) renderNow();

@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <sys/file.h>
 #include <pwd.h>
 #include <string>
 #include <system_error>
@@ -21,7 +24,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* STORE_FILE_NAME = "progress.db";
+constexpr const char* LOCK_FILE_NAME = "progress.lock";
+// Opening and reading may wait this long for another program that holds the file; a
+// write never waits on the frame loop: it is kept and tried again on the next frame.
 constexpr int BUSY_TIMEOUT_MS = 2000;
+constexpr int READ_BUSY_TIMEOUT_MS = 250;
+constexpr int WRITE_BUSY_TIMEOUT_MS = 0;
+// At closing, the kept changes get one last, longer wait.
+constexpr int CLOSE_BUSY_TIMEOUT_MS = 2000;
 
 // Reads give defaults and writes do nothing: used when no store file can be opened.
 class UnavailableStore : public Store {
@@ -38,6 +48,14 @@ public:
     SqliteStore(sqlite3* db, sqlite3_stmt* select, sqlite3_stmt* upsert, std::string path)
         : db_(db), select_(select), upsert_(upsert), path_(std::move(path)) {}
     ~SqliteStore() override {
+        if (!pending_.empty()) {
+            sqlite3_busy_timeout(db_, CLOSE_BUSY_TIMEOUT_MS);
+            if (!writePending()) {
+                log("store: %zu changes could not be written to %s (the file is still held by another "
+                    "program): they are lost",
+                    pending_.size(), path_.c_str());
+            }
+        }
         sqlite3_finalize(select_);
         sqlite3_finalize(upsert_);
         sqlite3_close(db_);
@@ -53,10 +71,21 @@ public:
         return read(key, v) ? v != 0 : defaultValue;
     }
     void setBool(const std::string& key, bool value) override { write(key, value ? 1 : 0); }
+    void flush() override {
+        if (pending_.empty()) return;
+        sqlite3_busy_timeout(db_, WRITE_BUSY_TIMEOUT_MS);
+        if (writePending()) log("store: the changes kept while %s was held are written", path_.c_str());
+    }
     bool isAvailable() const override { return true; }
 
 private:
     bool read(const std::string& key, sqlite3_int64& out) {
+        // A change not yet in the file is the value.
+        if (auto it = pending_.find(key); it != pending_.end()) {
+            out = it->second;
+            return true;
+        }
+        sqlite3_busy_timeout(db_, READ_BUSY_TIMEOUT_MS);
         sqlite3_reset(select_);
         sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
         const int rc = sqlite3_step(select_);
@@ -73,22 +102,66 @@ private:
     }
 
     // Outside an explicit transaction each statement is its own committed transaction, so
-    // the value is on disk (synchronous=FULL) when step returns.
+    // the value is on disk (synchronous=FULL) when step returns. While another program holds
+    // the file the change is kept (the last value of each key) and written with the kept
+    // ones on a later write or flush, so that the frame loop never waits for the file.
     void write(const std::string& key, sqlite3_int64 value) {
+        sqlite3_busy_timeout(db_, WRITE_BUSY_TIMEOUT_MS);
+        if (!pending_.empty()) {
+            pending_[key] = value;
+            writePending();
+            return;
+        }
+        const int rc = upsert(key, value);
+        if (rc == SQLITE_DONE) return;
+        if (isBusy(rc)) {
+            pending_[key] = value;
+            log("store: %s is held by another program: changes are kept and written when it lets go",
+                path_.c_str());
+            return;
+        }
+        log("store: writing \"%s\" to %s failed: %s", key.c_str(), path_.c_str(), sqlite3_errmsg(db_));
+    }
+
+    static bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+    int upsert(const std::string& key, sqlite3_int64 value) {
         sqlite3_reset(upsert_);
         sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(upsert_, 2, value);
-        if (sqlite3_step(upsert_) != SQLITE_DONE) {
-            log("store: writing \"%s\" to %s failed: %s", key.c_str(), path_.c_str(), sqlite3_errmsg(db_));
-        }
+        const int rc = sqlite3_step(upsert_);
         sqlite3_reset(upsert_);
         sqlite3_clear_bindings(upsert_);
+        return rc;
+    }
+
+    // All kept changes in one transaction; true when they are in the file. A failure other
+    // than the file being held drops them with a log line, as a single write would.
+    bool writePending() {
+        int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            for (const auto& [key, value] : pending_) {
+                rc = upsert(key, value);
+                if (rc != SQLITE_DONE) break;
+            }
+            if (rc == SQLITE_DONE) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        if (rc == SQLITE_OK) {
+            pending_.clear();
+            return true;
+        }
+        if (isBusy(rc)) return false;
+        log("store: writing %zu kept changes to %s failed: %s", pending_.size(), path_.c_str(), sqlite3_errmsg(db_));
+        pending_.clear();
+        return false;
     }
 
     sqlite3* db_;
     sqlite3_stmt* select_;
     sqlite3_stmt* upsert_;
     std::string path_;
+    std::map<std::string, sqlite3_int64> pending_;  // changes the file could not take yet
 };
 
 enum class OpenResult { Ok, Broken, CannotOpen };
@@ -199,6 +272,35 @@ std::unique_ptr<Store> openSqliteStore(const std::string& dir) {
     result = tryOpen(path, store, why);
     if (result == OpenResult::Ok) return store;
     return unavailable(path, why);
+}
+
+SaveFolderLock::~SaveFolderLock() {
+    if (fd_ >= 0) close(fd_);
+}
+
+SaveFolderLock::Result SaveFolderLock::take(const std::string& dir) {
+    std::error_code ec;
+    if (!dir.empty()) fs::create_directories(dir, ec);
+    const std::string path = (dir.empty() ? std::string(".") : dir) + "/" + LOCK_FILE_NAME;
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return Result::NoFolder;  // the store will say it cannot be opened either
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool inUse = errno == EWOULDBLOCK;
+        char buf[32] = {};
+        const ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
+        holder_ = n > 0 ? std::atol(buf) : 0;
+        close(fd);
+        return inUse ? Result::InUse : Result::NoFolder;
+    }
+    // The holder's process number, for the message of a second game.
+    const std::string pid = std::to_string(static_cast<long>(getpid())) + "\n";
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+        // The lock holds all the same; only the message would lack the number.
+    }
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+    holder_ = getpid();
+    return Result::Taken;
 }
 
 std::string defaultSaveDir() {

@@ -20,13 +20,39 @@ public:
     virtual void setInteger(const std::string& key, int value) = 0;
     virtual bool getBool(const std::string& key, bool defaultValue = false) = 0;
     virtual void setBool(const std::string& key, bool value) = 0;
-    // Writes are durable already; kept for callers that flush explicitly.
+    // Writes the changes kept while another program held the file (the frame loop calls it
+    // every frame); nothing to do when there are none: every other write is durable already.
     virtual void flush() {}
     virtual bool isAvailable() const = 0;
 };
 
 // Opens (or creates) "<dir>/progress.db". `dir` is created when missing.
 std::unique_ptr<Store> openSqliteStore(const std::string& dir);
+// One save folder, one game: a claim on "<dir>/progress.lock" for as long as the object
+// lives (an advisory lock; the system lets go of it when the process ends, kill -9 too).
+// A second game on the same folder would read, change and write back the same coins.
+class SaveFolderLock {
+public:
+    // The program's exit status when the folder is taken by another game.
+    static constexpr int EXIT_IN_USE = 4;
+    enum class Result {
+        Taken,     // this process holds the folder now
+        InUse,     // another process holds it (holder() tells which, 0 when unknown)
+        NoFolder,  // no lock file can be made (a read-only place): nothing to claim
+    };
+    SaveFolderLock() = default;
+    ~SaveFolderLock();
+    SaveFolderLock(const SaveFolderLock&) = delete;
+    SaveFolderLock& operator=(const SaveFolderLock&) = delete;
+    // Creates `dir` when missing.
+    Result take(const std::string& dir);
+    long holder() const { return holder_; }
+
+private:
+    int fd_ = -1;
+    long holder_ = 0;
+};
+
 // The default folder: $XDG_DATA_HOME/tessellon, else ~/.local/share/tessellon.
 std::string defaultSaveDir();
 

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +122,46 @@ TEST_F(StoreTest, UnopenableFolderGivesDefaultsIgnoresWritesAndSaysSoOnce) {
     EXPECT_EQ(store->getInteger("Visible_Gold"), 0);
     EXPECT_TRUE(store->getBool("KEY_AUDIO", true));
     EXPECT_EQ(logLinesWith("store:").size(), 1u);
+}
+
+// Another program (a backup tool, a second connection) holds the file's write lock: the
+// game's writes must neither wait for it on the frame loop nor be lost.
+TEST_F(StoreTest, WritesWhileAnotherProgramHoldsTheFileAreKeptAndWrittenWhenItLetsGo) {
+    auto store = engine::openSqliteStore(dir);
+    store->setInteger("Visible_Gold", 500);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/progress.db").c_str(), &other), SQLITE_OK);
+    auto valueInFile = [&](const char* key) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(other, "SELECT value FROM kv WHERE key = ?1", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+        const long long v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+        sqlite3_finalize(st);
+        return v;
+    };
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    store->setInteger("Visible_Gold", 420);
+    store->setBool("KEY_MUSICS", false);
+    store->setInteger("Visible_Gold", 410);
+    store->flush();  // a frame while the file is still held
+    // The game goes on with its own changes; the file has none of them yet.
+    EXPECT_EQ(store->getInteger("Visible_Gold"), 410);
+    EXPECT_FALSE(store->getBool("KEY_MUSICS", true));
+    EXPECT_EQ(valueInFile("Visible_Gold"), 500);
+    EXPECT_EQ(logLinesWith("held by another program").size(), 1u);
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->flush();  // the next frame
+    EXPECT_EQ(valueInFile("Visible_Gold"), 410);
+    EXPECT_EQ(valueInFile("KEY_MUSICS"), 0);
+    EXPECT_EQ(logLinesWith("are written").size(), 1u);
+    sqlite3_close(other);
+
+    store.reset();
+    store = engine::openSqliteStore(dir);
+    EXPECT_EQ(store->getInteger("Visible_Gold"), 410);
 }
 
 TEST(StoreDefaultDir, FollowsXdgDataHomeThenHome) {

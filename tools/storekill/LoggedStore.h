@@ -15,6 +15,7 @@ public:
     void setInteger(const std::string& key, int value) override;
     bool getBool(const std::string& key, bool defaultValue) override { return inner_->getBool(key, defaultValue); }
     void setBool(const std::string& key, bool value) override;
+    void flush() override { inner_->flush(); }
     bool isAvailable() const override { return inner_->isAvailable(); }
 
 private:
