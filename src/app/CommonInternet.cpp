@@ -137,6 +137,8 @@ void CommonInternet::onProbeAnswer(const engine::HttpResponse* response) {
     if (!response || !response->succeeded) {
         isConnectAviable = false;
         engine::log("No internet connection");
+        if (response && !response->error.empty())
+            engine::log("probe: %s failed: %s", GameConfig::get().probeUrl.c_str(), response->error.c_str());
     } else {
         isConnectAviable = true;
         engine::log("Internet connection available");

@@ -77,6 +77,11 @@ GameConfig GameConfig::parse(const std::string& text, const std::string& source)
         return c;
     }
     readString(doc, "probeUrl", c.probeUrl, source);
+    // Kept as written (the probe then fails and says why), but a typo is pointed out now.
+    if (c.probeUrl.rfind("http://", 0) != 0 && c.probeUrl.rfind("https://", 0) != 0)
+        engine::log("config: %s: \"probeUrl\" \"%s\" is not an http:// or https:// address: the game will "
+                    "play offline",
+                    source.c_str(), c.probeUrl.c_str());
     readString(doc, "shareLinkIos", c.shareLinkIos, source);
     readString(doc, "shareLinkAndroid", c.shareLinkAndroid, source);
     readString(doc, "rateLinkIos", c.rateLinkIos, source);

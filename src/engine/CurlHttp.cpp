@@ -4,11 +4,15 @@
 // callback never runs even when its answer was already on the way.
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "engine/App.h"
@@ -32,19 +36,68 @@ struct Transfer {
     uint64_t generation = 0;
     CURL* easy = nullptr;
     std::string body;
+    bool tooLarge = false;
     char error[CURL_ERROR_SIZE] = {};
 };
 
+// Keeps the first HTTP_MAX_BODY_BYTES of the answer; past that the transfer is cut (a
+// write callback that takes less than it is given ends it).
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->body.append(data, size * count);
-    return size * count;
+    Transfer* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    const size_t room = HTTP_MAX_BODY_BYTES - std::min(t->body.size(), HTTP_MAX_BODY_BYTES);
+    if (n > room) {
+        t->body.append(data, room);
+        t->tooLarge = true;
+        return room;
+    }
+    t->body.append(data, n);
+    return n;
+}
+
+// Why a transfer failed, in words a log reader can act on.
+std::string reasonOf(CURLcode result, const Transfer& t) {
+    std::string why;
+    switch (result) {
+        case CURLE_OPERATION_TIMEDOUT: why = "timed out"; break;
+        case CURLE_COULDNT_CONNECT: why = "connection refused"; break;
+        case CURLE_COULDNT_RESOLVE_HOST: why = "host not found"; break;
+        case CURLE_UNSUPPORTED_PROTOCOL: why = "not an http or https address"; break;
+        case CURLE_URL_MALFORMAT: why = "not a valid address"; break;
+        case CURLE_TOO_MANY_REDIRECTS: why = "too many redirects"; break;
+        default: break;
+    }
+    const std::string detail = t.error[0] ? t.error : curl_easy_strerror(result);
+    return why.empty() ? detail : why + " (" + detail + ")";
+}
+
+// Only http and https addresses are asked for: no guessing of a scheme for a bare host.
+bool hasWebScheme(const std::string& url) {
+    auto startsWith = [&](const char* p) {
+        const size_t n = std::strlen(p);
+        if (url.size() <= n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return false;
+        return true;
+    };
+    return startsWith("http://") || startsWith("https://");
 }
 
 class CurlHttp : public HttpClient {
 public:
-    CurlHttp() : generation_(std::make_shared<std::atomic<uint64_t>>(0)) {
+    explicit CurlHttp(bool withWorker) : generation_(std::make_shared<std::atomic<uint64_t>>(0)) {
+        if (!withWorker) {
+            log("http: no thread for the network: every request fails (the game plays offline)");
+            return;
+        }
         multi_ = curl_multi_init();
-        worker_ = std::thread([this] { run(); });
+        try {
+            worker_ = std::thread([this] { run(); });
+        } catch (const std::system_error& e) {
+            log("http: no thread for the network (%s): every request fails (the game plays offline)", e.what());
+            curl_multi_cleanup(multi_);
+            multi_ = nullptr;
+        }
     }
 
     ~CurlHttp() override {
@@ -54,20 +107,32 @@ public:
             stop_ = true;
         }
         wakeWorker();
-        worker_.join();
-        curl_multi_cleanup(multi_);
+        if (worker_.joinable()) worker_.join();
+        if (multi_) curl_multi_cleanup(multi_);
     }
 
     void get(const std::string& url, Callback cb) override {
-        auto t = std::make_unique<Transfer>();
-        t->url = url;
-        t->cb = std::move(cb);
-        t->generation = generation_->load();
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            incoming_.push_back(std::move(t));
+        try {
+            auto t = std::make_unique<Transfer>();
+            t->url = url;
+            t->cb = std::move(cb);
+            t->generation = generation_->load();
+            if (!worker_.joinable()) {
+                // No worker: the answer is a failure, on the main thread as any other.
+                auto response = std::make_shared<HttpResponse>();
+                response->error = "no thread for the network";
+                deliver(std::move(t), std::move(response));
+                return;
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                incoming_.push_back(std::move(t));
+            }
+            wakeWorker();
+        } catch (const std::bad_alloc&) {
+            // The request is dropped; the game keeps what it knew (offline at start).
+            log("http: no memory for a request to %s: it is not made", url.c_str());
         }
-        wakeWorker();
     }
 
     void cancelAll() override {
@@ -122,6 +187,14 @@ private:
             return;
         }
         t->easy = easy;
+        if (!hasWebScheme(t->url)) {
+            auto response = std::make_shared<HttpResponse>();
+            response->error = "not an http or https address";
+            curl_easy_cleanup(easy);
+            t->easy = nullptr;
+            deliver(std::move(t), std::move(response));
+            return;
+        }
         curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, CONNECT_TIMEOUT_MS);
@@ -131,6 +204,8 @@ private:
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
         curl_easy_setopt(easy, CURLOPT_USERAGENT, USER_AGENT);
+        // An answer that says at the start it is too large is not read at all.
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(HTTP_MAX_BODY_BYTES));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error);
@@ -153,8 +228,12 @@ private:
             HttpResponse response;
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
             response.succeeded = result == CURLE_OK && response.status >= 200 && response.status < 300;
-            if (result != CURLE_OK) {
-                response.error = t->error[0] ? t->error : curl_easy_strerror(result);
+            if (t->tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+                response.succeeded = false;
+                response.error = "answer too large (more than " + std::to_string(HTTP_MAX_BODY_BYTES) +
+                                 " bytes): cut there";
+            } else if (result != CURLE_OK) {
+                response.error = reasonOf(result, *t);
             } else if (!response.succeeded) {
                 response.error = "HTTP status " + std::to_string(response.status);
             }
@@ -197,14 +276,19 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HttpClient> createCurlHttp() {
+std::unique_ptr<HttpClient> createCurlHttp(bool withWorker) {
     static std::once_flag once;
     static bool ready = false;
     std::call_once(once, [] {
         ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
         if (!ready) log("http: libcurl could not be initialised: every request will fail");
     });
-    return std::make_unique<CurlHttp>();
+    try {
+        return std::make_unique<CurlHttp>(withWorker);
+    } catch (const std::bad_alloc&) {
+        log("http: no memory for the network client: the game plays offline");
+        return std::make_unique<ScriptedHttp>();
+    }
 }
 
 }  // namespace engine

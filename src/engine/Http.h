@@ -1,14 +1,17 @@
 // HTTP GET with the answer delivered on the main thread.
 //
 // The libcurl back-end runs transfers on a worker thread: connect timeout 3 s, total 5 s,
-// only http and https (redirects too, at most 5). Requests still running when the client
-// is destroyed are cancelled; their callbacks never run. A scripted back-end answers from
-// a table (tests).
+// only http and https (redirects too, at most 5; an address without one of them is refused,
+// not guessed), answers cut at HTTP_MAX_BODY_BYTES (a failure: "answer too large").
+// Requests still running when the client is destroyed are cancelled; their callbacks never
+// run. Without a thread every request fails, answered on the main thread as usual. A
+// scripted back-end answers from a table (tests).
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,7 +34,11 @@ public:
     virtual void cancelAll() = 0;
 };
 
-std::unique_ptr<HttpClient> createCurlHttp();
+// The most of an answer's body that is read; the game's probe needs only its status.
+constexpr size_t HTTP_MAX_BODY_BYTES = 4096;
+
+// `withWorker` false: the client as it is when no thread could be started (tests).
+std::unique_ptr<HttpClient> createCurlHttp(bool withWorker = true);
 
 // Answers every GET from a table, on the next frame; unknown URLs fail with status 0.
 class ScriptedHttp : public HttpClient {

@@ -50,6 +50,9 @@ protected:
         server.on("/loop", {"302 Found", "Location: /loop\r\n", "", false});
         server.on("/tofile", {"302 Found", "Location: file:///tessellon-refused\r\n", "", false});
         server.on("/stall", {"", "", "", true});
+        server.on("/huge", {"200 OK", "", std::string(3 * engine::HTTP_MAX_BODY_BYTES, 'x'), false});
+        server.on("/edge", {"200 OK", "", std::string(engine::HTTP_MAX_BODY_BYTES, 'y'), false});
+        server.on("/endless", {"200 OK (no length)", "", std::string(100 * engine::HTTP_MAX_BODY_BYTES, 'z'), false});
         server.start();
         http = engine::createCurlHttp();
     }
@@ -82,6 +85,23 @@ TEST_F(CurlHttpTest, SuccessOnlyForACompletedTwoHundred) {
         }
         if (!c.succeeded) {
             EXPECT_FALSE(a.response.error.empty()) << c.url;
+        }
+    }
+}
+
+TEST_F(CurlHttpTest, AnAnswerIsReadUpToTheCapAndCutThere) {
+    // Three times the cap (its length said at the start), the cap exactly, and an answer
+    // of no stated length that goes on past it.
+    for (const char* path : {"/huge", "/edge", "/endless"}) {
+        Answer a;
+        http->get(server.url(path), recordInto(a));
+        ASSERT_TRUE(pumpUntil([&] { return a.called; }, 10)) << path;
+        ASSERT_TRUE(a.hadResponse);
+        const bool fits = std::string(path) == "/edge";
+        EXPECT_EQ(a.response.succeeded, fits) << path << ": " << a.response.error;
+        EXPECT_LE(a.response.body.size(), engine::HTTP_MAX_BODY_BYTES) << path;
+        if (!fits) {
+            EXPECT_NE(a.response.error.find("too large"), std::string::npos) << a.response.error;
         }
     }
 }

@@ -91,8 +91,15 @@ private:
             held_.push_back(fd);
             return;
         }
-        const std::string text = "HTTP/1.1 " + reply.statusLine + "\r\nContent-Length: " +
-                                 std::to_string(reply.body.size()) + "\r\nConnection: close\r\n" + reply.headers +
+        // A reply whose status line ends in " (no length)" leaves the length out: the body
+        // ends where the connection does.
+        std::string status = reply.statusLine;
+        const std::string unsized = " (no length)";
+        const bool sized = status.size() < unsized.size() ||
+                           status.compare(status.size() - unsized.size(), unsized.size(), unsized) != 0;
+        if (!sized) status.resize(status.size() - unsized.size());
+        const std::string length = sized ? "Content-Length: " + std::to_string(reply.body.size()) + "\r\n" : "";
+        const std::string text = "HTTP/1.1 " + status + "\r\n" + length + "Connection: close\r\n" + reply.headers +
                                  "\r\n" + reply.body;
         (void)!write(fd, text.data(), text.size());
         close(fd);

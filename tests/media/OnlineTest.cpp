@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -257,14 +258,26 @@ TEST_F(OnlineTest, ProbeOverLoopbackHttp) {
     LoopbackServer server;
     server.on("/", {});
     server.on("/stall", {"", "", "", true});
+    server.on("/missing", {"404 Not Found", "", "", false});
+    server.on("/huge", {"200 OK", "", std::string(100000, 'x'), false});
     server.start();
     engine::App::instance().setHttp(engine::createCurlHttp());
     CommonInternet* internet = CommonInternet::sharedCommonInternet();
 
-    const std::string closed = "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/";
-    // In this order: a success, then failures after it, a success again, then a stall.
-    const struct { std::string url; bool connected; } cases[] = {
-        {server.url("/"), true}, {closed, false}, {server.url("/"), true}, {server.url("/stall"), false},
+    const std::string port = std::to_string(LoopbackServer::closedPort());
+    const std::string closed = "http://127.0.0.1:" + port + "/";
+    // In this order: a success, then failures after it, a success again, then a stall. A
+    // failure says why in a line of its own.
+    const struct { std::string url; bool connected; const char* why; } cases[] = {
+        {server.url("/"), true, nullptr},
+        {closed, false, "connection refused"},
+        {server.url("/"), true, nullptr},
+        {server.url("/missing"), false, "HTTP status 404"},
+        {server.url("/huge"), false, "answer too large"},
+        // A mistyped address is not guessed into another one.
+        {"127.0.0.1:" + port + "/", false, "not an http or https address"},
+        {"htp://127.0.0.1:" + port + "/", false, "not an http or https address"},
+        {server.url("/stall"), false, "timed out"},
     };
     for (const auto& c : cases) {
         useConfig(R"({"probeUrl": ")" + c.url + "\"}");
@@ -272,8 +285,40 @@ TEST_F(OnlineTest, ProbeOverLoopbackHttp) {
         internet->checkConnectAviable();
         ASSERT_TRUE(pumpUntil([] { return engine::logsink::captured().size() >= 3; }, 10)) << c.url;
         EXPECT_EQ(internet->getIsConnectAviable(), c.connected) << c.url;
-        EXPECT_EQ(engine::logsink::captured(), c.connected ? PROBE_OK : PROBE_FAILED) << c.url;
+        Lines lines = engine::logsink::captured();
+        if (c.why) {
+            ASSERT_EQ(lines.size(), 4u) << c.url << ": " << ::testing::PrintToString(lines);
+            EXPECT_NE(lines[3].find(c.why), std::string::npos) << lines[3];
+            EXPECT_NE(lines[3].find(c.url), std::string::npos) << lines[3];
+            lines.pop_back();
+        }
+        EXPECT_EQ(lines, c.connected ? PROBE_OK : PROBE_FAILED) << c.url;
     }
+}
+
+TEST_F(OnlineTest, AMistypedProbeUrlIsPointedOutAndKept) {
+    for (const char* url : {"htp://example.org/", "www.example.org", ""}) {
+        engine::logsink::clearCaptured();
+        std::string text = TEST_CONFIG;
+        text.replace(text.find("http://127.0.0.1:1/"), std::strlen("http://127.0.0.1:1/"), url);
+        useConfig(text);
+        EXPECT_EQ(GameConfig::get().probeUrl, url);
+        const Lines& lines = engine::logsink::captured();
+        ASSERT_EQ(lines.size(), 1u) << url << ": " << ::testing::PrintToString(lines);
+        EXPECT_NE(lines[0].find("\"probeUrl\""), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("offline"), std::string::npos) << lines[0];
+    }
+}
+
+TEST_F(OnlineTest, AProbeWithoutANetworkThreadLeavesTheGameOffline) {
+    engine::App::instance().setHttp(engine::createCurlHttp(/*withWorker=*/false));
+    CommonInternet* internet = CommonInternet::sharedCommonInternet();
+    internet->setIsConnectAviable(true);
+    engine::logsink::clearCaptured();
+    internet->checkConnectAviable();
+    ASSERT_TRUE(pumpUntil([] { return engine::logsink::captured().size() >= 4; }, 5));
+    EXPECT_FALSE(internet->getIsConnectAviable());
+    EXPECT_NE(engine::logsink::captured()[3].find("no thread"), std::string::npos);
 }
 
 }  // namespace
