@@ -10,6 +10,7 @@
 #include "app/GameConstants.h"
 #include "app/SceneHandler.h"
 #include "engine/App.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "pieces/MyBall.h"
 #include "pieces/Tags.h"
@@ -55,6 +56,16 @@ GameManager::GameManager() {
         setGold(getGold() + GOLD_GIFT_AMOUNT);
         storage->setIntegerByKey(KEY_GOLD_GIFT, GOLD_GIFT_MARK);
     }
+}
+
+void GameManager::refundPaidItems() {
+    int owed = 0;
+    for (int price : paidItems.prices) owed += price;
+    if (owed > 0) {
+        engine::log("starting items of level %i not used: %i coins given back", paidItems.level, owed);
+        setGold(getGold() + owed);
+    }
+    clearPaidItems();
 }
 
 // -- progress ------------------------------------------------------------------------------

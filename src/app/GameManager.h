@@ -46,6 +46,22 @@ public:
     // Item kinds bought for the next level (-1 for an empty slot); a copy.
     virtual std::vector<int> getFirstitem() const { return firstItems; }
     virtual void setFirstitem(const std::vector<int>& items) { firstItems = items; }
+    // Starting items paid for and not yet applied, with the level and mode they were
+    // bought for and what each cost. They outlive a play scene left before its first touch
+    // (a restart from the pause popup): the item choice of the same level shows them as
+    // taken, any other gives their coins back.
+    struct PaidItems {
+        int level = 0;
+        int mode = 0;
+        std::vector<int> kinds;
+        std::vector<int> prices;
+    };
+    const PaidItems& getPaidItems() const { return paidItems; }
+    void setPaidItems(const PaidItems& items) { paidItems = items; }
+    // The items have been applied on the field: nothing is owed any more.
+    void clearPaidItems() { paidItems = PaidItems{}; }
+    // Gives the coins of the paid items back and forgets them.
+    void refundPaidItems();
 
     // -- progress (persistent) -----------------------------------------------------------
     int getGold();
@@ -121,6 +137,7 @@ private:
     bool isAtPlayingScene = false;
     bool watchAds = true;
     std::vector<int> firstItems;
+    PaidItems paidItems;
 };
 
 // A position measured from the visible rectangle's bottom-left corner, as a scene position.
