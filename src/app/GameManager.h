@@ -4,7 +4,9 @@
 // Created on first use by sharedGameManager() and kept until the process ends. Session
 // fields (level to play, mode, status, scores, marks, starting items) live here; progress
 // (coins, unlocked levels, best scores, theme, speed level) lives in the persistent store
-// and is on disk as soon as each operation returns.
+// and is on disk as soon as each operation returns. Stored values out of their range (speed
+// 1..4, coins 0..GOLD_MAX, unlock count 0..LEVEL_COUNT, theme 0..THEME_COUNT) are repaired
+// when the state is made, with one log line each.
 #pragma once
 
 #include <vector>
@@ -65,7 +67,8 @@ public:
 
     // -- progress (persistent) -----------------------------------------------------------
     int getGold();
-    // A negative amount is ignored: the stored coins stay as they were.
+    // A negative amount is ignored: the stored coins stay as they were. More than GOLD_MAX
+    // is kept as GOLD_MAX.
     void setGold(int n);
     int getSpeedLevel() const { return speedLevel; }
     void setSpeedLevel(int n);
