@@ -44,6 +44,12 @@ inline constexpr int GOLD_GIFT_AMOUNT = 500;  // coins given once, on the first 
 inline constexpr int GOLD_GIFT_MARK = 100;    // stored under KEY_GOLD_GIFT with the gift
 inline constexpr int THEME_COUNT = 2;         // themes cycle 1 .. THEME_COUNT (0: never chosen)
 
+// -- bounds of the stored progress (values outside are repaired when the state is made) --
+inline constexpr int LEVEL_COUNT = 39;          // classic levels; the unlock count is 0 .. this
+// The most coins kept: far enough below the largest integer that adding any gain of the
+// game (one coin, the free coins, the gift) to it cannot overflow.
+inline constexpr int GOLD_MAX = 999999999;
+
 // -- persistent keys ------------------------------------------------------------------
 // Integers through CommonStorage; absent reads as 0.
 inline constexpr const char* KEY_SPEED_LEVEL = "speed_level";

@@ -10,6 +10,7 @@
 #include "app/GameConstants.h"
 #include "app/SceneHandler.h"
 #include "engine/App.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "pieces/MyBall.h"
 #include "pieces/Tags.h"
@@ -25,6 +26,20 @@ std::string scoreKey(int level, int speed) {
     char key[64];
     std::snprintf(key, sizeof key, KEY_SCORE_OF_LEVEL_FORMAT, level, speed);
     return key;
+}
+
+void repairLog(const char* key, int was, int now) {
+    engine::log("progress: \"%s\" was %i, out of range: set to %i", key, was, now);
+}
+
+// A stored integer outside lo..hi is put back to the nearer end, with one log line.
+void repairStoredRange(const char* key, int lo, int hi) {
+    CommonStorage* storage = CommonStorage::shareCommonStorage();
+    const int was = storage->getIntegerByKey(key);
+    if (was >= lo && was <= hi) return;
+    const int now = was < lo ? lo : hi;
+    repairLog(key, was, now);
+    storage->setIntegerByKey(key, now);
 }
 
 }  // namespace
@@ -43,18 +58,34 @@ void GameManager::destroyInstance() {
 
 GameManager::GameManager() {
     // 1. Session fields start as the member initialisers say.
-    // 2. The speed level, repaired to the default when the store holds none.
+    // 2. The speed level, repaired to the default when the store holds none, or one out of
+    //    range (a damaged or edited store).
     CommonStorage* storage = CommonStorage::shareCommonStorage();
     speedLevel = storage->getIntegerByKey(KEY_SPEED_LEVEL);
-    if (speedLevel < 1) {
+    if (speedLevel < SPEED_SLOW || speedLevel > SPEED_SUPER) {
+        // 0 is also what a fresh install reads: nothing to say then.
+        if (speedLevel != 0) repairLog(KEY_SPEED_LEVEL, speedLevel, SPEED_LEVEL_DEFAULT);
         storage->setIntegerByKey(KEY_SPEED_LEVEL, SPEED_LEVEL_DEFAULT);
         speedLevel = SPEED_LEVEL_DEFAULT;
     }
+    repairStoredRange(KEY_VISIBLE_GOLD, 0, GOLD_MAX);
+    repairStoredRange(KEY_CURRENT_LEVEL_UNLOCK, 0, LEVEL_COUNT);
+    repairStoredRange(KEY_THEME, 0, THEME_COUNT);
     // 3. The first-run gift, once per install.
     if (storage->getIntegerByKey(KEY_GOLD_GIFT) < 1) {
         setGold(getGold() + GOLD_GIFT_AMOUNT);
         storage->setIntegerByKey(KEY_GOLD_GIFT, GOLD_GIFT_MARK);
     }
+}
+
+void GameManager::refundPaidItems() {
+    int owed = 0;
+    for (int price : paidItems.prices) owed += price;
+    if (owed > 0) {
+        engine::log("starting items of level %i not used: %i coins given back", paidItems.level, owed);
+        setGold(getGold() + owed);
+    }
+    clearPaidItems();
 }
 
 // -- progress ------------------------------------------------------------------------------
@@ -63,6 +94,8 @@ int GameManager::getGold() { return CommonStorage::shareCommonStorage()->getInte
 
 void GameManager::setGold(int n) {
     if (n < 0) return;
+    // Kept where a gain added to it cannot overflow.
+    if (n > GOLD_MAX) n = GOLD_MAX;
     CommonStorage::shareCommonStorage()->setIntegerByKey(KEY_VISIBLE_GOLD, n);
 }
 

@@ -4,7 +4,9 @@
 // Created on first use by sharedGameManager() and kept until the process ends. Session
 // fields (level to play, mode, status, scores, marks, starting items) live here; progress
 // (coins, unlocked levels, best scores, theme, speed level) lives in the persistent store
-// and is on disk as soon as each operation returns.
+// and is on disk as soon as each operation returns. Stored values out of their range (speed
+// 1..4, coins 0..GOLD_MAX, unlock count 0..LEVEL_COUNT, theme 0..THEME_COUNT) are repaired
+// when the state is made, with one log line each.
 #pragma once
 
 #include <vector>
@@ -46,10 +48,27 @@ public:
     // Item kinds bought for the next level (-1 for an empty slot); a copy.
     virtual std::vector<int> getFirstitem() const { return firstItems; }
     virtual void setFirstitem(const std::vector<int>& items) { firstItems = items; }
+    // Starting items paid for and not yet applied, with the level and mode they were
+    // bought for and what each cost. They outlive a play scene left before its first touch
+    // (a restart from the pause popup): the item choice of the same level shows them as
+    // taken, any other gives their coins back.
+    struct PaidItems {
+        int level = 0;
+        int mode = 0;
+        std::vector<int> kinds;
+        std::vector<int> prices;
+    };
+    const PaidItems& getPaidItems() const { return paidItems; }
+    void setPaidItems(const PaidItems& items) { paidItems = items; }
+    // The items have been applied on the field: nothing is owed any more.
+    void clearPaidItems() { paidItems = PaidItems{}; }
+    // Gives the coins of the paid items back and forgets them.
+    void refundPaidItems();
 
     // -- progress (persistent) -----------------------------------------------------------
     int getGold();
-    // A negative amount is ignored: the stored coins stay as they were.
+    // A negative amount is ignored: the stored coins stay as they were. More than GOLD_MAX
+    // is kept as GOLD_MAX.
     void setGold(int n);
     int getSpeedLevel() const { return speedLevel; }
     void setSpeedLevel(int n);
@@ -121,6 +140,7 @@ private:
     bool isAtPlayingScene = false;
     bool watchAds = true;
     std::vector<int> firstItems;
+    PaidItems paidItems;
 };
 
 // A position measured from the visible rectangle's bottom-left corner, as a scene position.

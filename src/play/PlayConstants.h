@@ -51,6 +51,14 @@ inline constexpr int Z_PADDLE = 10;
 inline constexpr int Z_BALL = 10;
 inline constexpr int Z_SECOND_CLONE = 11;
 inline constexpr int Z_BALL_TRAIL = -999;  // the boost effect, under its ball
+inline constexpr int Z_MESSAGE = 20;       // words over the field
+
+// -- a level that cannot be played --------------------------------------------------------
+inline constexpr const char* MESSAGE_FONT = "Comfortaa-Bold.ttf";
+inline constexpr float MESSAGE_FONT_SIZE = 40.0f;
+inline constexpr const char* UNPLAYABLE_LEVEL_FORMAT = "Level %i could not be loaded";
+inline constexpr const char* UNPLAYABLE_ENDLESS_TEXT = "No level could be loaded";
+inline constexpr float UNPLAYABLE_SECONDS = 2.5f;  // the words stay this long, then back
 
 // -- placing and timing -----------------------------------------------------------------
 inline constexpr float PADDLE_START_X = 0.5f;  // of the visible width

@@ -198,9 +198,58 @@ std::string PlayScene::levelFileName(int lvl) {
 }
 
 void PlayScene::preapareToLoadBrick() {
-    const std::string file = levelFileName(level);
-    loadBrick(file.c_str());
-    engine::log("load level: %s", file.c_str());
+    // A classic level has only its own layout; an endless run passes over one it cannot
+    // use to the next, trying each file once.
+    const bool endless = gameManager->getModeGame() == MODE_ENDLESS;
+    const int tries = endless ? LEVEL_FILE_COUNT : 1;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        if (attempt > 0) ++level;
+        const std::string file = levelFileName(level);
+        const int before = bricksLeft;
+        loadBrick(file.c_str());
+        engine::log("load level: %s", file.c_str());
+        if (brickLayer && bricksLeft > before) return;
+        // Missing, unreadable, or without a brick to break: a field that could never be won.
+        engine::log("%s: the level layout is missing, unreadable or has no brick to break", file.c_str());
+        cleanLayer(brickLayer);
+        brickLayer = nullptr;
+        bricksLeft = before;
+    }
+    leaveUnplayableLevel();
+}
+
+void PlayScene::leaveUnplayableLevel() {
+    const bool endless = gameManager->getModeGame() == MODE_ENDLESS;
+    engine::log(endless ? "no level layout can be played: back to the main menu"
+                        : "level %i cannot be played: back to the level map",
+                level);
+    unplayable = true;
+    // Nothing on the field moves or hears a finger (a first touch would use up the
+    // starting items, which stay owed to the player); the pause button goes.
+    gameManager->setIsPlaying(false);
+    pauseGame();
+    if (engine::Node* pause = rootLayout ? rootLayout->getChildByName(BUTTON_PAUSE) : nullptr) {
+        pause->setVisible(false);
+    }
+    // Added after the pause, so its own timer runs.
+    engine::Node* note = engine::Node::create();
+    addChild(note, Z_MESSAGE);
+    char text[64];
+    if (endless) std::snprintf(text, sizeof text, "%s", UNPLAYABLE_ENDLESS_TEXT);
+    else std::snprintf(text, sizeof text, UNPLAYABLE_LEVEL_FORMAT, level);
+    if (engine::Label* words = engine::Label::create(text, MESSAGE_FONT, MESSAGE_FONT_SIZE)) {
+        words->setMaxLineWidth(gameManager->getVisibleSize().width * 0.8f);
+        words->setOutline(engine::Color4B(43, 33, 80, 255), 2);
+        words->setPosition(myccp(gameManager->getVisibleSize() / 2.0f));
+        words->setScale(widthFactor());
+        note->addChild(words);
+    }
+    note->runAction(engine::Sequence::create(
+        {engine::DelayTime::create(UNPLAYABLE_SECONDS), engine::CallFunc::create([endless] {
+             GameManager* gm = GameManager::sharedGameManager();
+             if (endless) gm->goMainMenu();
+             else gm->goMapLevel();
+         })}));
 }
 
 void PlayScene::loadBrick(const char* file) {
@@ -245,6 +294,8 @@ bool PlayScene::isStr2ExistInStr1(const char* str1, const char* str2) {
 }
 
 void PlayScene::onKeyReleased(engine::KeyCode) {
+    // A level that cannot be played is on its way out already.
+    if (unplayable) return;
     // Paused and no longer being played before the question: "yes" leaves at once, "no"
     // resumes the balls with the velocities they had.
     pauseAndAskBackToMain();

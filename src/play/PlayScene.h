@@ -61,7 +61,13 @@ public:
     void fixWall();
     void setData();
     void setLimitMovePaddle();
+    // Loads the layout of `level`; the endless mode passes over layouts it cannot use. When
+    // none can be played, leaveUnplayableLevel.
     void preapareToLoadBrick();
+    // The player is told in words and, after a moment, taken back to the level map (classic)
+    // or the main menu (endless); the field stays paused meanwhile.
+    void leaveUnplayableLevel();
+    bool isUnplayable() const { return unplayable; }
     void loadBrick(const char* file);
     // Steps 2 to 5 of loadBrick for a layer already built: size, place (sliding in for a
     // later endless layout), add, give the bricks their bodies and count them.
@@ -193,5 +199,6 @@ private:
     engine::RefPtr<engine::Action> ballEffectAction;
     engine::Label* scoreLabel = nullptr;
     engine::Label* lifeLabel = nullptr;
+    bool unplayable = false;  // no layout of the level could be played
     Stats stats;
 };

@@ -107,8 +107,9 @@ void PlayScene::actionFirstItem() {
     const std::vector<int> items = gameManager->getFirstitem();
     // 2. Each as if it had been caught.
     for (int kind : items) BadleColision(kind, nullptr);
-    // 3. Only the first release of a level finds them.
+    // 3. Only the first release of a level finds them; they are no longer owed.
     gameManager->setFirstitem({});
+    gameManager->clearPaidItems();
 }
 
 // -- magnet, coin, three balls, paddle sizes, ball states ----------------------------------

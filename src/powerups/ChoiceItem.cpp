@@ -78,11 +78,18 @@ void ChoiceItem::onKeyReleased(engine::KeyCode) { GameManager::sharedGameManager
 void ChoiceItem::moreMethod() {
     chosenKinds.fill(ITEM_NONE);
     slotPrices.fill(0);
+    slotPaid.fill(false);
+    GameManager* gm = GameManager::sharedGameManager();
+    // Items paid for another level or mode are owed back before the gold is shown.
+    const GameManager::PaidItems& paid = gm->getPaidItems();
+    if (!paid.kinds.empty() && (paid.level != gm->getLevelPlaying() || paid.mode != gm->getModeGame())) {
+        gm->refundPaidItems();
+    }
     if (!rootLayout) {
+        takeOverPaidItems();
         updateItemChoiced();
         return;
     }
-    GameManager* gm = GameManager::sharedGameManager();
     MenuTheme::apply(rootLayout->getChildByName("choice_bg"), FrameNames::kChoiceBackgroundTheme2);
 
     // 1. The gold, refreshed by the coin popup.
@@ -118,8 +125,49 @@ void ChoiceItem::moreMethod() {
             setTouchEventListenerForButtonChoiceItem(sender, type);
         });
     }
-    // 5, 6.
+    // 5, 6. Items already paid for this level fill the first slots, taken.
+    takeOverPaidItems();
     updateItemChoiced();
+}
+
+void ChoiceItem::takeOverPaidItems() {
+    const GameManager::PaidItems& paid = GameManager::sharedGameManager()->getPaidItems();
+    int slot = 0;
+    for (size_t k = 0; k < paid.kinds.size() && slot < kSlots; ++k) {
+        for (int index = 0; index < static_cast<int>(offers().size()); ++index) {
+            if (offers()[index].kind != paid.kinds[k]) continue;
+            chosenKinds[slot] = paid.kinds[k];
+            slotPrices[slot] = k < paid.prices.size() ? paid.prices[k] : 0;
+            slotPaid[slot] = true;
+            ++slot;
+            if (rootLayout) setAvailable(rootLayout->getChildByName(itemButtonName(index)), false);
+            break;
+        }
+    }
+}
+
+void ChoiceItem::recordPaidItems() {
+    GameManager* gm = GameManager::sharedGameManager();
+    GameManager::PaidItems paid;
+    paid.level = gm->getLevelPlaying();
+    paid.mode = gm->getModeGame();
+    for (int i = 0; i < kSlots; ++i) {
+        if (!slotPaid[i]) continue;
+        paid.kinds.push_back(chosenKinds[i]);
+        paid.prices.push_back(slotPrices[i]);
+    }
+    gm->setPaidItems(paid);
+}
+
+void ChoiceItem::touchEventListener(engine::Node* sender, engine::Button::TouchEventType type) {
+    // The play button pays for every chosen item: from then on they are owed to the player
+    // until the field applies them, whatever happens to the play scene before that.
+    if (sender && sender->getTag() == BTN_TAG_PLAY && type == engine::Button::TouchEventType::Ended &&
+        goldToPay <= GameManager::sharedGameManager()->getGold()) {
+        for (int i = 0; i < kSlots; ++i) slotPaid[i] = chosenKinds[i] != ITEM_NONE;
+        recordPaidItems();
+    }
+    SceneParent::touchEventListener(sender, type);
 }
 
 void ChoiceItem::setTouchEventListenerForButtonChoiceItem(engine::Node* sender,
@@ -158,9 +206,10 @@ bool ChoiceItem::setChoice(int index) {
     }
     if (slot < 0) return false;
     const Offer& offer = offers()[index];
+    // Items paid already have left the gold: only the rest is still to pay.
     int total = offer.price;
     for (int i = 0; i < kSlots; ++i) {
-        if (i != slot) total += slotPrices[i];
+        if (i != slot && !slotPaid[i]) total += slotPrices[i];
     }
     // A total equal to the gold is allowed.
     if (total > GameManager::sharedGameManager()->getGold()) return false;
@@ -177,8 +226,16 @@ void ChoiceItem::removeItem(engine::Node* slotButton) {
     for (int k = 0; k < static_cast<int>(offers().size()); ++k) {
         if (offers()[k].kind == chosenKinds[i]) index = k;
     }
+    if (slotPaid[i]) {
+        // An item paid for and given back: its coins come back at once.
+        GameManager* gm = GameManager::sharedGameManager();
+        gm->setGold(gm->getGold() + slotPrices[i]);
+        slotPaid[i] = false;
+        updateGoldText();
+    }
     slotPrices[i] = 0;
     chosenKinds[i] = ITEM_NONE;
+    recordPaidItems();
     if (index >= 0 && rootLayout) setAvailable(rootLayout->getChildByName(itemButtonName(index)), true);
     updateItemChoiced();
 }
@@ -197,7 +254,9 @@ void ChoiceItem::updateItemChoiced() {
         setAvailable(slot, true);
     }
     int sum = 0;
-    for (int price : slotPrices) sum += price;
+    for (int i = 0; i < kSlots; ++i) {
+        if (!slotPaid[i]) sum += slotPrices[i];
+    }
     if (costLabel) costLabel->setString("m: " + std::to_string(sum));
     goldToPay = sum;
 }

@@ -2,8 +2,9 @@
 // power-ups are bought. Eight item buttons ("btn_item_%i") offer the items; three slot
 // buttons ("selecting/btn_%i") hold the chosen ones and give them back when touched. The
 // choice goes to the game state's first-item list at once; the gold is paid by the scene
-// base's play button (goldToPay is the slots' total). Opening the screen always starts
-// from three empty slots.
+// base's play button (goldToPay is the total of the slots not paid yet). Opening the screen
+// starts from three empty slots, except that items paid for this level and never applied
+// (the level was left before its first touch) come back into the first slots, taken.
 #pragma once
 
 #include <array>
@@ -33,6 +34,8 @@ public:
 
     bool init() override;
     void onKeyReleased(engine::KeyCode key) override;
+    // The play button also records the chosen items as paid (see GameManager::PaidItems).
+    void touchEventListener(engine::Node* sender, engine::Button::TouchEventType type) override;
 
     void moreMethod();
     void setTouchEventListenerForButtonChoiceItem(engine::Node* sender, engine::Button::TouchEventType type);
@@ -51,8 +54,15 @@ public:
     const std::array<int, kSlots>& getChosenKinds() const { return chosenKinds; }
 
 private:
+    // Fills the first slots with the game state's paid items (this level's), taken.
+    void takeOverPaidItems();
+    // Writes the paid slots back to the game state.
+    void recordPaidItems();
+
     std::array<int, kSlots> chosenKinds{};
     std::array<int, kSlots> slotPrices{};
+    // The slot's item was paid for on an earlier attempt of this level.
+    std::array<bool, kSlots> slotPaid{};
     std::vector<engine::Button*> slotButtons;
     engine::Label* costLabel = nullptr;
 };

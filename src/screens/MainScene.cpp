@@ -33,6 +33,8 @@ bool MainScene::init() {
     gm->stopAllBackgroundMusic();
     gm->playBGAudio(MUSIC_MAIN);
     gm->setIsAtPlayingScene(false);
+    // Starting items paid for a level left before its first touch are owed back.
+    gm->refundPaidItems();
     loadAndDrawLayer("MainScene.csb");
     moreMethod();
     if (!SceneParent::init()) return false;

@@ -42,7 +42,20 @@ bool PopupParent::init() {
 
 void PopupParent::onKeyReleased(engine::KeyCode) {
     if (closing) return;
+    // Over a finished level (the win and game-over popups) there is nothing to go back to:
+    // resuming would let the balls of a won level fall into a game over, or leave a field
+    // with no ball and no popup. The back key then does what the popup's "Menu" does.
+    if (isOverFinishedLevel()) {
+        closeThen([] { GameManager::sharedGameManager()->goMainMenu(); });
+        return;
+    }
     closeThen([this] { onResume(); });
+}
+
+bool PopupParent::isOverFinishedLevel() const {
+    // The play scene is current, but its level has ended (a win or a loss clears the mark).
+    return SceneHandler::sharedSceneHandler()->getCurSceneID() == SCENE_PLAY &&
+           !GameManager::sharedGameManager()->getIsAtPlayingScene();
 }
 
 void PopupParent::loadAndDrawLayer(const std::string& file) {

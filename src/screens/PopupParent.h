@@ -24,8 +24,11 @@ public:
     // Subclasses call this at the end of their own init: enables the back key and adds
     // rootLayout at z 2.
     bool init() override;
-    // Any key (the back key) closes the popup and resumes its owner after the slide-out.
+    // Any key (the back key) closes the popup and resumes its owner after the slide-out;
+    // over a finished level it leaves for the main menu instead, as the "Menu" button does.
     void onKeyReleased(engine::KeyCode key) override;
+    // Whether the popup sits over a play field whose level has been won or lost.
+    bool isOverFinishedLevel() const;
 
     // Builds rootLayout from `file`, sized to the visible area at the visible origin.
     // Does not add it and wires nothing.

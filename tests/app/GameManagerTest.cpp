@@ -220,3 +220,50 @@ TEST_F(GameManagerTest, PauseAwayFromThePlaySceneOnlySetsTheStatus) {
 }
 
 }  // namespace
+
+// Stored values out of range (a damaged or edited store) are put back in range when the
+// state is made, each with one log line naming the key; values in range are left alone
+// and say nothing.
+TEST(GameManagerRepair, StoredValuesOutOfRangeAreRepairedOnLoad) {
+    struct Case {
+        const char* key;
+        int stored;
+        int repaired;
+    };
+    const Case cases[] = {
+        {"speed_level", 0, 2},          {"speed_level", -3, 2},
+        {"speed_level", 5, 2},          {"speed_level", 4, 4},
+        {"Visible_Gold", -40, 0},       {"Visible_Gold", 2147483647, 999999999},
+        {"Visible_Gold", 777, 777},     {"_current_level_unlock", -1, 0},
+        {"_current_level_unlock", 40, 39}, {"_current_level_unlock", 39, 39},
+        {"___key_theme___", -2, 0},     {"___key_theme___", 3, 2},
+        {"___key_theme___", 2, 2},
+    };
+    engine::logsink::setQuiet(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+        std::string pattern = (fs::temp_directory_path() / "tessellon-repair-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        Common::forgetGameState();
+        engine::App::instance().setStore(engine::openSqliteStore(pattern));
+        engine::Store& store = engine::App::instance().store();
+        store.setInteger("gold_gift", 100);  // not a first run: no gift in the coins
+        store.setInteger(c.key, c.stored);
+        engine::logsink::clearCaptured();
+        GameManager* g = GameManager::sharedGameManager();
+        EXPECT_EQ(store.getInteger(c.key), c.repaired);
+        int lines = 0;
+        for (const std::string& line : engine::logsink::captured()) lines += line.find(c.key) != std::string::npos;
+        // A fresh install's absent speed level reads as 0: repaired without a word.
+        const bool says = c.stored != c.repaired && c.stored != 0;
+        EXPECT_EQ(lines, says ? 1 : 0);
+        // A coin more never overflows into a negative amount.
+        if (std::string(c.key) == "Visible_Gold") {
+            g->setGold(g->getGold() + 1);
+            EXPECT_GE(g->getGold(), c.repaired);
+        }
+        Common::forgetGameState();
+        engine::App::instance().reset();
+        fs::remove_all(pattern);
+    }
+}

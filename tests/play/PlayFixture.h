@@ -26,6 +26,7 @@ protected:
         engine::Size frame{768, 1024};
         bool drops = false;
         uint64_t seed = 1;
+        std::string dataDir;  // "": the built data tree
     };
 
     void TearDown() override {
@@ -40,6 +41,7 @@ protected:
         test::HarnessOptions options;
         options.frameSize = s.frame;
         options.seed = s.seed;
+        options.dataDir = s.dataDir;
         // The scene factory outlives a harness; a fresh one loads the atlas again for this
         // game (the previous harness's reset emptied the frame cache).
         SceneHandler::destroyInstance();

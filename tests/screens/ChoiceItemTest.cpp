@@ -5,6 +5,7 @@
 #include "app/GameConstants.h"
 #include "engine/Action.h"
 #include "powerups/ChoiceItem.h"
+#include "play/PlayScene.h"
 #include "powerups/ItemKinds.h"
 
 namespace screens_test {
@@ -106,6 +107,89 @@ TEST_F(ChoiceItemTest, RemovingTheMiddleSlotFreesItForTheNextChoice) {
     EXPECT_TRUE(slotFilled(1));
     EXPECT_EQ(gm()->getFirstitem(), chosen());
     EXPECT_EQ(choice->getGoldToPay(), 400);
+}
+
+// Starting items paid for are never lost: a restart from the pause popup before the first
+// touch comes back to the item choice with them taken and paid, and the next attempt
+// applies them at its first touch without charging again.
+TEST_F(ChoiceItemTest, PaidItemsOutliveARestartBeforeTheFirstTouch) {
+    open(600);
+    choose(kLife);
+    choose(kMagnet);
+    tap("btn_play");
+    h().step(kFadeFrames);
+    ASSERT_EQ(sceneId(), SCENE_PLAY);
+    EXPECT_EQ(gm()->getGold(), 300);
+
+    tap("btn_pause");
+    h().step(70);
+    tap("parent/btn_replay");
+    h().step(kCloseFrames);
+    tap("parent/btn_yes");
+    h().step(kCloseFrames + kFadeFrames);
+    ASSERT_EQ(sceneId(), SCENE_CHOICE_ITEM);
+    choice = screen<ChoiceItem>();
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(chosen(), (std::vector<int>{ITEM_LIFE, ITEM_MAGNET, ITEM_NONE}));
+    EXPECT_EQ(gm()->getFirstitem(), chosen());
+    EXPECT_TRUE(slotFilled(0));
+    EXPECT_TRUE(slotFilled(1));
+    EXPECT_FALSE(h().buttonEnabled("btn_item_1"));  // taken
+    EXPECT_FALSE(h().buttonEnabled("btn_item_5"));
+    EXPECT_EQ(h().labelText("text_cost"), "m: 0");
+    EXPECT_EQ(h().labelText("btn_coin/text_coin"), "300");
+
+    // One more item is paid for on its own; the two taken are not charged again.
+    choose(kSlowBall);
+    EXPECT_EQ(h().labelText("text_cost"), "m: 100");
+    tap("btn_play");
+    h().step(kFadeFrames);
+    EXPECT_EQ(gm()->getGold(), 200);
+    auto* play = screen<PlayScene>();
+    ASSERT_NE(play, nullptr);
+    h().tap(gm()->getOrigin() + engine::Vec2(gm()->getVisibleSize().width / 2, 500));
+    h().step(2);
+    EXPECT_EQ(play->getLives(), 2);  // the life was applied
+    // Applied: nothing is owed any more, the home screen gives nothing back.
+    go([&] { gm()->goMainMenu(); });
+    EXPECT_EQ(gm()->getGold(), 200);
+}
+
+// Paid items not applied are given back: one taken out of its slot at once, the others
+// when the player goes to another level or home.
+TEST_F(ChoiceItemTest, PaidItemsNotUsedAreRefunded) {
+    struct Case {
+        const char* name;
+        int levelAfter;  // 0: the main menu
+        int goldAfter;
+    };
+    for (const Case& c : {Case{"another level", 2, 600}, Case{"home", 0, 600}}) {
+        SCOPED_TRACE(c.name);
+        gm()->setLevelPlaying(1);
+        open(600);
+        choose(kLife);
+        choose(kThreeBalls);
+        tap("btn_play");
+        h().step(kFadeFrames);
+        EXPECT_EQ(gm()->getGold(), 250);
+        // Left before the first touch, back on the item choice of the same level.
+        go([&] { gm()->goChoiceItem(); });
+        choice = screen<ChoiceItem>();
+        ASSERT_NE(choice, nullptr);
+        tap("selecting/btn_0");  // the life given back: its 200 coins return
+        EXPECT_EQ(gm()->getGold(), 450);
+        EXPECT_EQ(h().labelText("btn_coin/text_coin"), "450");
+        EXPECT_EQ(chosen(), (std::vector<int>{ITEM_NONE, ITEM_MANTA, ITEM_NONE}));
+        EXPECT_TRUE(h().buttonEnabled("btn_item_1"));
+        if (c.levelAfter > 0) {
+            gm()->setLevelPlaying(c.levelAfter);
+            go([&] { gm()->goChoiceItem(); });
+            EXPECT_EQ(screen<ChoiceItem>()->getChosenKinds()[0], ITEM_NONE);
+        } else {
+            go([&] { gm()->goMainMenu(); });
+        }
+        EXPECT_EQ(gm()->getGold(), c.goldAfter);
+    }
 }
 
 struct PayCase {

@@ -1,7 +1,10 @@
 // Popups over the play field: pausing freezes the balls and resuming gives their flight
-// back; the back key asks before leaving; the result popups close onto the finished field.
+// back; the back key asks before leaving; on the result popups it leaves for the main menu.
 #include "ScreensFixture.h"
 
+#include <algorithm>
+
+#include "app/CommonStorage.h"
 #include "app/GameConstants.h"
 #include "engine/Physics.h"
 #include "pieces/MyBall.h"
@@ -167,23 +170,54 @@ TEST_F(PlayFieldPopups, PausePopupAsksBeforeLeavingOrRestarting) {
     EXPECT_EQ(h().labelText("text_level"), "Level 1");
 }
 
-// The back key on the win popup closes it after the slide-out and the finished field runs
-// again under no popup.
-TEST_F(PlayFieldPopups, BackKeyOnTheWinPopupResumesTheFinishedField) {
+// The back key on a result popup never gives the finished field back: on the win popup
+// the balls would fall and the won level end as a game over with the lose sound; on the
+// game-over popup a field with no ball and no popup would be left, where falling coins
+// still count. It does what the popup's "Menu" button does, and the result stands.
+TEST_F(PlayFieldPopups, BackKeyOnAResultPopupLeavesForTheMainMenu) {
+    struct Case {
+        const char* name;
+        bool win;
+    };
+    for (const Case& c : {Case{"win", true}, Case{"game over", false}}) {
+        SCOPED_TRACE(c.name);
+        go([&] { gm()->goPlay(); });
+        play = screen<PlayScene>();
+        ASSERT_NE(play, nullptr);
+        CommonStorage::shareCommonStorage()->setIntegerByKey("_current_level_unlock", 0);
+        launch();
+        const int gold = gm()->getGold();
+        h().audio().clear();
+        if (c.win) play->GameWin();
+        else play->GameOver();
+        h().step(70);
+        ASSERT_EQ(popups().size(), 1u);
+        h().keyBack();
+        h().step(kCloseFrames + kFadeFrames);
+        EXPECT_EQ(sceneId(), SCENE_MAIN);
+        EXPECT_NE(screen<MainScene>(), nullptr);
+        EXPECT_TRUE(popups().empty());
+        EXPECT_FALSE(gm()->getIsPopup());
+        EXPECT_EQ(gm()->getGold(), gold);
+        EXPECT_EQ(gm()->getCurrentLevelUnlock(), c.win ? 1 : 0);
+        const auto& calls = h().audio().calls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "playEffect sound_game_lose.mp3"), c.win ? 0 : 1);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "playEffect sound_game_win.mp3"), c.win ? 1 : 0);
+    }
+}
+
+// The back key on the pause popup still closes it and the level goes on.
+TEST_F(PlayFieldPopups, BackKeyOnThePausePopupResumesTheLevel) {
     launch();
-    play->GameWin();
+    const engine::Vec2 before = velocity();
+    tap("btn_pause");
     h().step(70);
-    ASSERT_EQ(popups().size(), 1u);
-    EXPECT_EQ(gm()->getGameStatus(), STATUS_PAUSED);
-    EXPECT_FALSE(gm()->getIsPlaying());
     h().keyBack();
-    h().step(kCloseFrames - 8);
-    EXPECT_EQ(popups().size(), 1u);
-    h().step(8);
+    h().step(kCloseFrames);
     EXPECT_TRUE(popups().empty());
     EXPECT_EQ(gm()->getGameStatus(), STATUS_PLAYING);
     EXPECT_FALSE(play->isPaused());
-    EXPECT_FALSE(gm()->getIsPopup());
+    EXPECT_NEAR(velocity().y, before.y, 1e-3f);
 }
 
 }  // namespace
