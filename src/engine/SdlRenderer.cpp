@@ -59,13 +59,12 @@ bool SdlRenderer::initSurface(const Size& frameSize) {
     return true;
 }
 
-bool SdlRenderer::initDrawing(SdlRendererPtr renderer) {
+void SdlRenderer::initDrawing(SdlRendererPtr renderer) {
     renderer_ = std::move(renderer);
     SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     SDL_RenderClear(renderer_.get());
     sprites_ = std::make_unique<SdlSpriteCache>(renderer_.get());
-    return true;
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::createOffscreen(const Size& frameSize) {

@@ -62,9 +62,9 @@ public:
 
 private:
     SdlRenderer() = default;
-    bool initSurface(const Size& frameSize);
+    [[nodiscard]] bool initSurface(const Size& frameSize);
     SDL_Texture* textureFor(Texture* t);
-    bool initDrawing(SdlRendererPtr renderer);
+    void initDrawing(SdlRendererPtr renderer);
     void present();
     bool fitToWindow();
     // Clears the frame unless done already; `opaqueCover`, in viewport pixels, is an opaque

@@ -73,7 +73,7 @@ public:
     static SpriteFrameCache& instance();
     // Reads an atlas file and its texture; false and one log line naming the file and the
     // problem when it is missing or malformed.
-    bool addSpriteFramesWithFile(const std::string& atlasFile);
+    [[nodiscard]] bool addSpriteFramesWithFile(const std::string& atlasFile);
     const SpriteFrame* getSpriteFrameByName(const std::string& name) const;
     void clear();
 
@@ -90,9 +90,9 @@ public:
     const char* typeName() const override { return "sprite"; }
 
     // For subclasses (allocate, init, autorelease). False when the picture is absent.
-    bool initWithFile(const std::string& file);
-    bool initWithSpriteFrameName(const std::string& frameName);
-    bool initWithSpriteFrame(const SpriteFrame& frame);
+    [[nodiscard]] bool initWithFile(const std::string& file);
+    [[nodiscard]] bool initWithSpriteFrameName(const std::string& frameName);
+    [[nodiscard]] bool initWithSpriteFrame(const SpriteFrame& frame);
 
     void setTexture(Texture* t);
     Texture* getTexture() const { return texture_.get(); }

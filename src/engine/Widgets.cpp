@@ -254,7 +254,8 @@ Button* Button::create() {
 
 Button* Button::create(const std::string& normal, TextureResType type) {
     Button* b = create();
-    b->loadTextureNormal(normal, type);
+    // A button whose picture is missing is still made, empty, as the layouts expect.
+    static_cast<void>(b->loadTextureNormal(normal, type));
     return b;
 }
 
