@@ -39,7 +39,8 @@ void SceneHandler::init() {
     curSceneID = SCENE_MAIN;
     for (const char* name : kAtlasNames) {
         const std::string base(name);
-        engine::SpriteFrameCache::instance().addSpriteFramesWithFile(base + ".plist");
+        // A missing or broken atlas is said in the log; its frames are then missing.
+        static_cast<void>(engine::SpriteFrameCache::instance().addSpriteFramesWithFile(base + ".plist"));
         engine::TextureCache::instance().addImage(base + ".png");
     }
 }

@@ -18,6 +18,7 @@
 #include "engine/App.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
+#include "engine/Handles.h"
 
 namespace engine {
 
@@ -30,11 +31,14 @@ constexpr const char* ALLOWED_PROTOCOLS = "http,https";
 constexpr int POLL_TIMEOUT_MS = 1000;  // the worker also wakes on every new request
 constexpr const char* USER_AGENT = "Tessellon";
 
+using EasyPtr = std::unique_ptr<CURL, FreeWith<curl_easy_cleanup>>;
+using MultiPtr = std::unique_ptr<CURLM, FreeWith<curl_multi_cleanup>>;
+
 struct Transfer {
     std::string url;
     HttpClient::Callback cb;
     uint64_t generation = 0;
-    CURL* easy = nullptr;
+    EasyPtr easy;  // taken off the multi handle before it goes
     std::string body;
     bool tooLarge = false;
     char error[CURL_ERROR_SIZE] = {};
@@ -90,13 +94,12 @@ public:
             log("http: no thread for the network: every request fails (the game plays offline)");
             return;
         }
-        multi_ = curl_multi_init();
+        multi_.reset(curl_multi_init());
         try {
             worker_ = std::thread([this] { run(); });
         } catch (const std::system_error& e) {
             log("http: no thread for the network (%s): every request fails (the game plays offline)", e.what());
-            curl_multi_cleanup(multi_);
-            multi_ = nullptr;
+            multi_.reset();
         }
     }
 
@@ -108,7 +111,7 @@ public:
         }
         wakeWorker();
         if (worker_.joinable()) worker_.join();
-        if (multi_) curl_multi_cleanup(multi_);
+        multi_.reset();
     }
 
     void get(const std::string& url, Callback cb) override {
@@ -147,7 +150,7 @@ public:
 
 private:
     void wakeWorker() {
-        if (multi_) curl_multi_wakeup(multi_);
+        if (multi_) curl_multi_wakeup(multi_.get());
         wake_.notify_one();
     }
 
@@ -166,10 +169,10 @@ private:
             for (auto& t : fresh) start(std::move(t));
 
             int running = 0;
-            if (multi_) curl_multi_perform(multi_, &running);
+            if (multi_) curl_multi_perform(multi_.get(), &running);
             collectFinished();
             if (multi_) {
-                curl_multi_poll(multi_, nullptr, 0, POLL_TIMEOUT_MS, nullptr);
+                curl_multi_poll(multi_.get(), nullptr, 0, POLL_TIMEOUT_MS, nullptr);
             } else {
                 // No multi handle: every request fails at once; wait for the next one.
                 std::unique_lock<std::mutex> lock(mutex_);
@@ -180,21 +183,20 @@ private:
     }
 
     void start(std::unique_ptr<Transfer> t) {
-        CURL* easy = multi_ ? curl_easy_init() : nullptr;
-        if (!easy) {
+        if (multi_) t->easy.reset(curl_easy_init());
+        if (!t->easy) {
             // No response object can be made: the callback hears nullptr.
             deliver(std::move(t), nullptr);
             return;
         }
-        t->easy = easy;
         if (!hasWebScheme(t->url)) {
             auto response = std::make_shared<HttpResponse>();
             response->error = "not an http or https address";
-            curl_easy_cleanup(easy);
-            t->easy = nullptr;
+            t->easy.reset();
             deliver(std::move(t), std::move(response));
             return;
         }
+        CURL* easy = t->easy.get();
         curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, CONNECT_TIMEOUT_MS);
@@ -210,13 +212,13 @@ private:
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error);
         curl_easy_setopt(easy, CURLOPT_PRIVATE, t.get());
-        curl_multi_add_handle(multi_, easy);
+        curl_multi_add_handle(multi_.get(), easy);
         active_[easy] = std::move(t);
     }
 
     void collectFinished() {
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+        while (CURLMsg* msg = curl_multi_info_read(multi_.get(), &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             CURL* easy = msg->easy_handle;
             const CURLcode result = msg->data.result;
@@ -238,19 +240,15 @@ private:
                 response.error = "HTTP status " + std::to_string(response.status);
             }
             response.body = std::move(t->body);
-            curl_multi_remove_handle(multi_, easy);
-            curl_easy_cleanup(easy);
-            t->easy = nullptr;
+            curl_multi_remove_handle(multi_.get(), easy);
+            t->easy.reset();
             deliver(std::move(t), std::make_shared<HttpResponse>(std::move(response)));
         }
     }
 
     void dropAll() {
-        for (auto& [easy, t] : active_) {
-            curl_multi_remove_handle(multi_, easy);
-            curl_easy_cleanup(easy);
-        }
-        active_.clear();
+        for (auto& [easy, t] : active_) curl_multi_remove_handle(multi_.get(), easy);
+        active_.clear();  // with their easy handles
     }
 
     // Hands the answer to the main thread; it runs only if nothing was cancelled since.
@@ -263,7 +261,7 @@ private:
             });
     }
 
-    CURLM* multi_ = nullptr;
+    MultiPtr multi_;
     std::thread worker_;
     std::mutex mutex_;
     std::condition_variable wake_;

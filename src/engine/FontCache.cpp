@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Files.h"
+#include "engine/Handles.h"
 #include "engine/Log.h"
 #include "engine/Sprite.h"
 
@@ -18,9 +19,9 @@ FontCache& FontCache::instance() {
     return cache;
 }
 
+void FontCache::FontClose::operator()(_TTF_Font* f) const noexcept { FreeWith<TTF_CloseFont>()(f); }
+
 void FontCache::clear() {
-    for (auto& [key, f] : open_)
-        if (f) TTF_CloseFont(f);
     open_.clear();
     paths_.clear();
     broken_.clear();
@@ -65,10 +66,10 @@ std::string FontCache::pathFor(const std::string& name) {
 
 _TTF_Font* FontCache::open(const std::string& path, int pointSize) {
     auto key = std::make_pair(path, pointSize);
-    if (auto it = open_.find(key); it != open_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(path.c_str(), pointSize);
-    open_[key] = f;
-    return f;
+    if (auto it = open_.find(key); it != open_.end()) return it->second.get();
+    auto& f = open_[key];
+    f.reset(TTF_OpenFont(path.c_str(), pointSize));
+    return f.get();
 }
 
 _TTF_Font* FontCache::font(const std::string& name, int pointSize) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -33,7 +34,11 @@ private:
 
     std::string root_;                                   // the data root of the look-ups
     std::unordered_map<std::string, std::string> paths_;  // name -> file ("" : none)
-    std::map<std::pair<std::string, int>, _TTF_Font*> open_;
+    struct FontClose {
+        void operator()(_TTF_Font* f) const noexcept;
+    };
+    // nullptr for a file and size that failed to open
+    std::map<std::pair<std::string, int>, std::unique_ptr<_TTF_Font, FontClose>> open_;
     std::set<std::string> broken_;                        // files that failed to open
 };
 

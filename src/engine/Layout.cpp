@@ -253,9 +253,11 @@ void Builder::applyCommon(Node* n, const json& j, const std::string& path,
 void Builder::applyButton(Button* b, const json& j, const std::string& path) {
     std::string name;
     TextureResType type = TextureResType::Plist;
-    if (readPicture(j, "normal", path, name, type)) b->loadTextureNormal(name, type);
-    if (readPicture(j, "pressed", path, name, type)) b->loadTexturePressed(name, type);
-    if (readPicture(j, "disabled", path, name, type)) b->loadTextureDisabled(name, type);
+    // readPicture said so in the log when a picture is not there; one that is there but
+    // cannot be decoded is said by the texture cache. The button goes without it.
+    if (readPicture(j, "normal", path, name, type)) static_cast<void>(b->loadTextureNormal(name, type));
+    if (readPicture(j, "pressed", path, name, type)) static_cast<void>(b->loadTexturePressed(name, type));
+    if (readPicture(j, "disabled", path, name, type)) static_cast<void>(b->loadTextureDisabled(name, type));
     bool flag = true;
     if (readBool(j, "enabled", path, flag)) b->setEnabled(flag);
     if (readBool(j, "bright", path, flag)) b->setBright(flag);
@@ -342,11 +344,12 @@ Node* Builder::build(const json& j, const std::string& path) {
         if (j.contains("frame")) {
             if (readString(j, "frame", path, name) &&
                 pictureExists(name, TextureResType::Plist, path, "frame"))
-                s->initWithSpriteFrameName(name);
+                static_cast<void>(s->initWithSpriteFrameName(name));  // the frame was found above
             if (j.contains("file")) skip(path, "file", "is ignored when a frame is given");
         } else if (readString(j, "file", path, name) &&
                    pictureExists(name, TextureResType::Local, path, "file")) {
-            s->initWithFile(name);
+            // Found above; a file that cannot be decoded is said by the texture cache.
+            static_cast<void>(s->initWithFile(name));
         }
         n = s;
     } else if (type == "button") {

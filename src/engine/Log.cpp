@@ -2,15 +2,20 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 namespace engine {
 
 namespace {
 
+struct CloseFile {
+    void operator()(FILE* f) const noexcept { std::fclose(f); }
+};
+
 struct Sink {
     std::mutex mutex;
-    FILE* file = nullptr;
+    std::unique_ptr<FILE, CloseFile> file;
     bool quiet = false;
     std::vector<std::string> captured;
 };
@@ -45,8 +50,8 @@ void log(const char* format, ...) {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.quiet) std::fprintf(stderr, "%s\n", line.c_str());
     if (s.file) {
-        std::fprintf(s.file, "%s\n", line.c_str());
-        std::fflush(s.file);
+        std::fprintf(s.file.get(), "%s\n", line.c_str());
+        std::fflush(s.file.get());
     }
     s.captured.push_back(std::move(line));
 }
@@ -56,8 +61,7 @@ namespace logsink {
 void setFile(const std::string& path) {
     Sink& s = sink();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.file) std::fclose(s.file);
-    s.file = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
+    s.file.reset(path.empty() ? nullptr : std::fopen(path.c_str(), "w"));
     if (!path.empty() && !s.file) std::fprintf(stderr, "log: cannot write %s\n", path.c_str());
 }
 

@@ -10,6 +10,7 @@
 #include "engine/Audio.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
+#include "engine/SdlHandles.h"
 
 namespace engine {
 
@@ -20,6 +21,9 @@ constexpr int MIX_CHANNELS_OUT = 2;   // stereo
 constexpr int MIX_CHUNK_SIZE = 1024;  // samples per callback
 constexpr int EFFECT_CHANNELS = 16;   // effects that may sound at once
 
+using ChunkPtr = std::unique_ptr<Mix_Chunk, FreeWith<Mix_FreeChunk>>;
+using MusicPtr = std::unique_ptr<Mix_Music, FreeWith<Mix_FreeMusic>>;
+
 int mixVolume(float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
 
 class MixerAudio : public Audio {
@@ -28,8 +32,8 @@ public:
     ~MixerAudio() override {
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
-        for (auto& [name, chunk] : chunks_) Mix_FreeChunk(chunk);
-        for (auto& [name, music] : musics_) Mix_FreeMusic(music);
+        chunks_.clear();  // while the device is open
+        musics_.clear();
         Mix_CloseAudio();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -73,10 +77,7 @@ public:
         Mix_HaltMusic();
         if (releaseData) {
             auto it = musics_.find(current_);
-            if (it != musics_.end()) {
-                Mix_FreeMusic(it->second);
-                musics_.erase(it);
-            }
+            if (it != musics_.end()) musics_.erase(it);
         }
         current_.clear();
     }
@@ -113,35 +114,33 @@ private:
     }
 
     Mix_Chunk* chunk(const std::string& file) {
-        if (auto it = chunks_.find(file); it != chunks_.end()) return it->second;
+        if (auto it = chunks_.find(file); it != chunks_.end()) return it->second.get();
         if (failed_.count(file)) return nullptr;
         const std::string path = locate(file);
         if (path.empty()) return nullptr;
-        Mix_Chunk* c = Mix_LoadWAV(path.c_str());
+        ChunkPtr c(Mix_LoadWAV(path.c_str()));
         if (!c) {
             loadFailed(file);
             return nullptr;
         }
-        chunks_[file] = c;
-        return c;
+        return (chunks_[file] = std::move(c)).get();
     }
 
     Mix_Music* music(const std::string& file) {
-        if (auto it = musics_.find(file); it != musics_.end()) return it->second;
+        if (auto it = musics_.find(file); it != musics_.end()) return it->second.get();
         if (failed_.count(file)) return nullptr;
         const std::string path = locate(file);
         if (path.empty()) return nullptr;
-        Mix_Music* m = Mix_LoadMUS(path.c_str());
+        MusicPtr m(Mix_LoadMUS(path.c_str()));
         if (!m) {
             loadFailed(file);
             return nullptr;
         }
-        musics_[file] = m;
-        return m;
+        return (musics_[file] = std::move(m)).get();
     }
 
-    std::map<std::string, Mix_Chunk*> chunks_;
-    std::map<std::string, Mix_Music*> musics_;
+    std::map<std::string, ChunkPtr> chunks_;
+    std::map<std::string, MusicPtr> musics_;
     std::set<std::string> failed_;
     std::string current_;
     float effectsVolume_ = 1.0f;

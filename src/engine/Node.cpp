@@ -293,6 +293,7 @@ void Node::cleanup() {
     stopAllActions();
     unscheduleAllCallbacks();
     removeTouchListeners();
+    contactListeners_.clear();
     if (PhysicsWorld* world = worldOf(this)) {
         world->removeContactListeners(this);
         if (body_) world->removeBody(body_);
@@ -331,6 +332,10 @@ void Node::setPhysicsBody(PhysicsBody* body) {
         body_->attachTo(this);
         if (world) world->addBody(body_);
     }
+}
+
+void Node::keepContactListener(std::shared_ptr<void> listener) {
+    contactListeners_.push_back(std::move(listener));
 }
 
 // -- lifecycle ---------------------------------------------------------------------------

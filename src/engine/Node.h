@@ -183,6 +183,10 @@ public:
     // The node retains its body; the body follows the node (see engine/Physics.h).
     void setPhysicsBody(PhysicsBody* body);
     PhysicsBody* getPhysicsBody() const { return body_; }
+    // Engine internals: the node holds the contact listeners it owns (see
+    // PhysicsWorld::addContactBeginListener), so they go with the node, at its clean-up or
+    // when it is freed, whatever world they were added to.
+    void keepContactListener(std::shared_ptr<void> listener);
 
     // -- engine internals ------------------------------------------------------------
     // Lifecycle hooks called when the node joins or leaves the running scene.
@@ -225,6 +229,7 @@ private:
     bool paused_ = false;
     bool keyboardEnabled_ = false;
     PhysicsBody* body_ = nullptr;
+    std::vector<std::shared_ptr<void>> contactListeners_;
 };
 
 }  // namespace engine

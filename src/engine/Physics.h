@@ -115,8 +115,10 @@ public:
     void setGravity(const Vec2& g);  // points per second squared
     Vec2 getGravity() const;
 
-    // A contact-begin listener that lives as long as `owner` is not cleaned up. Its return
-    // value is not used: a callback never cancels a bounce.
+    // A contact-begin listener owned by `owner`: the node holds it, and it ends when the
+    // node is cleaned up or freed, so it never calls into a node that is gone (a null
+    // owner leaves it to the world). Its return value is not used: a callback never
+    // cancels a bounce.
     using ContactBegin = std::function<bool(PhysicsContact&)>;
     void addContactBeginListener(Node* owner, ContactBegin cb);
     void removeContactListeners(Node* owner);

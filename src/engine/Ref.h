@@ -5,7 +5,8 @@
 //    frame's pool, which releases it when the frame ends: an object that nobody retained
 //    by then is freed.
 //  - Parents retain their children; lists that keep nodes (the play field's balls) retain
-//    them through RefPtr.
+//    them through RefPtr. An object made with `new` and never autoreleased is handed to a
+//    RefPtr with RefPtr<T>::adopt, which keeps its first reference instead of adding one.
 //  - Removing a node from its parent moves the parent's reference into the pool instead of
 //    releasing it at once, so a node removed inside a callback (touch, contact, action,
 //    timer) stays valid until the frame ends.
@@ -45,6 +46,13 @@ public:
     RefPtr(T* p) : p_(p) { if (p_) p_->retain(); }  // NOLINT: implicit on purpose
     RefPtr(const RefPtr& o) : p_(o.p_) { if (p_) p_->retain(); }
     RefPtr(RefPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    // Takes over the one reference a fresh object starts with (`new T` that is not
+    // autoreleased): RefPtr<T>::adopt(new T(...)) holds the only reference.
+    [[nodiscard]] static RefPtr adopt(T* fresh) {
+        RefPtr r;
+        r.p_ = fresh;
+        return r;
+    }
     ~RefPtr() { if (p_) p_->release(); }
     RefPtr& operator=(RefPtr o) noexcept { std::swap(p_, o.p_); return *this; }
 

@@ -34,7 +34,7 @@ public:
     Layer();
     // Subclasses override init() and call Layer::init() first; the create pattern:
     //   auto* l = new MyLayer(); if (!l->init()) { delete l; return nullptr; } l->autorelease();
-    virtual bool init();
+    [[nodiscard]] virtual bool init();
 };
 
 // A plain filled rectangle (a colour layer), anchor (0, 0).

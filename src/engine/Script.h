@@ -38,8 +38,8 @@ public:
     static constexpr int EXIT_EXPECT_FAILED = 3;
 
     // Reads and parses a script file; false with error() set ("FILE:LINE: what").
-    bool load(const std::string& file);
-    bool parse(const std::string& text, const std::string& sourceName);
+    [[nodiscard]] bool load(const std::string& file);
+    [[nodiscard]] bool parse(const std::string& text, const std::string& sourceName);
     const std::string& error() const { return error_; }
 
     // Runs the commands from the App's frame hook, starting with the next frame.

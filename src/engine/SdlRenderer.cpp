@@ -17,16 +17,13 @@ namespace {
 // The renderer-side data of one Texture: one SDL texture per renderer that drew it.
 struct TextureHandle {
     Texture* texture = nullptr;
-    std::vector<std::pair<SdlRenderer*, SDL_Texture*>> perRenderer;
+    std::vector<std::pair<SdlRenderer*, SdlTexturePtr>> perRenderer;
 };
 
 void destroyTextureHandle(void* h) {
     auto* handle = static_cast<TextureHandle*>(h);
-    for (auto& [owner, tex] : handle->perRenderer) {
-        owner->forgetTexture(handle->texture);
-        SDL_DestroyTexture(tex);
-    }
-    delete handle;
+    for (auto& [owner, tex] : handle->perRenderer) owner->forgetTexture(handle->texture);
+    delete handle;  // with its SDL textures
 }
 
 // A 2x3 affine taking node-local design points straight to frame pixels.
@@ -54,33 +51,31 @@ SDL_Color sdlColor(const Color4B& c) { return {c.r, c.g, c.b, c.a}; }
 bool SdlRenderer::initSurface(const Size& frameSize) {
     width_ = std::max(1, int(std::lround(frameSize.width)));
     height_ = std::max(1, int(std::lround(frameSize.height)));
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!surface_) {
+    surface_.reset(SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!surface_.get()) {
         log("renderer: cannot create a %dx%d frame surface: %s", width_, height_, SDL_GetError());
         return false;
     }
     return true;
 }
 
-bool SdlRenderer::initDrawing(SDL_Renderer* renderer) {
-    renderer_ = renderer;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    sprites_ = std::make_unique<SdlSpriteCache>(renderer_);
-    return true;
+void SdlRenderer::initDrawing(SdlRendererPtr renderer) {
+    renderer_ = std::move(renderer);
+    SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+    sprites_ = std::make_unique<SdlSpriteCache>(renderer_.get());
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::createOffscreen(const Size& frameSize) {
     std::unique_ptr<SdlRenderer> r(new SdlRenderer());
     if (!r->initSurface(frameSize)) return nullptr;
-    SDL_Renderer* soft = SDL_CreateSoftwareRenderer(r->surface_);
+    SdlRendererPtr soft(SDL_CreateSoftwareRenderer(r->surface_.get()));
     if (!soft) {
         log("renderer: cannot create the software renderer: %s", SDL_GetError());
         return nullptr;
     }
-    r->ownsRenderer_ = true;
-    r->initDrawing(soft);
+    r->initDrawing(std::move(soft));
     return r;
 }
 
@@ -109,23 +104,22 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title,
             wh = std::max(1, int(std::lround(float(r->height_) * s)));
         }
     }
-    r->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  ww, wh, SDL_WINDOW_RESIZABLE);
-    if (!r->window_) {
+    r->window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      ww, wh, SDL_WINDOW_RESIZABLE));
+    if (!r->window_.get()) {
         log("renderer: cannot open a window: %s", SDL_GetError());
         return nullptr;
     }
-    SDL_SetWindowMinimumSize(r->window_, std::max(1, r->width_ / 4), std::max(1, r->height_ / 4));
+    SDL_SetWindowMinimumSize(r->window_.get(), std::max(1, r->width_ / 4), std::max(1, r->height_ / 4));
     // The frame is drawn straight into the window's renderer: with the software one that is
     // the window's own pixels, so presenting copies nothing more.
-    SDL_Renderer* wr = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!wr) wr = SDL_CreateRenderer(r->window_, -1, 0);
+    SdlRendererPtr wr(SDL_CreateRenderer(r->window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
+    if (!wr) wr.reset(SDL_CreateRenderer(r->window_.get(), -1, 0));
     if (!wr) {
         log("renderer: cannot create the window's renderer: %s", SDL_GetError());
         return nullptr;
     }
-    r->ownsRenderer_ = true;
-    r->initDrawing(wr);
+    r->initDrawing(std::move(wr));
     if (!r->fitToWindow()) return nullptr;
     return r;
 }
@@ -136,20 +130,14 @@ SdlRenderer::~SdlRenderer() {
         auto* handle = static_cast<TextureHandle*>(t->handle());
         if (!handle) continue;
         auto& v = handle->perRenderer;
-        for (auto it = v.begin(); it != v.end();) {
-            if (it->first == this) {
-                SDL_DestroyTexture(it->second);
-                it = v.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        std::erase_if(v, [this](const auto& entry) { return entry.first == this; });
     }
     prepared_.clear();
     sprites_.reset();
-    if (renderer_ && ownsRenderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    if (surface_) SDL_FreeSurface(surface_);
+    // The renderer draws into the window or the surface: it goes first.
+    renderer_.reset();
+    window_.reset();
+    surface_.reset();
     if (videoInited_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -173,24 +161,25 @@ SDL_Texture* SdlRenderer::textureFor(Texture* t) {
     auto* handle = static_cast<TextureHandle*>(t->handle());
     if (handle) {
         for (auto& [owner, tex] : handle->perRenderer)
-            if (owner == this) return tex;
+            if (owner == this) return tex.get();
     }
     auto* surface = static_cast<SDL_Surface*>(t->pixels());
     if (!surface) return nullptr;
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, surface);
+    SdlTexturePtr tex(SDL_CreateTextureFromSurface(renderer_.get(), surface));
     if (!tex) {
         log("renderer: cannot upload picture %s: %s", t->path().c_str(), SDL_GetError());
         return nullptr;
     }
-    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
     if (!handle) {
         handle = new TextureHandle();
         handle->texture = t;
         t->setHandle(handle, &destroyTextureHandle);
     }
-    handle->perRenderer.emplace_back(this, tex);
+    SDL_Texture* drawn = tex.get();
+    handle->perRenderer.emplace_back(this, std::move(tex));
     prepared_.insert(t);
-    return tex;
+    return drawn;
 }
 
 void SdlRenderer::prepareTexture(Texture* t) { textureFor(t); }
@@ -209,7 +198,7 @@ SDL_Rect letterbox(int fw, int fh, int ow, int oh) {
 
 bool SdlRenderer::fitToWindow() {
     int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
     if (ow <= 0 || oh <= 0) return false;
     box_ = letterbox(width_, height_, ow, oh);
     return true;
@@ -222,8 +211,8 @@ void SdlRenderer::beginFrame(const FrameMapping& m) {
     // A window draws the frame at its own resolution into the letterbox: the frame's
     // mapping, scaled into the box, with the box as viewport so nothing spills onto the bars.
     view_ = {0, 0, width_, height_};
-    if (window_ && fitToWindow()) {
-        SDL_RenderSetViewport(renderer_, &box_);
+    if (window_.get() && fitToWindow()) {
+        SDL_RenderSetViewport(renderer_.get(), &box_);
         view_ = {0, 0, box_.w, box_.h};
         const float kx = float(box_.w) / float(width_), ky = float(box_.h) / float(height_);
         map_ = {m.sx * kx, m.sy * ky, m.ox * kx, m.oy * ky};
@@ -240,25 +229,25 @@ void SdlRenderer::clearIfPending(const SDL_Rect* opaqueCover) {
     const bool covered = opaqueCover && opaqueCover->x <= 0 && opaqueCover->y <= 0 &&
                          opaqueCover->x + opaqueCover->w >= view_.w &&
                          opaqueCover->y + opaqueCover->h >= view_.h;
-    if (covered && !window_) return;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    if (window_) SDL_RenderSetViewport(renderer_, nullptr);
+    if (covered && !window_.get()) return;
+    SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    if (window_.get()) SDL_RenderSetViewport(renderer_.get(), nullptr);
     if (covered) {
         // Only the bars: left and right of the box, or above and below it.
         int ow = 0, oh = 0;
-        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+        SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
         const SDL_Rect bars[4] = {{0, 0, box_.x, oh},
                                   {box_.x + box_.w, 0, ow - box_.x - box_.w, oh},
                                   {0, 0, ow, box_.y},
                                   {0, box_.y + box_.h, ow, oh - box_.y - box_.h}};
         for (const SDL_Rect& bar : bars)
-            if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+            if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_.get(), &bar);
     } else {
-        SDL_RenderClear(renderer_);
+        SDL_RenderClear(renderer_.get());
     }
-    if (window_) SDL_RenderSetViewport(renderer_, &box_);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    if (window_.get()) SDL_RenderSetViewport(renderer_.get(), &box_);
+    SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
 }
 
 void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
@@ -291,7 +280,7 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
                                                                             : blend);
         SDL_SetTextureColorMod(from, tint.r, tint.g, tint.b);
         SDL_SetTextureAlphaMod(from, opacity);
-        SDL_RenderCopy(renderer_, from, part, &to);
+        SDL_RenderCopy(renderer_.get(), from, part, &to);
     };
     auto near = [](float v, float want) { return std::fabs(v - want) < 1e-3f; };
     if (near(l[0], 1) && near(l[1], 0) && near(l[2], 0) && near(l[3], 1)) {
@@ -307,7 +296,7 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
             const SDL_Rect solid{x + e->solidX, y + e->solidY, e->solidW, e->solidH};
             clearIfPending(plain ? &solid : nullptr);
             if (e->opaque || !plain || e->solidW * e->solidH < kMinSolidArea) {
-                copy(e->texture, nullptr, SDL_Rect{x, y, e->w, e->h}, e->opaque);
+                copy(e->texture.get(), nullptr, SDL_Rect{x, y, e->w, e->h}, e->opaque);
                 return;
             }
             // A large picture with only its edges partly covered: its inside is copied,
@@ -321,7 +310,7 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
             for (int i = 0; i < 5; ++i) {
                 const SDL_Rect& part = parts[i];
                 if (part.w <= 0 || part.h <= 0) continue;
-                copy(e->texture, &part, SDL_Rect{x + part.x, y + part.y, part.w, part.h}, i == 0);
+                copy(e->texture.get(), &part, SDL_Rect{x + part.x, y + part.y, part.w, part.h}, i == 0);
             }
             return;
         }
@@ -340,9 +329,9 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
         if ((p1.x < p0.x) != flipX) flip |= SDL_FLIP_HORIZONTAL;
         if (p1.y < p0.y) flip |= SDL_FLIP_VERTICAL;
         if (flip == SDL_FLIP_NONE)
-            SDL_RenderCopyF(renderer_, tex, &in, &out);
+            SDL_RenderCopyF(renderer_.get(), tex, &in, &out);
         else
-            SDL_RenderCopyExF(renderer_, tex, &in, &out, 0.0, nullptr, SDL_RendererFlip(flip));
+            SDL_RenderCopyExF(renderer_.get(), tex, &in, &out, 0.0, nullptr, SDL_RendererFlip(flip));
         return;
     }
     // Four triangles around the centre: SDL turns a two-triangle quad that happens to be
@@ -363,7 +352,7 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
         {m.apply((x0 + x1) / 2, (y0 + y1) / 2), c, {(u0 + u1) / 2, (v0 + v1) / 2}},
     };
     static const int fan[12] = {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4};
-    SDL_RenderGeometry(renderer_, tex, v, 5, fan, 12);
+    SDL_RenderGeometry(renderer_.get(), tex, v, 5, fan, 12);
 }
 
 void SdlRenderer::drawRect(const Rect& dst, const Node::Transform& world, const Color4B& color) {
@@ -372,13 +361,13 @@ void SdlRenderer::drawRect(const Rect& dst, const Node::Transform& world, const 
     const PixelAffine m = toPixels(map_, world);
     const float x0 = dst.origin.x, y0 = dst.origin.y;
     const float x1 = x0 + dst.size.width, y1 = y0 + dst.size.height;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
     if (nearZero(m.b) && nearZero(m.c)) {
         const SDL_FPoint p0 = m.apply(x0, y1), p1 = m.apply(x1, y0);
         SDL_FRect out{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
                       std::fabs(p1.y - p0.y)};
-        SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
-        SDL_RenderFillRectF(renderer_, &out);
+        SDL_SetRenderDrawColor(renderer_.get(), color.r, color.g, color.b, color.a);
+        SDL_RenderFillRectF(renderer_.get(), &out);
         return;
     }
     const SDL_Color c = sdlColor(color);
@@ -389,7 +378,7 @@ void SdlRenderer::drawRect(const Rect& dst, const Node::Transform& world, const 
         {m.apply(x0, y0), c, {0, 0}},
     };
     static const int quad[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(renderer_, nullptr, v, 4, quad, 6);
+    SDL_RenderGeometry(renderer_.get(), nullptr, v, 4, quad, 6);
 }
 
 void SdlRenderer::drawGeometry(Texture* t, const std::vector<Vertex>& vertices,
@@ -403,7 +392,7 @@ void SdlRenderer::drawGeometry(Texture* t, const std::vector<Vertex>& vertices,
         SDL_SetTextureColorMod(tex, 255, 255, 255);
         SDL_SetTextureAlphaMod(tex, 255);
     } else {
-        SDL_SetRenderDrawBlendMode(renderer_, mode);
+        SDL_SetRenderDrawBlendMode(renderer_.get(), mode);
     }
     std::vector<SDL_Vertex> out;
     out.reserve(vertices.size());
@@ -416,22 +405,22 @@ void SdlRenderer::drawGeometry(Texture* t, const std::vector<Vertex>& vertices,
     const int n = int(out.size());
     for (int i : indices)
         if (i < 0 || i >= n) return;
-    SDL_RenderGeometry(renderer_, tex, out.data(), n, indices.empty() ? nullptr : indices.data(),
+    SDL_RenderGeometry(renderer_.get(), tex, out.data(), n, indices.empty() ? nullptr : indices.data(),
                        int(indices.size()));
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
 }
 
 // -- the end of a frame ------------------------------------------------------------------
 
 void SdlRenderer::endFrame() {
     clearIfPending(nullptr);  // nothing was drawn: a black frame
-    SDL_RenderFlush(renderer_);
+    SDL_RenderFlush(renderer_.get());
     if (frame_ % 60 == 0) sprites_->trim(frame_);
-    if (window_) present();
+    if (window_.get()) present();
 }
 
 
-void SdlRenderer::present() { SDL_RenderPresent(renderer_); }
+void SdlRenderer::present() { SDL_RenderPresent(renderer_.get()); }
 
 // A window's picture is larger than the frame: read the letterbox back and shrink it into
 // the frame surface. (Read after presenting: the software renderer keeps the window's
@@ -440,26 +429,25 @@ void SdlRenderer::frameFromWindow() {
     if (box_.w <= 0 || box_.h <= 0) return;
     pixels_.assign(size_t(box_.w) * size_t(box_.h), 0u);
     const int pitch = box_.w * 4;
-    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_RenderSetViewport(renderer_.get(), nullptr);
     const bool read =
-        SDL_RenderReadPixels(renderer_, &box_, SDL_PIXELFORMAT_ARGB8888, pixels_.data(), pitch) == 0;
-    SDL_RenderSetViewport(renderer_, &box_);
+        SDL_RenderReadPixels(renderer_.get(), &box_, SDL_PIXELFORMAT_ARGB8888, pixels_.data(), pitch) == 0;
+    SDL_RenderSetViewport(renderer_.get(), &box_);
     if (!read) {
         log("renderer: cannot read the window's picture back: %s", SDL_GetError());
         return;
     }
-    SDL_Surface* big = SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), box_.w, box_.h, 32,
-                                                          pitch, SDL_PIXELFORMAT_ARGB8888);
+    const SurfacePtr big(SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), box_.w, box_.h, 32,
+                                                            pitch, SDL_PIXELFORMAT_ARGB8888));
     if (!big) return;
-    SDL_SoftStretchLinear(big, nullptr, surface_, nullptr);
-    SDL_FreeSurface(big);
+    SDL_SoftStretchLinear(big.get(), nullptr, surface_.get(), nullptr);
 }
 
 Vec2 SdlRenderer::windowToFrame(const Vec2& p) const {
-    if (!window_) return p;
+    if (!window_.get()) return p;
     // Mouse events come in window points; the renderer's output may be in more pixels.
     int ww = 0, wh = 0;
-    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetWindowSize(window_.get(), &ww, &wh);
     if (ww <= 0 || wh <= 0) return p;
     const SDL_Rect box = letterbox(width_, height_, ww, wh);
     return {(p.x - float(box.x)) * float(width_) / float(box.w),
@@ -467,20 +455,20 @@ Vec2 SdlRenderer::windowToFrame(const Vec2& p) const {
 }
 
 void SdlRenderer::setFullscreen(bool f) {
-    if (window_) SDL_SetWindowFullscreen(window_, f ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (window_.get()) SDL_SetWindowFullscreen(window_.get(), f ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 bool SdlRenderer::isFullscreen() const {
-    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    return window_.get() && (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
 bool SdlRenderer::savePNG(const std::string& path) {
-    SDL_RenderFlush(renderer_);
+    SDL_RenderFlush(renderer_.get());
     if (window_) frameFromWindow();
     SDL_RWops* out = SDL_RWFromFile(path.c_str(), "wb");
     // The file is closed here, not by the encoder, so that a write the disk refused at the
     // end (a full disk shows only when the buffer goes out) counts as a failure too.
-    bool ok = out && IMG_SavePNG_RW(surface_, out, 0) == 0;
+    bool ok = out && IMG_SavePNG_RW(surface_.get(), out, 0) == 0;
     if (out && SDL_RWclose(out) != 0) ok = false;
     if (!ok) log("renderer: cannot write %s: %s", path.c_str(), SDL_GetError());
     return ok;
@@ -488,10 +476,10 @@ bool SdlRenderer::savePNG(const std::string& path) {
 
 bool SdlRenderer::readPixel(int x, int y, Color4B& out) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
-    SDL_RenderFlush(renderer_);
-    const auto* row = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch;
+    SDL_RenderFlush(renderer_.get());
+    const auto* row = static_cast<const uint8_t*>(surface_.get()->pixels) + y * surface_.get()->pitch;
     uint32_t px = reinterpret_cast<const uint32_t*>(row)[x];
-    SDL_GetRGBA(px, surface_->format, &out.r, &out.g, &out.b, &out.a);
+    SDL_GetRGBA(px, surface_.get()->format, &out.r, &out.g, &out.b, &out.a);
     return true;
 }
 

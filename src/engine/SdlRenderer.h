@@ -21,12 +21,8 @@
 #include <vector>
 
 #include "engine/Renderer.h"
+#include "engine/SdlHandles.h"
 #include "engine/SdlSpriteCache.h"
-
-struct SDL_Renderer;
-struct SDL_Surface;
-struct SDL_Texture;
-struct SDL_Window;
 
 namespace engine {
 
@@ -56,7 +52,7 @@ public:
     float getOutputScale() const override { return outputScale_; }
 
     const SdlSpriteCache& spriteCache() const { return *sprites_; }
-    SDL_Window* window() const { return window_; }  // nullptr offscreen
+    SDL_Window* window() const { return window_.get(); }  // nullptr offscreen
     // Reads one pixel of the last frame (tests; in a window, of the last savePNG): RGBA;
     // false outside the frame.
     bool readPixel(int x, int y, Color4B& out) const;
@@ -66,9 +62,9 @@ public:
 
 private:
     SdlRenderer() = default;
-    bool initSurface(const Size& frameSize);
+    [[nodiscard]] bool initSurface(const Size& frameSize);
     SDL_Texture* textureFor(Texture* t);
-    bool initDrawing(SDL_Renderer* renderer);
+    void initDrawing(SdlRendererPtr renderer);
     void present();
     bool fitToWindow();
     // Clears the frame unless done already; `opaqueCover`, in viewport pixels, is an opaque
@@ -77,10 +73,9 @@ private:
     void frameFromWindow();
 
     int width_ = 0, height_ = 0;
-    SDL_Surface* surface_ = nullptr;    // the frame (in a window: the last shot)
-    SDL_Renderer* renderer_ = nullptr;  // draws into surface_, or into the window
-    bool ownsRenderer_ = false;
-    SDL_Window* window_ = nullptr;
+    SurfacePtr surface_;       // the frame (in a window: the last shot)
+    WindowPtr window_;
+    SdlRendererPtr renderer_;  // draws into surface_, or into the window
     SDL_Rect box_{0, 0, 0, 0};         // the frame's place in the window, in output pixels
     SDL_Rect view_{0, 0, 0, 0};        // what is drawn into: the frame or the box, from 0,0
     bool clearPending_ = false;

@@ -87,12 +87,7 @@ size_t SdlSpriteCache::KeyHash::operator()(const Key& k) const {
     return h;
 }
 
-SdlSpriteCache::~SdlSpriteCache() {
-    for (auto& [key, e] : entries_) SDL_DestroyTexture(e.texture);
-}
-
 void SdlSpriteCache::drop(std::unordered_map<Key, Entry, KeyHash>::iterator it) {
-    SDL_DestroyTexture(it->second.texture);
     bytes_ -= it->second.bytes;
     entries_.erase(it);
 }
@@ -149,8 +144,9 @@ const SdlSpriteCache::Entry* SdlSpriteCache::get(const Texture* texture, SDL_Sur
     const float stretch = std::max(std::hypot(i0, i1), std::hypot(i2, i3));
     const int n = std::clamp(int(std::ceil(stretch - 1e-3f)), 1, 4);
 
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!out) return nullptr;
+    const SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!picture) return nullptr;
+    SDL_Surface* out = picture.get();
     const bool lock = SDL_MUSTLOCK(surface);
     if (lock) SDL_LockSurface(surface);
     const int pitch = surface->pitch / 4;
@@ -188,13 +184,12 @@ const SdlSpriteCache::Entry* SdlSpriteCache::get(const Texture* texture, SDL_Sur
     if (lock) SDL_UnlockSurface(surface);
     const SDL_Rect solid = opaque ? SDL_Rect{0, 0, w, h} : solidRect(out);
 
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, out);
-    SDL_FreeSurface(out);
+    SdlTexturePtr tex(SDL_CreateTextureFromSurface(renderer_, out));
     if (!tex) return nullptr;
-    Entry e{tex, ox, oy, w, h, frame, size_t(w) * size_t(h) * 4, opaque,
+    Entry e{std::move(tex), ox, oy, w, h, frame, size_t(w) * size_t(h) * 4, opaque,
             solid.x, solid.y, solid.w, solid.h};
     bytes_ += e.bytes;
-    return &entries_.emplace(key, e).first->second;
+    return &entries_.emplace(key, std::move(e)).first->second;
 }
 
 }  // namespace engine

@@ -12,10 +12,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-struct SDL_Rect;
-struct SDL_Renderer;
-struct SDL_Surface;
-struct SDL_Texture;
+#include "engine/SdlHandles.h"
 
 namespace engine {
 
@@ -24,7 +21,7 @@ class Texture;
 class SdlSpriteCache {
 public:
     struct Entry {
-        SDL_Texture* texture = nullptr;
+        SdlTexturePtr texture;
         int ox = 0, oy = 0, w = 0, h = 0;  // offset of the picture from the rectangle's origin
         uint64_t lastUsed = 0;
         size_t bytes = 0;
@@ -35,7 +32,7 @@ public:
     };
 
     explicit SdlSpriteCache(SDL_Renderer* renderer) : renderer_(renderer) {}
-    ~SdlSpriteCache();
+    ~SdlSpriteCache() = default;
     SdlSpriteCache(const SdlSpriteCache&) = delete;
     SdlSpriteCache& operator=(const SdlSpriteCache&) = delete;
 

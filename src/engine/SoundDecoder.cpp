@@ -4,6 +4,9 @@
 #include <SDL_mixer.h>
 
 #include <cstring>
+#include <memory>
+
+#include "engine/Handles.h"
 
 namespace engine {
 
@@ -45,7 +48,7 @@ std::optional<SoundDecoder::Sound> SoundDecoder::decodeFile(const std::string& p
         if (error) *error = "unsupported mixer format";
         return std::nullopt;
     }
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    const std::unique_ptr<Mix_Chunk, FreeWith<Mix_FreeChunk>> chunk(Mix_LoadWAV(path.c_str()));
     if (!chunk) {
         if (error) *error = std::string("cannot decode ") + path + ": " + Mix_GetError();
         return std::nullopt;
@@ -60,7 +63,6 @@ std::optional<SoundDecoder::Sound> SoundDecoder::decodeFile(const std::string& p
         for (int c = 0; c < channels; ++c) sum += sampleAt(chunk->abuf + i * frame + static_cast<size_t>(c) * bytes, format);
         s.samples[i] = sum / static_cast<float>(channels);
     }
-    Mix_FreeChunk(chunk);
     return s;
 }
 

@@ -10,22 +10,22 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
+#include "engine/SdlHandles.h"
 
 namespace engine {
 
 namespace {
 
 // Decodes a picture into a 32-bit surface in the one format every back-end expects.
-SDL_Surface* decodePicture(const std::string& path, std::string& error) {
+SurfacePtr decodePicture(const std::string& path, std::string& error) {
     static const bool inited = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
     (void)inited;
-    SDL_Surface* raw = IMG_Load(path.c_str());
+    const SurfacePtr raw(IMG_Load(path.c_str()));
     if (!raw) {
         error = IMG_GetError();
         return nullptr;
     }
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(raw);
+    SurfacePtr s(SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_ARGB8888, 0));
     if (!s) error = SDL_GetError();
     return s;
 }
@@ -34,13 +34,11 @@ SDL_Surface* decodePicture(const std::string& path, std::string& error) {
 
 // -- Texture -----------------------------------------------------------------------------
 
-Texture::Texture(std::string path, int w, int h, void* pixels)
-    : path_(std::move(path)), width_(w), height_(h), pixels_(pixels) {}
+Texture::Texture(std::string path, SurfacePtr pixels)
+    : path_(std::move(path)), width_(pixels ? pixels->w : 0), height_(pixels ? pixels->h : 0),
+      pixels_(std::move(pixels)) {}
 
-Texture::~Texture() {
-    if (destroyHandle_ && handle_) destroyHandle_(handle_);
-    if (pixels_) SDL_FreeSurface(static_cast<SDL_Surface*>(pixels_));
-}
+Texture::~Texture() = default;  // the renderer's handle goes before the picture
 
 // -- TextureCache ------------------------------------------------------------------------
 
@@ -79,14 +77,13 @@ Texture* TextureCache::addImage(const std::string& file) {
 Texture* TextureCache::addImageAtPath(const std::string& path) {
     if (auto it = textures_.find(path); it != textures_.end()) return it->second.get();
     std::string error;
-    SDL_Surface* s = decodePicture(path, error);
+    SurfacePtr s = decodePicture(path, error);
     if (!s) {
         if (failed_.insert(path).second)
             log("picture %s: cannot be decoded: %s", path.c_str(), error.c_str());
         return nullptr;
     }
-    RefPtr<Texture> t(new Texture(path, s->w, s->h, s));
-    t->release();  // the RefPtr holds the only reference
+    auto t = RefPtr<Texture>::adopt(new Texture(path, std::move(s)));
     textures_[path] = t;
     return t.get();
 }

@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "engine/Node.h"
+#include "engine/Handles.h"
 
 namespace engine {
 
@@ -22,20 +23,21 @@ public:
     int height() const { return height_; }
     const std::string& path() const { return path_; }
     // Renderer-owned handle (an SDL texture on the windowed and offscreen back-ends).
-    void* handle() const { return handle_; }
+    void* handle() const { return handle_.get(); }
 
-    // Engine internals.
-    Texture(std::string path, int w, int h, void* pixels);
+    // Engine internals: a texture owns its decoded picture, and the renderer's handle
+    // once it has one (freed first, with `destroy`).
+    Texture(std::string path, SurfacePtr pixels);
     ~Texture() override;
-    void* pixels() const { return pixels_; }  // the decoded surface
-    void setHandle(void* h, void (*destroy)(void*)) { handle_ = h; destroyHandle_ = destroy; }
+    SDL_Surface* pixels() const { return pixels_.get(); }  // the decoded surface
+    void setHandle(void* h, void (*destroy)(void*)) { handle_ = Handle(h, destroy); }
 
 private:
+    using Handle = std::unique_ptr<void, void (*)(void*)>;
     std::string path_;
     int width_, height_;
-    void* pixels_;
-    void* handle_ = nullptr;
-    void (*destroyHandle_)(void*) = nullptr;
+    SurfacePtr pixels_;
+    Handle handle_{nullptr, nullptr};
 };
 
 class TextureCache {
@@ -71,7 +73,7 @@ public:
     static SpriteFrameCache& instance();
     // Reads an atlas file and its texture; false and one log line naming the file and the
     // problem when it is missing or malformed.
-    bool addSpriteFramesWithFile(const std::string& atlasFile);
+    [[nodiscard]] bool addSpriteFramesWithFile(const std::string& atlasFile);
     const SpriteFrame* getSpriteFrameByName(const std::string& name) const;
     void clear();
 
@@ -88,9 +90,9 @@ public:
     const char* typeName() const override { return "sprite"; }
 
     // For subclasses (allocate, init, autorelease). False when the picture is absent.
-    bool initWithFile(const std::string& file);
-    bool initWithSpriteFrameName(const std::string& frameName);
-    bool initWithSpriteFrame(const SpriteFrame& frame);
+    [[nodiscard]] bool initWithFile(const std::string& file);
+    [[nodiscard]] bool initWithSpriteFrameName(const std::string& frameName);
+    [[nodiscard]] bool initWithSpriteFrame(const SpriteFrame& frame);
 
     void setTexture(Texture* t);
     Texture* getTexture() const { return texture_.get(); }

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "engine/FontCache.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
+#include "engine/SdlHandles.h"
 
 namespace engine {
 
@@ -165,6 +167,36 @@ void Label::relayout() {
     setContentSize({float(w) + o, float(h) + o});
 }
 
+namespace {
+
+// The text drawn over its outline: the same text in the outline colour stamped around a
+// circle of `o` pixels, on a picture `o` pixels larger on every side. Empty when SDL
+// cannot make the picture.
+SurfacePtr withOutline(TTF_Font* font, const std::string& joined, SDL_Surface* text, int o,
+                       const Color4B& colour) {
+    const SurfacePtr ring(TTF_RenderUTF8_Blended_Wrapped(font, joined.c_str(),
+                                                         {colour.r, colour.g, colour.b, colour.a}, 0));
+    SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, text->w + 2 * o, text->h + 2 * o, 32,
+                                                  SDL_PIXELFORMAT_ARGB8888));
+    if (ring && out) {
+        SDL_FillRect(out.get(), nullptr, 0);
+        SDL_SetSurfaceBlendMode(ring.get(), SDL_BLENDMODE_BLEND);
+        const int steps = 16;
+        for (int k = 0; k < steps; ++k) {
+            const double a = 2.0 * std::numbers::pi * k / steps;
+            SDL_Rect at{o + int(std::lround(o * std::cos(a))), o + int(std::lround(o * std::sin(a))),
+                        0, 0};
+            SDL_BlitSurface(ring.get(), nullptr, out.get(), &at);
+        }
+        SDL_SetSurfaceBlendMode(text, SDL_BLENDMODE_BLEND);
+        SDL_Rect at{o, o, 0, 0};
+        SDL_BlitSurface(text, nullptr, out.get(), &at);
+    }
+    return out;
+}
+
+}  // namespace
+
 void Label::rebuildTexture(float rasterScale) {
     cache_ = RefPtr<Texture>();
     cacheDirty_ = false;
@@ -184,40 +216,19 @@ void Label::rebuildTexture(float rasterScale) {
                                   : align_ == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                : TTF_WRAPPED_ALIGN_CENTER);
     const Color3B c = getColor();
-    SDL_Surface* text = TTF_RenderUTF8_Blended_Wrapped(font, joined.c_str(), {c.r, c.g, c.b, 255}, 0);
+    SurfacePtr text(TTF_RenderUTF8_Blended_Wrapped(font, joined.c_str(), {c.r, c.g, c.b, 255}, 0));
     if (!text) return;
-    SDL_Surface* out = text;
     const int o = outlineWidth_ > 0 ? std::max(1, int(std::lround(float(outlineWidth_) * rasterScale))) : 0;
+    SurfacePtr out;
     if (o > 0 && outline_.a > 0) {
-        // The outline: the same text in the outline colour stamped around a circle.
-        SDL_Surface* ring = TTF_RenderUTF8_Blended_Wrapped(
-            font, joined.c_str(), {outline_.r, outline_.g, outline_.b, outline_.a}, 0);
-        out = SDL_CreateRGBSurfaceWithFormat(0, text->w + 2 * o, text->h + 2 * o, 32,
-                                             SDL_PIXELFORMAT_ARGB8888);
-        if (ring && out) {
-            SDL_FillRect(out, nullptr, 0);
-            SDL_SetSurfaceBlendMode(ring, SDL_BLENDMODE_BLEND);
-            const int steps = 16;
-            for (int k = 0; k < steps; ++k) {
-                const double a = 2.0 * M_PI * k / steps;
-                SDL_Rect at{o + int(std::lround(o * std::cos(a))), o + int(std::lround(o * std::sin(a))),
-                            0, 0};
-                SDL_BlitSurface(ring, nullptr, out, &at);
-            }
-            SDL_SetSurfaceBlendMode(text, SDL_BLENDMODE_BLEND);
-            SDL_Rect at{o, o, 0, 0};
-            SDL_BlitSurface(text, nullptr, out, &at);
-        }
-        if (ring) SDL_FreeSurface(ring);
-        SDL_FreeSurface(text);
-        if (!out) return;
+        out = withOutline(font, joined, text.get(), o, outline_);
     } else if (text->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        out = SDL_ConvertSurfaceFormat(text, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(text);
-        if (!out) return;
+        out.reset(SDL_ConvertSurfaceFormat(text.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    } else {
+        out = std::move(text);
     }
-    cache_ = RefPtr<Texture>(new Texture("label:" + text_, out->w, out->h, out));
-    cache_->release();  // the RefPtr holds the only reference
+    if (!out) return;
+    cache_ = RefPtr<Texture>::adopt(new Texture("label:" + text_, std::move(out)));
 }
 
 void Label::draw(Renderer& r, const Transform& world, uint8_t opacity) {
@@ -243,7 +254,8 @@ Button* Button::create() {
 
 Button* Button::create(const std::string& normal, TextureResType type) {
     Button* b = create();
-    b->loadTextureNormal(normal, type);
+    // A button whose picture is missing is still made, empty, as the layouts expect.
+    static_cast<void>(b->loadTextureNormal(normal, type));
     return b;
 }
 

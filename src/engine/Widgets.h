@@ -84,9 +84,9 @@ public:
 
     // Loading an image sets the content size to the picture's size unless the layout gave
     // the button a size of its own (then the picture is stretched to it).
-    bool loadTextureNormal(const std::string& name, TextureResType type = TextureResType::Plist);
-    bool loadTexturePressed(const std::string& name, TextureResType type = TextureResType::Plist);
-    bool loadTextureDisabled(const std::string& name, TextureResType type = TextureResType::Plist);
+    [[nodiscard]] bool loadTextureNormal(const std::string& name, TextureResType type = TextureResType::Plist);
+    [[nodiscard]] bool loadTexturePressed(const std::string& name, TextureResType type = TextureResType::Plist);
+    [[nodiscard]] bool loadTextureDisabled(const std::string& name, TextureResType type = TextureResType::Plist);
 
     void setEnabled(bool e) { enabled_ = e; }
     bool isEnabled() const { return enabled_; }

@@ -10,6 +10,7 @@
 #include "engine/App.h"
 #include "engine/Files.h"
 #include "engine/Layout.h"
+#include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Sprite.h"
 #include "screens/ButtonTags.h"
@@ -119,11 +120,11 @@ void MapLevel::moreMethod() {
         button->setBright(open);
 
         if (level == current) {
-            if (engine::FileUtils::instance().isFileExist(FrameNames::kLevelSelected)) {
-                button->loadTextureNormal(FrameNames::kLevelSelected, engine::TextureResType::Local);
-            } else {
-                button->loadTextureNormal(FrameNames::kLevelSelected, engine::TextureResType::Plist);
-            }
+            const auto where = engine::FileUtils::instance().isFileExist(FrameNames::kLevelSelected)
+                                   ? engine::TextureResType::Local
+                                   : engine::TextureResType::Plist;
+            if (!button->loadTextureNormal(FrameNames::kLevelSelected, where))
+                engine::log("map: no picture %s for the current level", FrameNames::kLevelSelected);
             const int page = static_cast<int>(button->getPositionY() / kPageHeight);
             rootLayout->setPosition(origin + engine::Vec2(0.0f, visible.height * (kPages - page)));
             moveFixedButtons(-(kFixedButtonsPage - page) * kPageHeight);

@@ -1,5 +1,5 @@
 // The node tree: drawing order, space conversions, and bodies joining and leaving the
-// scene's physics world.
+// scene's physics world; RefPtr adopting a fresh object.
 #include <gtest/gtest.h>
 
 #include "engine/Physics.h"
@@ -133,6 +133,35 @@ TEST_F(PhysicsSceneTest, BodiesJoinAndLeaveTheWorldWithTheirNodes) {
     ball->removeFromParent();
     h_.step(1);
     EXPECT_EQ(world->bodyCount(), 0u);
+}
+
+// A Ref that says when it is freed.
+struct Counted : Ref {
+    explicit Counted(int& freed) : freed_(freed) {}
+    ~Counted() override { ++freed_; }
+    int& freed_;
+};
+
+// Adopting keeps the object's first reference (no leak, no extra retain); a plain RefPtr
+// of the same object adds one, as copies do.
+TEST(RefPtrTest, AdoptedObjectGoesWithItsLastPointer) {
+    int freed = 0;
+    {
+        auto a = RefPtr<Counted>::adopt(new Counted(freed));
+        EXPECT_EQ(a->getReferenceCount(), 1u);
+        RefPtr<Counted> b = a;
+        EXPECT_EQ(a->getReferenceCount(), 2u);
+        a = RefPtr<Counted>();
+        EXPECT_EQ(freed, 0);
+        EXPECT_EQ(b->getReferenceCount(), 1u);
+    }
+    EXPECT_EQ(freed, 1);
+    {
+        RefPtr<Counted> retained(new Counted(freed));
+        EXPECT_EQ(retained->getReferenceCount(), 2u);
+        retained->release();  // the reference `new` gave
+    }
+    EXPECT_EQ(freed, 2);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // and particle systems advanced (and frozen) by their node's own update.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "PhysicsFixture.h"
 #include "engine/Particles.h"
 #include "engine/Scene.h"
@@ -113,6 +116,60 @@ TEST_F(SceneContacts, ListenerOfACleanedUpNodeHearsNothingMore) {
     harness_.step(60);
     EXPECT_EQ(heard, 0);
     EXPECT_LT(ball->getPhysicsBody()->getVelocity().y, 0);  // the world still ran
+}
+
+// A listener's owner that ends without being cleaned up takes its listener along: a
+// contact afterwards must not call into the freed node (the address sanitizer reports the
+// read of a freed owner).
+struct OwnerEnd {
+    const char* name;
+    bool inScene;
+};
+
+class ListenerOwnerEnd : public SceneContacts, public ::testing::WithParamInterface<OwnerEnd> {};
+
+TEST_P(ListenerOwnerEnd, ListenerGoesWithItsFreedOwner) {
+    scene_->addChild(piece(kWall, {384, 600}));
+    Node* ball = piece(kBall, {384, 500});
+    scene_->addChild(ball);
+    ball->getPhysicsBody()->setVelocity({0, 500});
+    auto* owner = new Node();  // ours alone: freed by the release below
+    if (GetParam().inScene) scene_->addChild(owner);
+    std::vector<int> tagsHeard;
+    world().addContactBeginListener(owner, [owner, &tagsHeard](engine::PhysicsContact&) {
+        tagsHeard.push_back(owner->getTag());
+        return true;
+    });
+    if (GetParam().inScene) owner->removeFromParentAndCleanup(false);
+    owner->release();
+    engine::drainAutoreleasePool();  // the scene's reference, when it had one
+    harness_.step(60);
+    EXPECT_TRUE(tagsHeard.empty());
+    EXPECT_LT(ball->getPhysicsBody()->getVelocity().y, 0);  // the contact did happen
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ListenerOwnerEnd,
+                         ::testing::Values(OwnerEnd{"NeverInTheScene", false},
+                                           OwnerEnd{"RemovedWithoutCleanUp", true}),
+                         [](const ::testing::TestParamInfo<OwnerEnd>& p) { return std::string(p.param.name); });
+
+// A listener that cleans up its own owner keeps running to its end.
+TEST_F(SceneContacts, ListenerThatCleansUpItsOwnerFinishesItsCall) {
+    scene_->addChild(piece(kWall, {384, 600}));
+    Node* ball = piece(kBall, {384, 500});
+    scene_->addChild(ball);
+    ball->getPhysicsBody()->setVelocity({0, 500});
+    Node* owner = Node::create();
+    scene_->addChild(owner);
+    std::string said;
+    const std::string word = "heard";  // the callback's own copy must stay readable
+    world().addContactBeginListener(owner, [owner, word, &said](engine::PhysicsContact&) {
+        owner->removeFromParentAndCleanup(true);
+        said += word;
+        return true;
+    });
+    harness_.step(60);
+    EXPECT_EQ(said, "heard");
 }
 
 // The shipped brick-break effect is a short burst.

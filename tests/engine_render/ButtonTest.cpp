@@ -156,8 +156,8 @@ TEST_F(ButtonTest, LookFollowsBrightAndPressed) {
         Scene* scene = Scene::create();
         Button* b = Button::create("normal");
         if (c.withPictures) {
-            b->loadTexturePressed("pressed");
-            b->loadTextureDisabled("disabled");
+            ASSERT_TRUE(b->loadTexturePressed("pressed"));
+            ASSERT_TRUE(b->loadTextureDisabled("disabled"));
         }
         b->setPosition(384, 512);
         b->setBright(c.bright);

@@ -2,6 +2,7 @@
 // folders, plus a scratch folder where inputs that are read by file name are written.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,7 +72,9 @@ std::string writeInput(const std::string& name, const uint8_t* data, size_t size
 
 void loadGameAtlas() {
     engine::SpriteFrameCache& frames = engine::SpriteFrameCache::instance();
-    if (!frames.getSpriteFrameByName(GAME_ATLAS_PROBE_FRAME)) frames.addSpriteFramesWithFile("image.plist");
+    if (!frames.getSpriteFrameByName(GAME_ATLAS_PROBE_FRAME) &&
+        !frames.addSpriteFramesWithFile("image.plist"))
+        std::fprintf(stderr, "fuzz: the game atlas image.plist cannot be loaded\n");
 }
 
 void endInput() {
