@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "app/CommonAudio.h"
-#include "app/CommonInternet.h"
-#include "app/GameConfig.h"
-#include "app/GameManager.h"
+#include "game/CommonAudio.h"
+#include "game/CommonInternet.h"
+#include "game/GameConfig.h"
+#include "game/GameManager.h"
 #include "app/SceneHandler.h"
-#include "app/myAudio.h"
+#include "game/myAudio.h"
 #include "bridge/PlatformBridge.h"
 #include "engine/App.h"
 #include "engine/Files.h"

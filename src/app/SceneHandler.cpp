@@ -5,7 +5,7 @@
 #include "engine/App.h"
 #include "engine/Sprite.h"
 #include "play/PlayScene.h"
-#include "powerups/ChoiceItem.h"
+#include "screens/ChoiceItem.h"
 #include "screens/MainScene.h"
 #include "screens/MapLevel.h"
 #include "screens/PopupAll.h"

@@ -5,7 +5,7 @@
 // A process-wide singleton; GameManager's navigation forwards to it.
 #pragma once
 
-#include "app/SceneIds.h"
+#include "game/SceneIds.h"
 #include "engine/Ref.h"
 #include "engine/Scene.h"
 

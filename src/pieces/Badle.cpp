@@ -1,7 +1,7 @@
 #include "pieces/Badle.h"
 
 #include "app/Common.h"
-#include "app/GameManager.h"
+#include "game/GameManager.h"
 #include "engine/Action.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/Common.h"
-#include "app/GameManager.h"
+#include "game/GameManager.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
 #include "engine/Random.h"

@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
-#include "app/GameOptions.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/GameOptions.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "pieces/Tags.h"

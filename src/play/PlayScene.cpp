@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "app/Common.h"
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
 #include "app/SceneHandler.h"
-#include "app/SceneIds.h"
-#include "app/SoundNames.h"
+#include "game/SceneIds.h"
+#include "game/SoundNames.h"
 #include "engine/Action.h"
 #include "engine/App.h"
 #include "engine/Layout.h"

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/GameManager.h"
-#include "app/SoundNames.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
 #include "engine/Action.h"
 #include "engine/Physics.h"
 #include "engine/Scene.h"

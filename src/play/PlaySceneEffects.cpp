@@ -1,7 +1,7 @@
 // PlayScene: particles, breaking a brick and the springy pulse of a brick that survives.
 #include "app/Common.h"
-#include "app/GameManager.h"
-#include "app/SoundNames.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
 #include "engine/Action.h"
 #include "engine/Particles.h"
 #include "play/PlayConstants.h"

@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "app/Common.h"
-#include "app/GameManager.h"
-#include "app/GameOptions.h"
+#include "game/GameManager.h"
+#include "game/GameOptions.h"
 #include "engine/Action.h"
 #include "engine/Layout.h"
 #include "engine/Log.h"

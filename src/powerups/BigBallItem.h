@@ -1,7 +1,7 @@
 // BigBallItem: the falling big-ball item (ITEM_BIG_BALL).
 #pragma once
 
-#include "app/FrameNames.h"
+#include "game/FrameNames.h"
 #include "pieces/ItemTemplate.h"
 
 class BigBallItem : public ItemTemplate {

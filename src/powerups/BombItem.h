@@ -1,7 +1,7 @@
 // BombItem: the falling bomb item (ITEM_BOMB).
 #pragma once
 
-#include "app/FrameNames.h"
+#include "game/FrameNames.h"
 #include "pieces/ItemTemplate.h"
 
 class BombItem : public ItemTemplate {

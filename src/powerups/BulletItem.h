@@ -1,7 +1,7 @@
 // BulletItem: the falling bullet item (ITEM_BULLET).
 #pragma once
 
-#include "app/FrameNames.h"
+#include "game/FrameNames.h"
 #include "pieces/ItemTemplate.h"
 
 class BulletItem : public ItemTemplate {

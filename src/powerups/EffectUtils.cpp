@@ -1,7 +1,7 @@
 #include "powerups/EffectUtils.h"
 
 #include "app/Common.h"
-#include "app/GameManager.h"
+#include "game/GameManager.h"
 
 EffectUtils* EffectUtils::getInstance() {
     static EffectUtils* instance = [] {

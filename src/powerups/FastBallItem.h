@@ -1,7 +1,7 @@
 // FastBallItem: the falling fast-ball item (ITEM_FAST_BALL).
 #pragma once
 
-#include "app/FrameNames.h"
+#include "game/FrameNames.h"
 #include "pieces/ItemTemplate.h"
 
 class FastBallItem : public ItemTemplate {

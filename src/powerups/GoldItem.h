@@ -1,7 +1,7 @@
 // GoldItem: the falling coin item (ITEM_GOLD).
 #pragma once
 
-#include "app/FrameNames.h"
+#include "game/FrameNames.h"
 #include "pieces/ItemTemplate.h"
 
 class GoldItem : public ItemTemplate {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/Common.h"
-#include "app/GameManager.h"
+#include "game/GameManager.h"
 
 namespace powerups {
 

@@ -1,7 +1,7 @@
 // LifeItem: the falling extra-life item (ITEM_LIFE).
 #pragma once
 
-#include "app/FrameNames.h"
+#include "game/FrameNames.h"
 #include "pieces/ItemTemplate.h"
 
 class LifeItem : public ItemTemplate {

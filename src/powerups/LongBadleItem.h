@@ -1,7 +1,7 @@
 // LongBadleItem: the falling longer-paddle item (ITEM_LONG_BADLE).
 #pragma once
 
-#include "app/FrameNames.h"
+#include "game/FrameNames.h"
 #include "pieces/ItemTemplate.h"
 
 class LongBadleItem : public ItemTemplate {

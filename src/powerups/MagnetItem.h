@@ -1,7 +1,7 @@
 // MagnetItem: the falling magnet item (ITEM_MAGNET).
 #pragma once
 
-#include "app/FrameNames.h"
+#include "game/FrameNames.h"
 #include "pieces/ItemTemplate.h"
 
 class MagnetItem : public ItemTemplate {

@@ -1,7 +1,7 @@
 // MantaItem: the falling three-balls item (ITEM_MANTA).
 #pragma once
 
-#include "app/FrameNames.h"
+#include "game/FrameNames.h"
 #include "pieces/ItemTemplate.h"
 
 class MantaItem : public ItemTemplate {

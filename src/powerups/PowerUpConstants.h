@@ -2,7 +2,7 @@
 // Durations in seconds.
 #pragma once
 
-#include "app/FrameNames.h"
+#include "game/FrameNames.h"
 #include "powerups/ItemKinds.h"
 
 namespace powerups {

@@ -1,7 +1,7 @@
 // ScurityItem: the falling shield item (ITEM_SCURITY).
 #pragma once
 
-#include "app/FrameNames.h"
+#include "game/FrameNames.h"
 #include "pieces/ItemTemplate.h"
 
 class ScurityItem : public ItemTemplate {

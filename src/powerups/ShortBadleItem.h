@@ -1,7 +1,7 @@
 // ShortBadleItem: the falling shorter-paddle item (ITEM_SHORT_BADLE).
 #pragma once
 
-#include "app/FrameNames.h"
+#include "game/FrameNames.h"
 #include "pieces/ItemTemplate.h"
 
 class ShortBadleItem : public ItemTemplate {

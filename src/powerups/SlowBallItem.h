@@ -1,7 +1,7 @@
 // SlowBallItem: the falling slow-ball item (ITEM_SLOW_BALL).
 #pragma once
 
-#include "app/FrameNames.h"
+#include "game/FrameNames.h"
 #include "pieces/ItemTemplate.h"
 
 class SlowBallItem : public ItemTemplate {

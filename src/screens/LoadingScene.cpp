@@ -1,8 +1,8 @@
 #include "screens/LoadingScene.h"
 
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
-#include "app/GameOptions.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/GameOptions.h"
 #include "engine/Action.h"
 #include "engine/Sprite.h"
 

@@ -1,11 +1,11 @@
 #include "screens/MainScene.h"
 
-#include "app/CommonInternet.h"
-#include "app/FrameNames.h"
-#include "app/GameManager.h"
+#include "game/CommonInternet.h"
+#include "game/FrameNames.h"
+#include "game/GameManager.h"
 #include "app/SceneHandler.h"
-#include "app/SoundNames.h"
-#include "app/SceneIds.h"
+#include "game/SoundNames.h"
+#include "game/SceneIds.h"
 #include "engine/App.h"
 #include "screens/MenuTheme.h"
 

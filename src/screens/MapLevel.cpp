@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "app/FrameNames.h"
-#include "app/GameManager.h"
-#include "app/SoundNames.h"
-#include "app/SceneIds.h"
+#include "game/FrameNames.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
+#include "game/SceneIds.h"
 #include "engine/Action.h"
 #include "engine/App.h"
 #include "engine/Files.h"

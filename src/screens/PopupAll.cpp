@@ -1,6 +1,6 @@
 #include "screens/PopupAll.h"
 
-#include "app/GameManager.h"
+#include "game/GameManager.h"
 #include "screens/ButtonTags.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "screens/PopupConfirm.h"
 
-#include "app/SceneIds.h"
+#include "game/SceneIds.h"
 #include "screens/ButtonTags.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "screens/PopupGetCoin.h"
 
-#include "app/CommonInternet.h"
-#include "app/GameManager.h"
-#include "app/SoundNames.h"
+#include "game/CommonInternet.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
 #include "screens/ButtonTags.h"
 #include "screens/ButtonWiring.h"
 #include "screens/SceneParent.h"

@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #include "app/Common.h"
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
-#include "app/SoundNames.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
 #include "app/SceneHandler.h"
-#include "app/SceneIds.h"
+#include "game/SceneIds.h"
 #include "engine/Action.h"
 #include "engine/App.h"
 #include "engine/Layout.h"

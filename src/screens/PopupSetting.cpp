@@ -1,8 +1,8 @@
 #include "screens/PopupSetting.h"
 
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
-#include "app/SoundNames.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
 #include "screens/ButtonTags.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
-#include "app/SoundNames.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
 #include "app/SceneHandler.h"
-#include "app/SceneIds.h"
+#include "game/SceneIds.h"
 #include "engine/App.h"
 #include "engine/Layout.h"
 #include "screens/ButtonTags.h"

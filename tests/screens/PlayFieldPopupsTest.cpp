@@ -2,11 +2,11 @@
 // back; the back key asks before leaving; the result popups close onto the finished field.
 #include "ScreensFixture.h"
 
-#include "app/GameConstants.h"
+#include "game/GameConstants.h"
 #include "engine/Physics.h"
 #include "pieces/MyBall.h"
 #include "play/PlayScene.h"
-#include "powerups/ChoiceItem.h"
+#include "screens/ChoiceItem.h"
 #include "screens/MainScene.h"
 #include "screens/PopupConfirm.h"
 

@@ -1,11 +1,11 @@
-#include "app/CommonInternet.h"
+#include "game/CommonInternet.h"
 
 #include <cstdio>
 
 #include "app/Common.h"
-#include "app/CommonStorage.h"
-#include "app/GameConfig.h"
-#include "app/GameConstants.h"
+#include "game/CommonStorage.h"
+#include "game/GameConfig.h"
+#include "game/GameConstants.h"
 #include "bridge/PlatformBridge.h"
 #include "engine/App.h"
 #include "engine/Http.h"

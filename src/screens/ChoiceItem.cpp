@@ -1,8 +1,8 @@
-#include "powerups/ChoiceItem.h"
+#include "screens/ChoiceItem.h"
 
-#include "app/FrameNames.h"
-#include "app/GameManager.h"
-#include "app/SoundNames.h"
+#include "game/FrameNames.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
 #include "engine/Action.h"
 #include "engine/Sprite.h"
 #include "engine/Widgets.h"

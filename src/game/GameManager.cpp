@@ -1,13 +1,13 @@
-#include "app/GameManager.h"
+#include "game/GameManager.h"
 
 #include <cstdio>
 
 #include "app/Common.h"
-#include "app/CommonAudio.h"
-#include "app/CommonInternet.h"
-#include "app/CommonStorage.h"
-#include "app/GameConfig.h"
-#include "app/GameConstants.h"
+#include "game/CommonAudio.h"
+#include "game/CommonInternet.h"
+#include "game/CommonStorage.h"
+#include "game/GameConfig.h"
+#include "game/GameConstants.h"
 #include "app/SceneHandler.h"
 #include "engine/App.h"
 #include "engine/Node.h"
