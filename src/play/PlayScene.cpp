@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Common.h"
+#include "game/CommonBase.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
-#include "app/SceneHandler.h"
 #include "game/SceneIds.h"
 #include "game/SoundNames.h"
 #include "engine/Action.h"
@@ -25,10 +24,10 @@ using namespace play;
 namespace {
 
 float widthFactor() {
-    return GameManager::sharedGameManager()->getVisibleSize().width / Common::DESIGN_SIZE.width;
+    return GameManager::sharedGameManager()->getVisibleSize().width / CommonBase::DESIGN_SIZE.width;
 }
 float heightFactor() {
-    return GameManager::sharedGameManager()->getVisibleSize().height / Common::DESIGN_SIZE.height;
+    return GameManager::sharedGameManager()->getVisibleSize().height / CommonBase::DESIGN_SIZE.height;
 }
 
 // Static bodies of walls, bricks and shield pieces: elastic, no friction.

@@ -110,6 +110,12 @@ public:
     void endlessOver();
     void pauseGame();
     void resumeGame();
+    // The play field's side of the game state's pause: freezes the layer's own timers and
+    // actions and each direct child's; a ball also gives up its velocity and its own
+    // children (a big ball's trail) freeze with it. thawField undoes it; a ball resting on
+    // the paddle stays resting.
+    static void freezeField(engine::Node* layer);
+    static void thawField(engine::Node* layer);
     void updateLife();
     void updateScore();
     void normalBall();

@@ -1,7 +1,7 @@
 // PlayScene: the drop roll, the starting items and the effect of every item.
 #include <algorithm>
 
-#include "app/Common.h"
+#include "game/CommonBase.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
 #include "engine/Action.h"
@@ -279,7 +279,7 @@ void PlayScene::BanDan() {
     engine::Sprite* bullet = engine::Sprite::createWithSpriteFrameName(BULLET_FRAME);
     if (!bullet) return;
     // 2. The body in the bullet's own units; the engine applies the scale.
-    const float s = gameManager->getVisibleSize().width / Common::DESIGN_SIZE.width;
+    const float s = gameManager->getVisibleSize().width / CommonBase::DESIGN_SIZE.width;
     bullet->setScale(s);
     auto* body = engine::PhysicsBody::createBox(bullet->getContentSize(), kPieceSurface);
     body->setDynamic(true);

@@ -3,7 +3,7 @@
 // no motion: the play field gives those when it drops the item.
 #pragma once
 
-#include "app/Common.h"
+#include "game/CommonBase.h"
 #include "game/GameManager.h"
 
 namespace powerups {
@@ -20,8 +20,8 @@ Item* makeItemSprite(const char* frame, int kind) {
     // 3. (w / 768) / (w / visible width) is the width factor.
     const float w = item->getContentSize().width;
     const float visibleWidth = GameManager::sharedGameManager()->getVisibleSize().width;
-    item->setScale(w > 0.0f ? (w / Common::DESIGN_SIZE.width) / (w / visibleWidth)
-                            : visibleWidth / Common::DESIGN_SIZE.width);
+    item->setScale(w > 0.0f ? (w / CommonBase::DESIGN_SIZE.width) / (w / visibleWidth)
+                            : visibleWidth / CommonBase::DESIGN_SIZE.width);
     // 4.
     item->setTag(kind);
     // 5.

@@ -3,7 +3,6 @@
 #include "game/CommonInternet.h"
 #include "game/FrameNames.h"
 #include "game/GameManager.h"
-#include "app/SceneHandler.h"
 #include "game/SoundNames.h"
 #include "game/SceneIds.h"
 #include "engine/App.h"
@@ -57,5 +56,5 @@ void MainScene::moreMethod() {
 }
 
 void MainScene::onKeyReleased(engine::KeyCode) {
-    SceneHandler::sharedSceneHandler()->runPopupWithID(this, POPUP_CONFIRM_QUIT);
+    GameManager::sharedGameManager()->goShowPopup(this, POPUP_CONFIRM_QUIT);
 }

@@ -5,7 +5,6 @@
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/SoundNames.h"
-#include "app/SceneHandler.h"
 #include "game/SceneIds.h"
 #include "engine/App.h"
 #include "engine/Layout.h"
@@ -121,5 +120,5 @@ void SceneParent::pauseAndAskBackToMain() {
     GameManager* gm = GameManager::sharedGameManager();
     gm->goPause(this);
     gm->setIsPlaying(false);
-    SceneHandler::sharedSceneHandler()->runPopupWithID(this, POPUP_CONFIRM_MAIN_MENU);
+    GameManager::sharedGameManager()->goShowPopup(this, POPUP_CONFIRM_MAIN_MENU);
 }
