@@ -35,7 +35,8 @@ constexpr float kBombHorizon = 1.5f;
 constexpr float kEscapeMargin = 1.0f;
 
 bool isGoodItem(int tag) {
-    return itemKindName(tag)[0] != '\0' && tag != ITEM_BOMB && tag != ITEM_SHORT_BADLE;
+    const powerups::ItemKindRow* row = powerups::findItemKind(tag);
+    return row && row->autoplayWants;
 }
 
 // x folded back into [lo, hi] as a ball reflecting off both walls would be.

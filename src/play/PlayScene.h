@@ -26,6 +26,7 @@
 #include "engine/Ref.h"
 #include "pieces/Badle.h"
 #include "pieces/MyBall.h"
+#include "powerups/ItemKinds.h"
 #include "screens/SceneParent.h"
 
 namespace engine {
@@ -37,7 +38,7 @@ class Touch;
 
 class GameManager;
 
-class PlayScene : public SceneParent {
+class PlayScene : public SceneParent, public powerups::ItemEffects {
 public:
     // What happened during the run, for the autoplay report and the tests. Counts only.
     struct Stats {
@@ -128,21 +129,21 @@ public:
     // cannot be made.
     bool dropItem(int kind, const engine::Vec2& position);
     void actionFirstItem();
-    void MagnetAction(const float& duration);
+    void MagnetAction(const float& duration) override;
     void removeMagnet(float dt);
-    void GoldAction();
-    void MantaAction();
-    void LongBadleAction();
-    void ShortBadleAction();
-    void BigBallAction();
-    void FastBallAction();
-    void SlowBallAction();
-    void ScurityAction();
-    void LifeAction();
-    void BulletAction();
+    void GoldAction() override;
+    void MantaAction() override;
+    void LongBadleAction() override;
+    void ShortBadleAction() override;
+    void BigBallAction() override;
+    void FastBallAction() override;
+    void SlowBallAction() override;
+    void ScurityAction() override;
+    void LifeAction() override;
+    void BulletAction() override;
     void removeBullet(float dt);
     void BanDan();
-    void BombAction();
+    void BombAction() override;
 
     // -- effects (PlaySceneEffects.cpp) ----------------------------------------------------
     engine::ParticleSystem* createEffectWithId(int id);
