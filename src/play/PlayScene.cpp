@@ -10,6 +10,7 @@
 #include "game/SceneIds.h"
 #include "game/SoundNames.h"
 #include "engine/Action.h"
+#include "engine/CreateInit.h"
 #include "engine/App.h"
 #include "engine/Layout.h"
 #include "engine/Log.h"
@@ -42,15 +43,7 @@ engine::Scene* PlayScene::createScene() {
     return scene;
 }
 
-PlayScene* PlayScene::create() {
-    auto* layer = new PlayScene();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+PlayScene* PlayScene::create() { return engine::createInit<PlayScene>(); }
 
 PlayScene::~PlayScene() {
     balls.clear();

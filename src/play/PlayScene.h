@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/CreateInit.h"
 #include "engine/Physics.h"
 #include "engine/Ref.h"
 #include "pieces/Badle.h"
@@ -172,6 +173,8 @@ public:
 
 protected:
     PlayScene() = default;
+    template <typename T, typename... Args>
+    friend T* engine::createInit(Args&&...);
 
 private:
     void removeBall(MyBall* ball);

@@ -1,5 +1,6 @@
 #include "screens/ChoiceItem.h"
 
+#include "engine/CreateInit.h"
 #include "game/FrameNames.h"
 #include "game/GameManager.h"
 #include "game/SoundNames.h"
@@ -53,15 +54,7 @@ engine::Scene* ChoiceItem::createScene() {
     return scene;
 }
 
-ChoiceItem* ChoiceItem::create() {
-    auto* layer = new ChoiceItem();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+ChoiceItem* ChoiceItem::create() { return engine::createInit<ChoiceItem>(); }
 
 bool ChoiceItem::init() {
     if (!Layer::init()) return false;

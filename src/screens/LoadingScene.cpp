@@ -1,5 +1,6 @@
 #include "screens/LoadingScene.h"
 
+#include "engine/CreateInit.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
@@ -12,15 +13,7 @@ engine::Scene* LoadingScene::createScene() {
     return scene;
 }
 
-LoadingScene* LoadingScene::create() {
-    auto* layer = new LoadingScene();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+LoadingScene* LoadingScene::create() { return engine::createInit<LoadingScene>(); }
 
 bool LoadingScene::init() {
     if (!Layer::init()) return false;

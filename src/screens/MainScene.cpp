@@ -1,5 +1,6 @@
 #include "screens/MainScene.h"
 
+#include "engine/CreateInit.h"
 #include "game/CommonInternet.h"
 #include "game/FrameNames.h"
 #include "game/GameManager.h"
@@ -16,15 +17,7 @@ engine::Scene* MainScene::createScene() {
     return scene;
 }
 
-MainScene* MainScene::create() {
-    auto* layer = new MainScene();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+MainScene* MainScene::create() { return engine::createInit<MainScene>(); }
 
 bool MainScene::init() {
     if (!Layer::init()) return false;

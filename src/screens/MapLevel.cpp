@@ -1,5 +1,6 @@
 #include "screens/MapLevel.h"
 
+#include "engine/CreateInit.h"
 #include <cmath>
 
 #include "game/FrameNames.h"
@@ -47,15 +48,7 @@ engine::Scene* MapLevel::createScene() {
     return scene;
 }
 
-MapLevel* MapLevel::create() {
-    auto* layer = new MapLevel();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+MapLevel* MapLevel::create() { return engine::createInit<MapLevel>(); }
 
 bool MapLevel::init() {
     if (!Layer::init()) return false;
