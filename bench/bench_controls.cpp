@@ -16,7 +16,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/Common.h"
-#include "app/GameOptions.h"
+#include "game/GameOptions.h"
 #include "app/SceneHandler.h"
 #include "engine/App.h"
 #include "engine/DesktopControls.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FrameNames.h"
+#include "game/FrameNames.h"
 #include "engine/App.h"
 #include "engine/Files.h"
 #include "engine/Log.h"

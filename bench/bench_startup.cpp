@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
 #include "app/SceneHandler.h"
-#include "app/SceneIds.h"
+#include "game/SceneIds.h"
 #include "engine/App.h"
 #include "play/PlayScene.h"
 #include "screens/MainScene.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
-#include "app/GameOptions.h"
+#include "game/GameOptions.h"
 #include "engine/App.h"
 #include "engine/Script.h"
 #include "engine/Store.h"

@@ -3,33 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "app/CommonAudio.h"
-#include "app/CommonInternet.h"
-#include "app/GameConfig.h"
-#include "app/GameManager.h"
+#include "game/CommonAudio.h"
+#include "game/CommonInternet.h"
+#include "game/GameConfig.h"
+#include "game/GameManager.h"
 #include "app/SceneHandler.h"
-#include "app/myAudio.h"
+#include "app/ScreenTable.h"
+#include "game/myAudio.h"
 #include "bridge/PlatformBridge.h"
 #include "engine/App.h"
 #include "engine/Files.h"
-
-namespace {
-
-// The desktop build reports the desktop family, which gets the desktop window and the
-// same search folders as the phones.
-PlatformFamily& family() {
-    static PlatformFamily f = PlatformFamily::Desktop;
-    return f;
-}
-
-}  // namespace
-
-bool Common::isAndroid() { return family() == PlatformFamily::Android; }
-bool Common::isIos() { return family() == PlatformFamily::Ios; }
-bool Common::isWin32() { return family() == PlatformFamily::Desktop; }
-
-void Common::setPlatformFamily(PlatformFamily f) { family() = f; }
-PlatformFamily Common::getPlatformFamily() { return family(); }
 
 engine::Size Common::desktopFrameSize() {
     const engine::AppOptions& options = engine::App::instance().options();
@@ -43,11 +26,13 @@ void Common::forgetGameState() {
     CommonInternet::destroyInstance();
     SceneHandler::destroyInstance();
     GameConfig::reload();
-    family() = PlatformFamily::Desktop;
+    setPlatformFamily(PlatformFamily::Desktop);
 }
 
 void Common::initGame() {
     engine::App& app = engine::App::instance();
+    // The factory's screens and popups, and the game state's way to them.
+    registerScreens();
     // 1. A view, when the engine still has none.
     if (!app.hasView()) app.createWindow(WINDOW_TITLE, desktopFrameSize());
 

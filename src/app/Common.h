@@ -6,13 +6,12 @@
 #pragma once
 
 #include "engine/Types.h"
+#include "game/CommonBase.h"
 
-enum class PlatformFamily { Desktop, Android, Ios };
-
-class Common {
+// The design size and the platform checks (isAndroid, isIos, isWin32, setPlatformFamily,
+// getPlatformFamily) come from CommonBase, which the folders below app read.
+class Common : public CommonBase {
 public:
-    // The authored portrait area, in design points.
-    static constexpr engine::Size DESIGN_SIZE{768.0f, 1024.0f};
     // The frame a desktop build opens, in pixels.
     static constexpr engine::Size DESKTOP_FRAME_SIZE{394.0f, 700.0f};
     static constexpr const char* WINDOW_TITLE = "Tessellon";
@@ -20,15 +19,9 @@ public:
     static engine::Size desktopFrameSize();
 
     // Window (when none yet), design resolution and search folders, then the bridge on iOS.
+    // Also fills the scene factory's table and the game state's routes to it.
     static void initGame();
 
-    static bool isAndroid();
-    static bool isIos();
-    static bool isWin32();
-
-    // Tests: run as another platform family (the build's own family otherwise).
-    static void setPlatformFamily(PlatformFamily family);
-    static PlatformFamily getPlatformFamily();
     // Tests: drops the game's singletons (game state, audio player and facade, internet
     // gateway, loaded config) and goes back to the build's platform family, so the next
     // use builds everything again from the store, as a new process run would.

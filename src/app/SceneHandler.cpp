@@ -1,24 +1,32 @@
 #include "app/SceneHandler.h"
 
+#include <map>
 #include <string>
+#include <utility>
 
 #include "engine/App.h"
 #include "engine/Sprite.h"
-#include "play/PlayScene.h"
-#include "powerups/ChoiceItem.h"
-#include "screens/MainScene.h"
-#include "screens/MapLevel.h"
-#include "screens/PopupAll.h"
-#include "screens/PopupConfirm.h"
-#include "screens/PopupGetCoin.h"
-#include "screens/PopupSetting.h"
 
 namespace {
 
 // The sprite atlases loaded when the factory is created.
 constexpr const char* kAtlasNames[] = {"image"};
 
+std::map<int, SceneHandler::SceneCreator>& sceneCreators() {
+    static std::map<int, SceneHandler::SceneCreator> table;
+    return table;
+}
+
+std::map<int, SceneHandler::PopupCreator>& popupCreators() {
+    static std::map<int, SceneHandler::PopupCreator> table;
+    return table;
+}
+
 }  // namespace
+
+void SceneHandler::registerScene(int id, SceneCreator creator) { sceneCreators()[id] = std::move(creator); }
+
+void SceneHandler::registerPopup(int id, PopupCreator creator) { popupCreators()[id] = std::move(creator); }
 
 SceneHandler* SceneHandler::instance = nullptr;
 
@@ -56,13 +64,9 @@ void SceneHandler::runSceneWithID(int id) {
 }
 
 engine::Scene* SceneHandler::getSceneWithID(int id) {
-    switch (id) {
-    case SCENE_MAIN: return MainScene::createScene();
-    case SCENE_PLAY: return PlayScene::createScene();
-    case SCENE_MAP_LEVEL: return MapLevel::createScene();
-    case SCENE_CHOICE_ITEM: return ChoiceItem::createScene();
-    default: return engine::Scene::create();
-    }
+    const auto found = sceneCreators().find(id);
+    if (found == sceneCreators().end()) return engine::Scene::create();
+    return found->second();
 }
 
 engine::Scene* SceneHandler::getRuningScene() { return engine::App::instance().getRunningScene(); }
@@ -74,18 +78,7 @@ void SceneHandler::runPopupWithID(engine::Node* owner, int id) {
 }
 
 engine::Node* SceneHandler::getPopupWithID(engine::Node* owner, int id) {
-    switch (id) {
-    case POPUP_GAME_OVER: return PopupAll::create(owner, "popup_gameover.csb", 0);
-    case POPUP_PAUSE: return PopupAll::create(owner, "popup_pause.csb", 0);
-    case POPUP_GAME_WIN: return PopupAll::create(owner, "popup_gamewin.csb", 0);
-    case POPUP_SETTING: return PopupSetting::create(owner, "popup_setting.csb", 0);
-    case POPUP_GET_COIN: return PopupGetCoin::create(owner, "popup_getcoin.csb", 0);
-    case POPUP_CONFIRM_MAIN_MENU:
-        return PopupConfirm::create(owner, "popup_confirm.csb", CONFIRM_MAIN_MENU);
-    case POPUP_CONFIRM_QUIT: return PopupConfirm::create(owner, "popup_confirm.csb", CONFIRM_QUIT);
-    case POPUP_CONFIRM_RESTART:
-        return PopupConfirm::create(owner, "popup_confirm.csb", CONFIRM_RESTART);
-    case POPUP_HELP: return PopupAll::create(owner, "popup_help.csb", 0);
-    default: return engine::Layer::create();
-    }
+    const auto found = popupCreators().find(id);
+    if (found == popupCreators().end()) return engine::Layer::create();
+    return found->second(owner);
 }

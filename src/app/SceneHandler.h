@@ -2,17 +2,25 @@
 // Screens change through a 0.5 s fade through white; popups are added to the running
 // scene at z-order 7 with the screen that opened them as their owner. Creating the
 // factory loads the sprite atlas, so the frames are ready before the first screen.
-// A process-wide singleton; GameManager's navigation forwards to it.
+// A process-wide singleton; GameManager's navigation forwards to it through the routes
+// Common::initGame installs (game/SceneRoutes.h). The screens and popups it builds come from
+// a table filled at start-up (app/ScreenTable.cpp), so no folder below app names them here.
 #pragma once
 
-#include "app/SceneIds.h"
+#include <functional>
+
 #include "engine/Ref.h"
 #include "engine/Scene.h"
+#include "game/SceneIds.h"
 
 class SceneHandler : public engine::Ref {
 public:
     static constexpr float kFadeSeconds = 0.5f;
     static constexpr int kPopupZ = 7;
+    // Builds a screen's scene (nullptr when it could not be built).
+    using SceneCreator = std::function<engine::Scene*()>;
+    // Builds a popup owned by `owner` (nullptr when it could not be built).
+    using PopupCreator = std::function<engine::Node*(engine::Node* owner)>;
 
     static SceneHandler* sharedSceneHandler();
     // Drops the factory so the next sharedSceneHandler() builds it (and loads the atlas)
@@ -33,6 +41,11 @@ public:
     void runPopupWithID(engine::Node* owner, int id);
     // A new popup for the id (an empty layer for an unknown id), or nullptr.
     engine::Node* getPopupWithID(engine::Node* owner, int id);
+
+    // The table of creators, kept for the whole process (a later registration of the same id
+    // replaces the earlier one).
+    static void registerScene(int id, SceneCreator creator);
+    static void registerPopup(int id, PopupCreator creator);
 
 private:
     SceneHandler() = default;

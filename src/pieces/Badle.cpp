@@ -1,7 +1,7 @@
 #include "pieces/Badle.h"
 
-#include "app/Common.h"
-#include "app/GameManager.h"
+#include "game/CommonBase.h"
+#include "game/GameManager.h"
 #include "engine/Action.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
@@ -15,7 +15,7 @@ Badle* Badle::createItemSprite(const char* frame) {
         return nullptr;
     }
     // 2. Proportions kept: the width factor on both axes.
-    paddle->setScale(GameManager::sharedGameManager()->getVisibleSize().width / Common::DESIGN_SIZE.width);
+    paddle->setScale(GameManager::sharedGameManager()->getVisibleSize().width / CommonBase::DESIGN_SIZE.width);
     // 3. A box of the picture, moved only by the node's position.
     auto* body = engine::PhysicsBody::createBox(paddle->getContentSize(),
                                                 engine::PhysicsMaterial{1.0f, 1.0f, 0.0f});

@@ -6,7 +6,7 @@
 // paddle while the game is paused. At most one runs; a new look replaces the old one.
 #pragma once
 
-#include "app/FrameNames.h"
+#include "game/FrameNames.h"
 #include "pieces/ItemTemplate.h"
 
 enum PaddleStatus {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "app/Common.h"
-#include "app/GameManager.h"
+#include "game/CommonBase.h"
+#include "game/GameManager.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
 #include "engine/Random.h"
@@ -33,7 +33,7 @@ MyBall* MyBall::createItemSprite(const int& level, const float& factor) {
     }
     // 2. Proportions kept: the width factor on both axes.
     GameManager* gm = GameManager::sharedGameManager();
-    ball->setScale(gm->getVisibleSize().width / Common::DESIGN_SIZE.width);
+    ball->setScale(gm->getVisibleSize().width / CommonBase::DESIGN_SIZE.width);
     // 3. A circle of half the picture's height, in the sprite's own units.
     auto* body = engine::PhysicsBody::createCircle(ball->getContentSize().height * 0.5f,
                                                    engine::PhysicsMaterial{1.0f, 1.0f, 0.0f});
@@ -175,7 +175,7 @@ void MyBall::fixSpeed() {
 float MyBall::minimumAxisSpeed(float originPart) {
     // Both axes use the visible height: the field is as tall as the design on every screen.
     const float h = GameManager::sharedGameManager()->getVisibleSize().height;
-    return (h / Common::DESIGN_SIZE.height * MIN_AXIS_SPEED + originPart) * (h / Common::DESIGN_SIZE.height);
+    return (h / CommonBase::DESIGN_SIZE.height * MIN_AXIS_SPEED + originPart) * (h / CommonBase::DESIGN_SIZE.height);
 }
 
 void MyBall::fixVelocityY() {

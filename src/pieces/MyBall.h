@@ -11,7 +11,7 @@
 // and its ball lists retain them.
 #pragma once
 
-#include "app/FrameNames.h"
+#include "game/FrameNames.h"
 #include "engine/Types.h"
 #include "pieces/ItemTemplate.h"
 

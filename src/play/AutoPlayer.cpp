@@ -9,15 +9,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
-#include "app/GameOptions.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/GameOptions.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "pieces/Tags.h"
+#include "play/AutoAim.h"
 #include "play/PlayScene.h"
 #include "powerups/ItemKinds.h"
 #include "powerups/PowerUpConstants.h"
+
+using namespace autoaim;
 
 namespace {
 
@@ -35,98 +38,8 @@ constexpr float kBombHorizon = 1.5f;
 constexpr float kEscapeMargin = 1.0f;
 
 bool isGoodItem(int tag) {
-    return itemKindName(tag)[0] != '\0' && tag != ITEM_BOMB && tag != ITEM_SHORT_BADLE;
-}
-
-// x folded back into [lo, hi] as a ball reflecting off both walls would be.
-float foldInto(float x, float lo, float hi) {
-    const float w = hi - lo;
-    if (w <= 0.0f) return lo;
-    float u = std::fmod(x - lo, 2.0f * w);
-    if (u < 0.0f) u += 2.0f * w;
-    if (u > w) u = 2.0f * w - u;
-    return lo + u;
-}
-
-// The same, telling whether the ball arrives moving the other way (an odd number of walls).
-float foldInto(float x, float lo, float hi, bool* mirrored) {
-    const float w = hi - lo;
-    *mirrored = false;
-    if (w <= 0.0f) return lo;
-    float u = std::fmod(x - lo, 2.0f * w);
-    if (u < 0.0f) u += 2.0f * w;
-    if (u > w) {
-        *mirrored = true;
-        u = 2.0f * w - u;
-    }
-    return lo + u;
-}
-
-constexpr float kDegree = 3.14159265f / 180.0f;
-// Corners are only aimed with up to this lean of the contact normal (the corner is met
-// reliably), and balls are not sent flatter than this from the vertical.
-constexpr float kMaxLean = 35.0f * kDegree;
-constexpr float kMaxLeave = 60.0f * kDegree;
-// Below this lean the ball would have to meet the corner's very tip: the flat top serves.
-constexpr float kMinLean = 8.0f * kDegree;
-
-// Where a ball of radius r moving from `from` along `dir` (unit) first touches the box,
-// as a distance along dir, or infinity when it misses.
-float entryDistance(const engine::Vec2& from, const engine::Vec2& dir, const engine::Rect& box, float r) {
-    const float lo[2] = {box.origin.x - r, box.origin.y - r};
-    const float hi[2] = {box.origin.x + box.size.width + r, box.origin.y + box.size.height + r};
-    const float o[2] = {from.x, from.y};
-    const float d[2] = {dir.x, dir.y};
-    float tMin = 0.0f, tMax = std::numeric_limits<float>::infinity();
-    for (int i = 0; i < 2; ++i) {
-        if (std::fabs(d[i]) < 1e-6f) {
-            if (o[i] < lo[i] || o[i] > hi[i]) return std::numeric_limits<float>::infinity();
-            continue;
-        }
-        float t1 = (lo[i] - o[i]) / d[i], t2 = (hi[i] - o[i]) / d[i];
-        if (t1 > t2) std::swap(t1, t2);
-        tMin = std::max(tMin, t1);
-        tMax = std::min(tMax, t2);
-        if (tMin > tMax) return std::numeric_limits<float>::infinity();
-    }
-    return tMin;
-}
-
-struct BrickBox {
-    engine::Rect box;
-    engine::Vec2 centre;
-    bool breakable;
-};
-
-// What a ball leaving `from` along `dir` meets first within `reach`: 1 a breakable brick,
-// -1 a grey one, 0 nothing.
-int firstMet(const std::vector<BrickBox>& bricks, const engine::Vec2& from, const engine::Vec2& dir, float r,
-             float reach) {
-    float best = reach;
-    int met = 0;
-    for (const BrickBox& b : bricks) {
-        const float t = entryDistance(from, dir, b.box, r);
-        if (t < best) {
-            best = t;
-            met = b.breakable ? 1 : -1;
-        }
-    }
-    return met;
-}
-
-// True when a ball leaving `from` at `angle` (from the vertical) meets a breakable brick
-// before any grey one, straight or after one bounce off a side wall (its centre turns at
-// `lo` or `hi`).
-bool shotBreaks(const std::vector<BrickBox>& bricks, const engine::Vec2& from, float angle, float r, float lo,
-                float hi) {
-    const engine::Vec2 dir(std::sin(angle), std::cos(angle));
-    const float inf = std::numeric_limits<float>::infinity();
-    const float wallX = dir.x > 0.0f ? hi : lo;
-    const float toWall = std::fabs(dir.x) > 1e-4f ? (wallX - from.x) / dir.x : inf;
-    const int straight = firstMet(bricks, from, dir, r, toWall);
-    if (straight != 0 || !std::isfinite(toWall)) return straight > 0;
-    const engine::Vec2 turn = from + dir * toWall;
-    return firstMet(bricks, turn, engine::Vec2(-dir.x, dir.y), r, inf) > 0;
+    const powerups::ItemKindRow* row = powerups::findItemKind(tag);
+    return row && row->autoplayWants;
 }
 
 }  // namespace
@@ -205,143 +118,168 @@ void AutoPlayer::frame() {
 }
 
 float AutoPlayer::chooseTarget(PlayScene& scene) {
-    Badle* paddle = scene.getPaddle();
-    const engine::Vec2 p = paddle->getPosition();
-    const float half = paddle->getContentSize().width * paddle->getScaleX() * 0.5f;
-    const float paddleTop = p.y + paddle->getContentSize().height * paddle->getScaleY() * 0.5f;
-    const float left = scene.getPaddleMinX() - half;   // inner edges of the side walls
-    const float right = scene.getPaddleMaxX() + half;
-    const float height = GameManager::sharedGameManager()->getVisibleSize().height;
+    const PaddleView view = lookAtPaddle(scene);
+    const Arrival ball = firstBallToArrive(scene, view);
+    const Arrival item = nearestGoodItem(scene, view);
+    bool forBall = false;
+    float goal = ballOrItem(view, ball, item, &forBall);
+    renewAimAtPaddleHit(scene);
+    if (forBall) {
+        goal = aimOffThePaddle(scene, view, ball);
+        goal = keepWallSlotsOpen(view, ball, goal);
+    } else if (!std::isfinite(ball.time) && !scene.getHeldBalls().empty() && !std::isfinite(item.time)) {
+        // A held ball: drift to a random spot, so the launch leans to a side.
+        goal = (view.left + view.right) * 0.5f + (draw[2] - 0.5f) * (view.right - view.left) * 0.4f;
+    }
+    goal = keepClearOfBombs(scene, view, goal);
+    return std::clamp(goal, scene.getPaddleMinX(), std::max(scene.getPaddleMinX(), scene.getPaddleMaxX()));
+}
 
-    // 1. The ball that reaches the paddle's line first, and where.
-    float ballTime = std::numeric_limits<float>::infinity();
-    float ballX = p.x;
-    float ballRadius = 0.0f;
-    engine::Vec2 ballAt, ballV;
-    const MyBall* lowest = nullptr;
+AutoPlayer::PaddleView AutoPlayer::lookAtPaddle(PlayScene& scene) const {
+    Badle* paddle = scene.getPaddle();
+    PaddleView view;
+    view.p = paddle->getPosition();
+    view.half = paddle->getContentSize().width * paddle->getScaleX() * 0.5f;
+    view.top = view.p.y + paddle->getContentSize().height * paddle->getScaleY() * 0.5f;
+    view.left = scene.getPaddleMinX() - view.half;  // inner edges of the side walls
+    view.right = scene.getPaddleMaxX() + view.half;
+    view.fallSpeed = GameManager::sharedGameManager()->getVisibleSize().height / powerups::ITEM_FALL_SECONDS;
+    return view;
+}
+
+AutoPlayer::Arrival AutoPlayer::firstBallToArrive(PlayScene& scene, const PaddleView& view) const {
+    Arrival first;
+    first.x = view.p.x;
     for (const engine::RefPtr<MyBall>& ball : scene.getBalls()) {
         if (!ball->getFlyStatus()) continue;
         const float r = ball->getContentSize().height * ball->getScaleY() * 0.5f;
         const engine::Vec2 b = ball->getPosition();
         const engine::Vec2 v = ball->getVelocity();
-        if (!lowest || b.y < lowest->getPositionY()) lowest = ball.get();
-        const float line = paddleTop + r;
+        if (!first.lowest || b.y < first.lowest->getPositionY()) first.lowest = ball.get();
+        const float line = view.top + r;
         if (v.y >= 0.0f || b.y < line - r) continue;
         const float t = (b.y - line) / -v.y;
-        if (t < ballTime) {
-            ballTime = t;
-            ballX = foldInto(b.x + v.x * t, left + r, right - r);
-            ballRadius = r;
-            ballAt = b;
-            ballV = v;
+        if (t < first.time) {
+            first.time = t;
+            first.x = foldInto(b.x + v.x * t, view.left + r, view.right - r);
+            first.radius = r;
+            first.at = b;
+            first.v = v;
         }
     }
+    return first;
+}
 
-    // 2. The lowest good item still above the paddle.
-    const float fallSpeed = height / powerups::ITEM_FALL_SECONDS;
-    float itemTime = std::numeric_limits<float>::infinity();
-    float itemX = p.x;
+AutoPlayer::Arrival AutoPlayer::nearestGoodItem(PlayScene& scene, const PaddleView& view) const {
+    Arrival item;
+    item.x = view.p.x;
     for (engine::Node* child : scene.getChildren()) {
-        if (!isGoodItem(child->getTag()) || child->getPositionY() < paddleTop - 4.0f) continue;
-        const float t = std::max(0.0f, child->getPositionY() - paddleTop) / fallSpeed;
-        if (t < itemTime) {
-            itemTime = t;
-            itemX = child->getPositionX();
+        if (!isGoodItem(child->getTag()) || child->getPositionY() < view.top - 4.0f) continue;
+        const float t = std::max(0.0f, child->getPositionY() - view.top) / view.fallSpeed;
+        if (t < item.time) {
+            item.time = t;
+            item.x = child->getPositionX();
         }
     }
+    return item;
+}
 
-    // 3. Ball first; an item only when there is time to fetch it and still meet the ball,
-    //    counting on half the finger's speed and a quarter second to spare (a brick can
-    //    still send the ball down sooner).
+float AutoPlayer::ballOrItem(const PaddleView& view, const Arrival& ball, const Arrival& item,
+                             bool* forBall) const {
+    // Ball first; an item only when there is time to fetch it and still meet the ball,
+    // counting on half the finger's speed and a quarter second to spare (a brick can still
+    // send the ball down sooner).
     const float speed = kMaxStep * 60.0f * 0.5f;
-    float goal = p.x;
-    bool forBall = false;
-    if (std::isfinite(ballTime)) {
-        const bool itemFirst = std::isfinite(itemTime) && itemTime < ballTime &&
-                               std::fabs(itemX - p.x) / speed <= itemTime &&
-                               std::fabs(ballX - itemX) / speed + 0.25f <= ballTime - itemTime;
-        goal = itemFirst ? itemX : ballX;
-        forBall = !itemFirst;
-    } else if (std::isfinite(itemTime)) {
-        goal = itemX;
-    } else if (lowest) {
-        goal = lowest->getPositionX();
+    *forBall = false;
+    if (std::isfinite(ball.time)) {
+        const bool itemFirst = std::isfinite(item.time) && item.time < ball.time &&
+                               std::fabs(item.x - view.p.x) / speed <= item.time &&
+                               std::fabs(ball.x - item.x) / speed + 0.25f <= ball.time - item.time;
+        *forBall = !itemFirst;
+        return itemFirst ? item.x : ball.x;
     }
+    if (std::isfinite(item.time)) return item.x;
+    if (ball.lowest) return ball.lowest->getPositionX();
+    return view.p.x;
+}
 
-    // 4. Where the ball meets the paddle. The flat top mirrors the bounce; a corner turns
-    //    it: a ball arriving at the angle b (from the vertical, positive to the right) off
-    //    a corner whose contact normal leans by f leaves at b + 2f. Only the corner the ball
-    //    moves toward can be met, so a corner sends it back the other way. Near-vertical
-    //    balls are always sent off at 35 to 55 degrees (straight up and down is how a ball
-    //    gets caught for ever between grey rows); after a while without a break, most
-    //    bounces turn the ball round at 30 to 60 degrees. Random draws are renewed at each
-    //    paddle hit.
+void AutoPlayer::renewAimAtPaddleHit(PlayScene& scene) {
     const int paddleHits = scene.getStats().hits.count("paddle") ? scene.getStats().hits.at("paddle") : 0;
-    if (paddleHits != lastPaddleHits || !aimDrawn) {
-        lastPaddleHits = paddleHits;
-        aimDrawn = true;
-        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-        draw[0] = unit(rng);
-        draw[1] = unit(rng);
-        draw[2] = unit(rng);
-        shotChosen = false;
-    }
-    if (forBall) {
-        const int quiet = static_cast<int>(engine::App::instance().getTotalFrames()) - lastBreakFrame;
-        bool mirrored = false;
-        foldInto(ballAt.x + ballV.x * ballTime, left + ballRadius, right - ballRadius, &mirrored);
-        const float arrivingVx = mirrored ? -ballV.x : ballV.x;
-        const float b = std::atan2(arrivingVx, -ballV.y);
-        float leave = 0.0f;  // 0: the flat top
-        if (!shotChosen && ballTime < 0.5f) {
-            shotChosen = true;
-            shotLeave = chooseShot(scene, engine::Vec2(ballX, paddleTop + ballRadius), ballRadius, b);
-        }
-        if (shotChosen && !std::isnan(shotLeave)) {
-            leave = shotLeave;
-        } else if (std::fabs(b) < 25.0f * kDegree) {
-            leave = (b <= 0.0f ? 1.0f : -1.0f) * (35.0f + 20.0f * draw[0]) * kDegree;
-        } else if (quiet > kStuckFrames && draw[1] < 0.6f) {
-            leave = (b < 0.0f ? 1.0f : -1.0f) * (30.0f + 30.0f * draw[0]) * kDegree;
-        }
-        goal = ballX - (draw[2] - 0.5f) * 1.2f * half * 0.8f;  // the flat top
-        const float f = (leave - b) * 0.5f;
-        if (leave != 0.0f && std::fabs(f) <= kMaxLean && std::fabs(f) >= kMinLean) {
-            // Where the ball's centre is when it touches the corner, and the paddle under it;
-            // a corner the paddle cannot reach (by a wall) leaves the flat top.
-            const float contactY = paddleTop + ballRadius * std::cos(f);
-            const float t = (ballAt.y - contactY) / -ballV.y;
-            const float cx = foldInto(ballAt.x + ballV.x * t, left + ballRadius, right - ballRadius);
-            const float cornerGoal = cx - ballRadius * std::sin(f) - (f > 0.0f ? half : -half);
-            // It must be reached a few frames early: a corner met late is met from the side.
-            const float reach = kMaxStep * std::max(0.0f, ballTime * 60.0f - 3.0f);
-            if (cornerGoal >= scene.getPaddleMinX() && cornerGoal <= scene.getPaddleMaxX() &&
-                std::fabs(cornerGoal - p.x) <= reach) {
-                goal = cornerGoal;
-            }
-        }
-    } else if (!std::isfinite(ballTime) && !scene.getHeldBalls().empty() && !std::isfinite(itemTime)) {
-        // A held ball: drift to a random spot, so the launch leans to a side.
-        goal = (left + right) * 0.5f + (draw[2] - 0.5f) * (right - left) * 0.4f;
-    }
+    if (paddleHits == lastPaddleHits && aimDrawn) return;
+    lastPaddleHits = paddleHits;
+    aimDrawn = true;
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    draw[0] = unit(rng);
+    draw[1] = unit(rng);
+    draw[2] = unit(rng);
+    shotChosen = false;
+}
 
-    // 5. Never leave a slot narrower than a ball between the paddle and a wall under a
-    //    falling ball: a ball wedged there is squeezed out through the wall.
-    if (forBall) {
-        const float slot = 2.0f * ballRadius + 4.0f;
-        const float gapRight = right - (goal + half);
-        const float gapLeft = (goal - half) - left;
-        if (gapRight > 0.0f && gapRight < slot && ballX > right - slot - 2.0f * half) goal = right - half;
-        if (gapLeft > 0.0f && gapLeft < slot && ballX < left + slot + 2.0f * half) goal = left + half;
+float AutoPlayer::aimOffThePaddle(PlayScene& scene, const PaddleView& view, const Arrival& ball) {
+    // The flat top mirrors the bounce; a corner turns it: a ball arriving at the angle b
+    // (from the vertical, positive to the right) off a corner whose contact normal leans by
+    // f leaves at b + 2f. Only the corner the ball moves toward can be met, so a corner
+    // sends it back the other way. Near-vertical balls are always sent off at 35 to 55
+    // degrees (straight up and down is how a ball gets caught for ever between grey rows);
+    // after a while without a break, most bounces turn the ball round at 30 to 60 degrees.
+    const int quiet = static_cast<int>(engine::App::instance().getTotalFrames()) - lastBreakFrame;
+    bool mirrored = false;
+    foldInto(ball.at.x + ball.v.x * ball.time, view.left + ball.radius, view.right - ball.radius, &mirrored);
+    const float arrivingVx = mirrored ? -ball.v.x : ball.v.x;
+    const float b = std::atan2(arrivingVx, -ball.v.y);
+    float leave = 0.0f;  // 0: the flat top
+    if (!shotChosen && ball.time < 0.5f) {
+        shotChosen = true;
+        shotLeave = chooseShot(scene, engine::Vec2(ball.x, view.top + ball.radius), ball.radius, b);
     }
+    if (shotChosen && !std::isnan(shotLeave)) {
+        leave = shotLeave;
+    } else if (std::fabs(b) < 25.0f * kDegree) {
+        leave = (b <= 0.0f ? 1.0f : -1.0f) * (35.0f + 20.0f * draw[0]) * kDegree;
+    } else if (quiet > kStuckFrames && draw[1] < 0.6f) {
+        leave = (b < 0.0f ? 1.0f : -1.0f) * (30.0f + 30.0f * draw[0]) * kDegree;
+    }
+    float goal = ball.x - (draw[2] - 0.5f) * 1.2f * view.half * 0.8f;  // the flat top
+    const float f = (leave - b) * 0.5f;
+    if (leave != 0.0f && std::fabs(f) <= kMaxLean && std::fabs(f) >= kMinLean) {
+        // Where the ball's centre is when it touches the corner, and the paddle under it; a
+        // corner the paddle cannot reach (by a wall) leaves the flat top.
+        const float contactY = view.top + ball.radius * std::cos(f);
+        const float t = (ball.at.y - contactY) / -ball.v.y;
+        const float cx = foldInto(ball.at.x + ball.v.x * t, view.left + ball.radius, view.right - ball.radius);
+        const float cornerGoal = cx - ball.radius * std::sin(f) - (f > 0.0f ? view.half : -view.half);
+        // It must be reached a few frames early: a corner met late is met from the side.
+        const float reach = kMaxStep * std::max(0.0f, ball.time * 60.0f - 3.0f);
+        if (cornerGoal >= scene.getPaddleMinX() && cornerGoal <= scene.getPaddleMaxX() &&
+            std::fabs(cornerGoal - view.p.x) <= reach) {
+            goal = cornerGoal;
+        }
+    }
+    return goal;
+}
 
-    // 6. Keep clear of a bomb that is about to reach the paddle's line.
+float AutoPlayer::keepWallSlotsOpen(const PaddleView& view, const Arrival& ball, float goal) const {
+    // Never leave a slot narrower than a ball between the paddle and a wall under a falling
+    // ball: a ball wedged there is squeezed out through the wall.
+    const float slot = 2.0f * ball.radius + 4.0f;
+    const float gapRight = view.right - (goal + view.half);
+    const float gapLeft = (goal - view.half) - view.left;
+    if (gapRight > 0.0f && gapRight < slot && ball.x > view.right - slot - 2.0f * view.half) {
+        goal = view.right - view.half;
+    }
+    if (gapLeft > 0.0f && gapLeft < slot && ball.x < view.left + slot + 2.0f * view.half) goal = view.left + view.half;
+    return goal;
+}
+
+float AutoPlayer::keepClearOfBombs(PlayScene& scene, const PaddleView& view, float goal) const {
+    // A bomb about to reach the paddle's line pushes the goal to the nearer side of it that
+    // the paddle can reach.
     for (engine::Node* child : scene.getChildren()) {
         if (child->getTag() != ITEM_BOMB) continue;
-        const float t = (child->getPositionY() - paddleTop) / fallSpeed;
-        const float paddleBottom = p.y - (paddleTop - p.y);
+        const float t = (child->getPositionY() - view.top) / view.fallSpeed;
+        const float paddleBottom = view.p.y - (view.top - view.p.y);
         if (child->getPositionY() < paddleBottom - 40.0f || t > kBombHorizon) continue;
-        const float clear = half + child->getContentSize().width * child->getScaleX() * 0.5f + 10.0f;
+        const float clear = view.half + child->getContentSize().width * child->getScaleX() * 0.5f + 10.0f;
         const float bx = child->getPositionX();
         if (std::fabs(goal - bx) < clear) {
             float a = bx - clear, b = bx + clear;
@@ -350,7 +288,7 @@ float AutoPlayer::chooseTarget(PlayScene& scene) {
             else goal = aOk ? a : b;
         }
     }
-    return std::clamp(goal, scene.getPaddleMinX(), std::max(scene.getPaddleMinX(), scene.getPaddleMaxX()));
+    return goal;
 }
 
 float AutoPlayer::chooseShot(PlayScene& scene, const engine::Vec2& from, float r, float arriving) const {

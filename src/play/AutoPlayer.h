@@ -16,12 +16,14 @@
 // scene built with --autoplay; it looks up the running play scene every frame.
 #pragma once
 
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
 
 #include "engine/Types.h"
 
+class MyBall;
 class PlayScene;
 
 class AutoPlayer {
@@ -42,8 +44,39 @@ public:
     void reset();
 
 private:
+    // The paddle as the steps of chooseTarget see it (design points).
+    struct PaddleView {
+        engine::Vec2 p;           // its centre
+        float half = 0.0f;        // half its width
+        float top = 0.0f;         // the line a ball meets it at
+        float left = 0.0f;        // the inner edges of the side walls
+        float right = 0.0f;
+        float fallSpeed = 0.0f;   // of a falling item
+    };
+    // What reaches the paddle's line first, when and where (a ball or a good item).
+    struct Arrival {
+        float time = std::numeric_limits<float>::infinity();
+        float x = 0.0f;
+        float radius = 0.0f;
+        engine::Vec2 at, v;              // a ball's position and velocity now
+        const MyBall* lowest = nullptr;  // the lowest flying ball, met or not
+    };
+
     AutoPlayer() = default;
+    // The paddle's goal for this frame: under the ball that arrives first or a good item,
+    // aimed off the paddle, clear of the walls' slots and of bombs.
     float chooseTarget(PlayScene& scene);
+    PaddleView lookAtPaddle(PlayScene& scene) const;
+    Arrival firstBallToArrive(PlayScene& scene, const PaddleView& view) const;
+    Arrival nearestGoodItem(PlayScene& scene, const PaddleView& view) const;
+    // The ball's place, or the item's when there is time for it; `forBall` tells which.
+    float ballOrItem(const PaddleView& view, const Arrival& ball, const Arrival& item, bool* forBall) const;
+    // New random draws for the approach after each paddle hit.
+    void renewAimAtPaddleHit(PlayScene& scene);
+    // Where under the arriving ball the paddle goes so it leaves at the chosen angle.
+    float aimOffThePaddle(PlayScene& scene, const PaddleView& view, const Arrival& ball);
+    float keepWallSlotsOpen(const PaddleView& view, const Arrival& ball, float goal) const;
+    float keepClearOfBombs(PlayScene& scene, const PaddleView& view, float goal) const;
     // The angle (radians from the vertical) to send the ball off at so that it flies
     // straight into a breakable brick, 0 for the plain mirror bounce, NaN for no such shot.
     float chooseShot(PlayScene& scene, const engine::Vec2& from, float radius, float arriving) const;

@@ -2,7 +2,7 @@
 // positions as fractions of the visible size, points as the score counts them.
 #pragma once
 
-#include "app/FrameNames.h"
+#include "game/FrameNames.h"
 
 namespace play {
 

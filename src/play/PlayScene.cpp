@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Common.h"
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
-#include "app/SceneHandler.h"
-#include "app/SceneIds.h"
-#include "app/SoundNames.h"
+#include "game/CommonBase.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/SceneIds.h"
+#include "game/SoundNames.h"
 #include "engine/Action.h"
+#include "engine/CreateInit.h"
 #include "engine/App.h"
 #include "engine/Layout.h"
 #include "engine/Log.h"
@@ -25,10 +25,10 @@ using namespace play;
 namespace {
 
 float widthFactor() {
-    return GameManager::sharedGameManager()->getVisibleSize().width / Common::DESIGN_SIZE.width;
+    return GameManager::sharedGameManager()->getVisibleSize().width / CommonBase::DESIGN_SIZE.width;
 }
 float heightFactor() {
-    return GameManager::sharedGameManager()->getVisibleSize().height / Common::DESIGN_SIZE.height;
+    return GameManager::sharedGameManager()->getVisibleSize().height / CommonBase::DESIGN_SIZE.height;
 }
 
 // Static bodies of walls, bricks and shield pieces: elastic, no friction.
@@ -43,15 +43,7 @@ engine::Scene* PlayScene::createScene() {
     return scene;
 }
 
-PlayScene* PlayScene::create() {
-    auto* layer = new PlayScene();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+PlayScene* PlayScene::create() { return engine::createInit<PlayScene>(); }
 
 PlayScene::~PlayScene() {
     balls.clear();

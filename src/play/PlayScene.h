@@ -22,10 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/CreateInit.h"
 #include "engine/Physics.h"
 #include "engine/Ref.h"
 #include "pieces/Badle.h"
 #include "pieces/MyBall.h"
+#include "powerups/ItemKinds.h"
 #include "screens/SceneParent.h"
 
 namespace engine {
@@ -37,7 +39,7 @@ class Touch;
 
 class GameManager;
 
-class PlayScene : public SceneParent {
+class PlayScene : public SceneParent, public powerups::ItemEffects {
 public:
     // What happened during the run, for the autoplay report and the tests. Counts only.
     struct Stats {
@@ -116,6 +118,12 @@ public:
     void endlessOver();
     void pauseGame();
     void resumeGame();
+    // The play field's side of the game state's pause: freezes the layer's own timers and
+    // actions and each direct child's; a ball also gives up its velocity and its own
+    // children (a big ball's trail) freeze with it. thawField undoes it; a ball resting on
+    // the paddle stays resting.
+    static void freezeField(engine::Node* layer);
+    static void thawField(engine::Node* layer);
     void updateLife();
     void updateScore();
     void normalBall();
@@ -128,21 +136,21 @@ public:
     // cannot be made.
     bool dropItem(int kind, const engine::Vec2& position);
     void actionFirstItem();
-    void MagnetAction(const float& duration);
+    void MagnetAction(const float& duration) override;
     void removeMagnet(float dt);
-    void GoldAction();
-    void MantaAction();
-    void LongBadleAction();
-    void ShortBadleAction();
-    void BigBallAction();
-    void FastBallAction();
-    void SlowBallAction();
-    void ScurityAction();
-    void LifeAction();
-    void BulletAction();
+    void GoldAction() override;
+    void MantaAction() override;
+    void LongBadleAction() override;
+    void ShortBadleAction() override;
+    void BigBallAction() override;
+    void FastBallAction() override;
+    void SlowBallAction() override;
+    void ScurityAction() override;
+    void LifeAction() override;
+    void BulletAction() override;
     void removeBullet(float dt);
     void BanDan();
-    void BombAction();
+    void BombAction() override;
 
     // -- effects (PlaySceneEffects.cpp) ----------------------------------------------------
     engine::ParticleSystem* createEffectWithId(int id);
@@ -171,6 +179,8 @@ public:
 
 protected:
     PlayScene() = default;
+    template <typename T, typename... Args>
+    friend T* engine::createInit(Args&&...);
 
 private:
     void removeBall(MyBall* ball);

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/GameManager.h"
-#include "app/SoundNames.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
 #include "engine/Action.h"
 #include "engine/Physics.h"
 #include "engine/Scene.h"
@@ -163,70 +163,19 @@ void PlayScene::BadleColision(const int& tag, engine::Node* other) {
         updateScore();
         return;
     }
-    const char* sound = SOUND_GET_ITEM;
-    int points = powerups::POINTS_ITEM;
-    bool known = true;
-    switch (tag) {
-        case ITEM_MAGNET: {
-            gameManager->playEffectAudio(sound);
-            const float seconds = powerups::MAGNET_SECONDS;
-            MagnetAction(seconds);
-            break;
+    // A kind's catch: its sound, its effect (on the next frame when it adds bodies), its
+    // points; a falling item is then gone.
+    if (const powerups::ItemKindRow* row = powerups::findItemKind(tag)) {
+        gameManager->playEffectAudio(row->sound);
+        if (row->deferred) {
+            auto* const effect = row->effect;
+            runAction(engine::CallFunc::create([this, effect] { effect(*this); }));
+        } else {
+            row->effect(*this);
         }
-        case ITEM_MANTA:
-            gameManager->playEffectAudio(sound);
-            runAction(engine::CallFunc::create([this] { MantaAction(); }));
-            break;
-        case ITEM_LONG_BADLE:
-            gameManager->playEffectAudio(sound);
-            LongBadleAction();
-            break;
-        case ITEM_SHORT_BADLE:
-            gameManager->playEffectAudio(sound);
-            ShortBadleAction();
-            break;
-        case ITEM_BIG_BALL:
-            gameManager->playEffectAudio(sound);
-            BigBallAction();
-            break;
-        case ITEM_FAST_BALL:
-            gameManager->playEffectAudio(sound);
-            FastBallAction();
-            break;
-        case ITEM_SLOW_BALL:
-            gameManager->playEffectAudio(sound);
-            SlowBallAction();
-            break;
-        case ITEM_SCURITY:
-            gameManager->playEffectAudio(sound);
-            runAction(engine::CallFunc::create([this] { ScurityAction(); }));
-            break;
-        case ITEM_LIFE:
-            gameManager->playEffectAudio(sound);
-            LifeAction();
-            break;
-        case ITEM_GOLD:
-            gameManager->playEffectAudio(sound);
-            GoldAction();
-            points = powerups::POINTS_GOLD;
-            break;
-        case ITEM_BOMB:
-            gameManager->playEffectAudio(SOUND_BOMB);
-            BombAction();
-            points = 0;
-            break;
-        case ITEM_BULLET:
-            gameManager->playEffectAudio(sound);
-            BulletAction();
-            break;
-        default:
-            known = false;
-            break;
-    }
-    if (known) {
-        score += points;
+        score += row->points;
         if (other) {
-            ++stats.itemsCaught[itemKindName(tag)];
+            ++stats.itemsCaught[row->name];
             other->removeFromParentAndCleanup(true);
         }
     }

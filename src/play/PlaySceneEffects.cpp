@@ -1,7 +1,7 @@
 // PlayScene: particles, breaking a brick and the springy pulse of a brick that survives.
-#include "app/Common.h"
-#include "app/GameManager.h"
-#include "app/SoundNames.h"
+#include "game/CommonBase.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
 #include "engine/Action.h"
 #include "engine/Particles.h"
 #include "play/PlayConstants.h"
@@ -13,7 +13,7 @@ using namespace powerups;
 
 engine::ParticleSystem* PlayScene::createEffectWithId(int id) {
     // 1.
-    const float k = GameManager::sharedGameManager()->getVisibleSize().width / Common::DESIGN_SIZE.width;
+    const float k = GameManager::sharedGameManager()->getVisibleSize().width / CommonBase::DESIGN_SIZE.width;
     // 2.
     if (id < 0 || id >= EFFECT_COUNT) return nullptr;
     // 3.

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
-#include "app/SoundNames.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
 #include "engine/Input.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"

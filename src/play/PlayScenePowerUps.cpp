@@ -1,9 +1,9 @@
 // PlayScene: the drop roll, the starting items and the effect of every item.
 #include <algorithm>
 
-#include "app/Common.h"
-#include "app/GameManager.h"
-#include "app/GameOptions.h"
+#include "game/CommonBase.h"
+#include "game/GameManager.h"
+#include "game/GameOptions.h"
 #include "engine/Action.h"
 #include "engine/Layout.h"
 #include "engine/Log.h"
@@ -13,43 +13,13 @@
 #include "pieces/Tags.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"
-#include "powerups/BigBallItem.h"
-#include "powerups/BombItem.h"
-#include "powerups/BulletItem.h"
-#include "powerups/FastBallItem.h"
-#include "powerups/GoldItem.h"
 #include "powerups/ItemKinds.h"
-#include "powerups/LifeItem.h"
-#include "powerups/LongBadleItem.h"
-#include "powerups/MagnetItem.h"
-#include "powerups/MantaItem.h"
 #include "powerups/PowerUpConstants.h"
-#include "powerups/ScurityItem.h"
-#include "powerups/ShortBadleItem.h"
-#include "powerups/SlowBallItem.h"
 
 using namespace play;
 using namespace powerups;
 
 namespace {
-
-ItemTemplate* createItemOfKind(int kind) {
-    switch (kind) {
-        case ITEM_MAGNET: return MagnetItem::createItemSprite();
-        case ITEM_MANTA: return MantaItem::createItemSprite();
-        case ITEM_LONG_BADLE: return LongBadleItem::createItemSprite();
-        case ITEM_SHORT_BADLE: return ShortBadleItem::createItemSprite();
-        case ITEM_BIG_BALL: return BigBallItem::createItemSprite();
-        case ITEM_FAST_BALL: return FastBallItem::createItemSprite();
-        case ITEM_SLOW_BALL: return SlowBallItem::createItemSprite();
-        case ITEM_SCURITY: return ScurityItem::createItemSprite();
-        case ITEM_LIFE: return LifeItem::createItemSprite();
-        case ITEM_GOLD: return GoldItem::createItemSprite();
-        case ITEM_BOMB: return BombItem::createItemSprite();
-        case ITEM_BULLET: return BulletItem::createItemSprite();
-        default: return nullptr;
-    }
-}
 
 // Falling items and bullets: elastic, no friction, mass 1.
 constexpr engine::PhysicsMaterial kPieceSurface{1.0f, 1.0f, 0.0f};
@@ -71,14 +41,18 @@ int PlayScene::rollItemKind() {
     // 1.
     const int r = engine::randomInt(1, DROP_ROLL_MAX);
     // 2. One roll in five picks from the table.
-    if (r == DROP_ROLL_TABLE) return DROP_TABLE[engine::randomInt(0, DROP_TABLE_SIZE - 1)];
+    if (r == DROP_ROLL_TABLE) {
+        const std::vector<int>& table = dropTable();
+        return table[engine::randomInt(0, static_cast<int>(table.size()) - 1)];
+    }
     // 3. Otherwise one in four of the rest gives a coin.
     if (engine::randomInt(0, GOLD_ROLL_MAX) == GOLD_ROLL_HIT) return ITEM_GOLD;
     return ITEM_NONE;
 }
 
 bool PlayScene::dropItem(int kind, const engine::Vec2& p) {
-    ItemTemplate* item = createItemOfKind(kind);
+    const ItemKindRow* row = findItemKind(kind);
+    ItemTemplate* item = row ? row->create() : nullptr;
     if (!item) return false;
     // 1. - 2.
     item->setPosition(p);
@@ -280,7 +254,7 @@ void PlayScene::BanDan() {
     engine::Sprite* bullet = engine::Sprite::createWithSpriteFrameName(BULLET_FRAME);
     if (!bullet) return;
     // 2. The body in the bullet's own units; the engine applies the scale.
-    const float s = gameManager->getVisibleSize().width / Common::DESIGN_SIZE.width;
+    const float s = gameManager->getVisibleSize().width / CommonBase::DESIGN_SIZE.width;
     bullet->setScale(s);
     auto* body = engine::PhysicsBody::createBox(bullet->getContentSize(), kPieceSurface);
     body->setDynamic(true);

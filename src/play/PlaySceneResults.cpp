@@ -1,10 +1,10 @@
 // PlayScene: lives, score, winning and losing, pause and resume.
 #include <cstdio>
 
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
-#include "app/SceneIds.h"
-#include "app/SoundNames.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/SceneIds.h"
+#include "game/SoundNames.h"
 #include "engine/Action.h"
 #include "engine/Widgets.h"
 #include "play/PlayScene.h"

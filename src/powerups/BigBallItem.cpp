@@ -3,4 +3,4 @@
 #include "powerups/ItemKinds.h"
 #include "powerups/ItemSprite.h"
 
-BigBallItem* BigBallItem::createItemSprite() { return powerups::makeItemSprite<BigBallItem>(FRAME, ITEM_BIG_BALL); }
+BigBallItem* BigBallItem::createItemSprite() { return powerups::makeItemSprite<BigBallItem>(ITEM_BIG_BALL); }

@@ -3,4 +3,4 @@
 #include "powerups/ItemKinds.h"
 #include "powerups/ItemSprite.h"
 
-BombItem* BombItem::createItemSprite() { return powerups::makeItemSprite<BombItem>(FRAME, ITEM_BOMB); }
+BombItem* BombItem::createItemSprite() { return powerups::makeItemSprite<BombItem>(ITEM_BOMB); }

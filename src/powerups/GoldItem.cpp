@@ -3,4 +3,4 @@
 #include "powerups/ItemKinds.h"
 #include "powerups/ItemSprite.h"
 
-GoldItem* GoldItem::createItemSprite() { return powerups::makeItemSprite<GoldItem>(FRAME, ITEM_GOLD); }
+GoldItem* GoldItem::createItemSprite() { return powerups::makeItemSprite<GoldItem>(ITEM_GOLD); }

@@ -1,30 +1,31 @@
-// The one recipe every falling item's createItemSprite follows: the picture from its atlas
-// frame, the width factor as a uniform scale, and its kind as the tag. No body, no parent,
-// no motion: the play field gives those when it drops the item.
+// The one recipe every falling item's createItemSprite follows: the picture from the atlas
+// frame its kind's row names, the width factor as a uniform scale, and its kind as the tag.
+// No body, no parent, no motion: the play field gives those when it drops the item.
 #pragma once
 
-#include "app/Common.h"
-#include "app/GameManager.h"
+#include "game/CommonBase.h"
+#include "game/GameManager.h"
+#include "powerups/ItemKinds.h"
 
 namespace powerups {
 
 template <typename Item>
-Item* makeItemSprite(const char* frame, int kind) {
-    // 1.
+Item* makeItemSprite(int kind) {
+    const ItemKindRow* row = findItemKind(kind);
+    if (!row) return nullptr;
     auto* item = new Item();
-    // 2.
-    if (!item->initWithSpriteFrameName(frame)) {
+    // No picture, no item.
+    if (!item->initWithSpriteFrameName(row->frame)) {
         delete item;
         return nullptr;
     }
-    // 3. (w / 768) / (w / visible width) is the width factor.
+    // The width factor, computed as (w / 768) / (w / visible width).
     const float w = item->getContentSize().width;
     const float visibleWidth = GameManager::sharedGameManager()->getVisibleSize().width;
-    item->setScale(w > 0.0f ? (w / Common::DESIGN_SIZE.width) / (w / visibleWidth)
-                            : visibleWidth / Common::DESIGN_SIZE.width);
-    // 4.
+    item->setScale(w > 0.0f ? (w / CommonBase::DESIGN_SIZE.width) / (w / visibleWidth)
+                            : visibleWidth / CommonBase::DESIGN_SIZE.width);
+    // The kind is the tag the paddle's contact reads back.
     item->setTag(kind);
-    // 5.
     item->autorelease();
     return item;
 }

@@ -3,4 +3,4 @@
 #include "powerups/ItemKinds.h"
 #include "powerups/ItemSprite.h"
 
-LifeItem* LifeItem::createItemSprite() { return powerups::makeItemSprite<LifeItem>(FRAME, ITEM_LIFE); }
+LifeItem* LifeItem::createItemSprite() { return powerups::makeItemSprite<LifeItem>(ITEM_LIFE); }

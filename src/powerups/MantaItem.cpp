@@ -3,4 +3,4 @@
 #include "powerups/ItemKinds.h"
 #include "powerups/ItemSprite.h"
 
-MantaItem* MantaItem::createItemSprite() { return powerups::makeItemSprite<MantaItem>(FRAME, ITEM_MANTA); }
+MantaItem* MantaItem::createItemSprite() { return powerups::makeItemSprite<MantaItem>(ITEM_MANTA); }

@@ -2,7 +2,7 @@
 // Durations in seconds.
 #pragma once
 
-#include "app/FrameNames.h"
+#include "game/FrameNames.h"
 #include "powerups/ItemKinds.h"
 
 namespace powerups {
@@ -22,17 +22,12 @@ inline constexpr int POINTS_GOLD = 50;
 inline constexpr int MAX_SPARE_LIVES = 4;  // a life item adds one up to this
 
 // -- the drop roll --------------------------------------------------------------------------
-// r in [1, DROP_ROLL_MAX]: DROP_ROLL_TABLE picks from the table below; otherwise
+// r in [1, DROP_ROLL_MAX]: DROP_ROLL_TABLE picks a kind from dropTable() (ItemKinds.h); otherwise
 // g in [0, GOLD_ROLL_MAX] drops a coin when it is GOLD_ROLL_HIT.
 inline constexpr int DROP_ROLL_MAX = 5;
 inline constexpr int DROP_ROLL_TABLE = 2;
 inline constexpr int GOLD_ROLL_MAX = 3;
 inline constexpr int GOLD_ROLL_HIT = 1;
-inline constexpr int DROP_TABLE[] = {
-    ITEM_FAST_BALL, ITEM_SLOW_BALL, ITEM_BIG_BALL, ITEM_MAGNET,  ITEM_MANTA,  ITEM_LONG_BADLE,
-    ITEM_SHORT_BADLE, ITEM_SCURITY, ITEM_LIFE,     ITEM_BOMB,    ITEM_BULLET, ITEM_GOLD,
-};
-inline constexpr int DROP_TABLE_SIZE = sizeof(DROP_TABLE) / sizeof(DROP_TABLE[0]);
 
 // -- falling items and bullets --------------------------------------------------------------
 inline constexpr float ITEM_FALL_SECONDS = 7.0f;    // per visible height

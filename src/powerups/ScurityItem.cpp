@@ -3,4 +3,4 @@
 #include "powerups/ItemKinds.h"
 #include "powerups/ItemSprite.h"
 
-ScurityItem* ScurityItem::createItemSprite() { return powerups::makeItemSprite<ScurityItem>(FRAME, ITEM_SCURITY); }
+ScurityItem* ScurityItem::createItemSprite() { return powerups::makeItemSprite<ScurityItem>(ITEM_SCURITY); }

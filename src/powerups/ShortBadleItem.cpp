@@ -3,4 +3,4 @@
 #include "powerups/ItemKinds.h"
 #include "powerups/ItemSprite.h"
 
-ShortBadleItem* ShortBadleItem::createItemSprite() { return powerups::makeItemSprite<ShortBadleItem>(FRAME, ITEM_SHORT_BADLE); }
+ShortBadleItem* ShortBadleItem::createItemSprite() { return powerups::makeItemSprite<ShortBadleItem>(ITEM_SHORT_BADLE); }

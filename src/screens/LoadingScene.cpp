@@ -1,8 +1,9 @@
 #include "screens/LoadingScene.h"
 
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
-#include "app/GameOptions.h"
+#include "engine/CreateInit.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/GameOptions.h"
 #include "engine/Action.h"
 #include "engine/Sprite.h"
 
@@ -12,15 +13,7 @@ engine::Scene* LoadingScene::createScene() {
     return scene;
 }
 
-LoadingScene* LoadingScene::create() {
-    auto* layer = new LoadingScene();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+LoadingScene* LoadingScene::create() { return engine::createInit<LoadingScene>(); }
 
 bool LoadingScene::init() {
     if (!Layer::init()) return false;

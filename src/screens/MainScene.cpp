@@ -1,11 +1,11 @@
 #include "screens/MainScene.h"
 
-#include "app/CommonInternet.h"
-#include "app/FrameNames.h"
-#include "app/GameManager.h"
-#include "app/SceneHandler.h"
-#include "app/SoundNames.h"
-#include "app/SceneIds.h"
+#include "engine/CreateInit.h"
+#include "game/CommonInternet.h"
+#include "game/FrameNames.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
+#include "game/SceneIds.h"
 #include "engine/App.h"
 #include "screens/MenuTheme.h"
 
@@ -17,15 +17,7 @@ engine::Scene* MainScene::createScene() {
     return scene;
 }
 
-MainScene* MainScene::create() {
-    auto* layer = new MainScene();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+MainScene* MainScene::create() { return engine::createInit<MainScene>(); }
 
 bool MainScene::init() {
     if (!Layer::init()) return false;
@@ -59,5 +51,5 @@ void MainScene::moreMethod() {
 }
 
 void MainScene::onKeyReleased(engine::KeyCode) {
-    SceneHandler::sharedSceneHandler()->runPopupWithID(this, POPUP_CONFIRM_QUIT);
+    GameManager::sharedGameManager()->goShowPopup(this, POPUP_CONFIRM_QUIT);
 }

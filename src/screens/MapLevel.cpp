@@ -1,11 +1,12 @@
 #include "screens/MapLevel.h"
 
+#include "engine/CreateInit.h"
 #include <cmath>
 
-#include "app/FrameNames.h"
-#include "app/GameManager.h"
-#include "app/SoundNames.h"
-#include "app/SceneIds.h"
+#include "game/FrameNames.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
+#include "game/SceneIds.h"
 #include "engine/Action.h"
 #include "engine/App.h"
 #include "engine/Files.h"
@@ -48,15 +49,7 @@ engine::Scene* MapLevel::createScene() {
     return scene;
 }
 
-MapLevel* MapLevel::create() {
-    auto* layer = new MapLevel();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+MapLevel* MapLevel::create() { return engine::createInit<MapLevel>(); }
 
 bool MapLevel::init() {
     if (!Layer::init()) return false;

@@ -1,6 +1,6 @@
 #include "screens/MenuTheme.h"
 
-#include "app/GameManager.h"
+#include "game/GameManager.h"
 #include "engine/Sprite.h"
 
 bool MenuTheme::isSecondSet() { return GameManager::sharedGameManager()->getTheme() == kSecondSetTheme; }

@@ -1,6 +1,7 @@
 #include "screens/PopupAll.h"
 
-#include "app/GameManager.h"
+#include "engine/CreateInit.h"
+#include "game/GameManager.h"
 #include "screens/ButtonTags.h"
 
 namespace {
@@ -20,30 +21,16 @@ constexpr PopupButton kPopupButtons[] = {
 
 }  // namespace
 
-std::string PopupAll::layoutFile;
 
 PopupAll* PopupAll::create(engine::Node* owner, const std::string& file, int kind) {
-    layoutFile = file;
-    PopupAll* popup = create();
-    if (!popup) return nullptr;
-    popup->setOwnerScreen(owner);
-    popup->setPopupKind(kind);
-    return popup;
+    return engine::createInit<PopupAll>(owner, file, kind);
 }
 
-PopupAll* PopupAll::create() {
-    auto* popup = new PopupAll();
-    if (!popup->init()) {
-        delete popup;
-        return nullptr;
-    }
-    popup->autorelease();
-    return popup;
-}
-
-bool PopupAll::init() {
+bool PopupAll::init(engine::Node* owner, const std::string& file, int kind) {
+    setOwnerScreen(owner);
+    setPopupKind(kind);
     if (!Layer::init()) return false;
-    loadAndDrawLayer(layoutFile);
+    loadAndDrawLayer(file);
     moreMethod();
     return PopupParent::init();
 }

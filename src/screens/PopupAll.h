@@ -11,11 +11,9 @@
 class PopupAll : public PopupParent {
 public:
     static PopupAll* create(engine::Node* owner, const std::string& file, int kind);
-    static PopupAll* create();
 
-    bool init() override;
+    // Remembers the owner and the kind, builds the layout `file`, wires it, then the base's
+    // init.
+    bool init(engine::Node* owner, const std::string& file, int kind);
     void moreMethod();
-
-private:
-    static std::string layoutFile;  // handed from create(owner, file, kind) to init()
 };

@@ -1,6 +1,7 @@
 #include "screens/PopupConfirm.h"
 
-#include "app/SceneIds.h"
+#include "engine/CreateInit.h"
+#include "game/SceneIds.h"
 #include "screens/ButtonTags.h"
 
 namespace {
@@ -26,32 +27,16 @@ const ConfirmText* findKind(int kind) {
 
 }  // namespace
 
-int PopupConfirm::pendingConfirmKind = -1;
-std::string PopupConfirm::layoutFile;
 
 PopupConfirm* PopupConfirm::create(engine::Node* owner, const std::string& file, int kind) {
-    layoutFile = file;
-    pendingConfirmKind = kind;
-    PopupConfirm* popup = create();
-    if (!popup) return nullptr;
-    popup->setOwnerScreen(owner);
-    popup->setPopupKind(kind);
-    return popup;
+    return engine::createInit<PopupConfirm>(owner, file, kind);
 }
 
-PopupConfirm* PopupConfirm::create() {
-    auto* popup = new PopupConfirm();
-    if (!popup->init()) {
-        delete popup;
-        return nullptr;
-    }
-    popup->autorelease();
-    return popup;
-}
-
-bool PopupConfirm::init() {
+bool PopupConfirm::init(engine::Node* owner, const std::string& file, int kind) {
+    setOwnerScreen(owner);
+    setPopupKind(kind);
     if (!Layer::init()) return false;
-    loadAndDrawLayer(layoutFile);
+    loadAndDrawLayer(file);
     moreMethod();
     return PopupParent::init();
 }
@@ -64,7 +49,7 @@ void PopupConfirm::moreMethod() {
     slideIn(panel, true);
 
     setTouchEventForAllButtons(panel, "btn_resume", BTN_TAG_RESUME, false);
-    const ConfirmText* kind = findKind(pendingConfirmKind);
+    const ConfirmText* kind = findKind(popupKind);
     if (!kind) return;
     if (auto* text = dynamic_cast<engine::Label*>(panel->getChildByName("text"))) {
         text->setString(kind->text);

@@ -1,8 +1,9 @@
 #include "screens/PopupGetCoin.h"
 
-#include "app/CommonInternet.h"
-#include "app/GameManager.h"
-#include "app/SoundNames.h"
+#include "engine/CreateInit.h"
+#include "game/CommonInternet.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
 #include "screens/ButtonTags.h"
 #include "screens/ButtonWiring.h"
 #include "screens/SceneParent.h"
@@ -20,30 +21,16 @@ void switchOff(engine::Node* node) {
 
 }  // namespace
 
-std::string PopupGetCoin::layoutFile;
 
 PopupGetCoin* PopupGetCoin::create(engine::Node* owner, const std::string& file, int kind) {
-    layoutFile = file;
-    PopupGetCoin* popup = create();
-    if (!popup) return nullptr;
-    popup->setOwnerScreen(owner);
-    popup->setPopupKind(kind);
-    return popup;
+    return engine::createInit<PopupGetCoin>(owner, file, kind);
 }
 
-PopupGetCoin* PopupGetCoin::create() {
-    auto* popup = new PopupGetCoin();
-    if (!popup->init()) {
-        delete popup;
-        return nullptr;
-    }
-    popup->autorelease();
-    return popup;
-}
-
-bool PopupGetCoin::init() {
+bool PopupGetCoin::init(engine::Node* owner, const std::string& file, int kind) {
+    setOwnerScreen(owner);
+    setPopupKind(kind);
     if (!Layer::init()) return false;
-    loadAndDrawLayer(layoutFile);
+    loadAndDrawLayer(file);
     moreMethod();
     return PopupParent::init();
 }

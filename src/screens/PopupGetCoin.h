@@ -13,14 +13,13 @@ public:
     static constexpr int kFreeCoins = 80;
 
     static PopupGetCoin* create(engine::Node* owner, const std::string& file, int kind);
-    static PopupGetCoin* create();
 
-    bool init() override;
+    // Remembers the owner and the kind, builds the layout `file`, wires it, then the base's
+    // init.
+    bool init(engine::Node* owner, const std::string& file, int kind);
     void moreMethod();
     // Gives `name` under `parent` the tag and this popup's own handler (no scaling).
     void setTouchForButton(engine::Node* parent, const std::string& name, int tag);
     void moreTouchEventListener(engine::Node* sender, engine::Button::TouchEventType type);
 
-private:
-    static std::string layoutFile;  // handed from create(owner, file, kind) to init()
 };

@@ -2,12 +2,11 @@
 
 #include <cstdlib>
 
-#include "app/Common.h"
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
-#include "app/SoundNames.h"
-#include "app/SceneHandler.h"
-#include "app/SceneIds.h"
+#include "game/CommonBase.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
+#include "game/SceneIds.h"
 #include "engine/Action.h"
 #include "engine/App.h"
 #include "engine/Layout.h"
@@ -110,7 +109,7 @@ void PopupParent::touchEventListener(engine::Node* sender, engine::Button::Touch
         if (gm->getIsPlaying()) {
             // The screen under the popup stays paused: the question's buttons decide.
             gm->setIsPlaying(false);
-            SceneHandler::sharedSceneHandler()->runPopupWithID(
+            GameManager::sharedGameManager()->goShowPopup(
                 ownerScreen,
                 tag == BTN_TAG_BACK_TO_MAIN ? POPUP_CONFIRM_MAIN_MENU : POPUP_CONFIRM_RESTART);
             closeThen([this] { removeFromParentAndCleanup(true); });
@@ -128,7 +127,7 @@ void PopupParent::touchEventListener(engine::Node* sender, engine::Button::Touch
     }
     case BTN_TAG_QUIT:
         engine::App::instance().end();
-        if (Common::isIos()) std::exit(0);
+        if (CommonBase::isIos()) std::exit(0);
         break;
     default: break;  // yes / no of the shared popups: the click only
     }

@@ -4,10 +4,10 @@
 //
 // The popup factory (SceneHandler) adds a popup to the running scene at z 7. Subclasses
 // follow one creation pattern (see docs/screen-template.md): a static
-// create(owner, layout file, kind) stores the file name in a variable of its class (init
-// runs inside creation, before fields can be set), creates and initialises the popup,
-// then sets ownerScreen and popupKind. A popup removes itself when it closes, or dies with
-// its scene when a close leads to another scene.
+// create(owner, layout file, kind) hands all three to the subclass's
+// init(owner, layout file, kind) through engine::createInit; that init sets ownerScreen and
+// popupKind, builds the layout, wires it and ends with this base's init. A popup removes
+// itself when it closes, or dies with its scene when a close leads to another scene.
 #pragma once
 
 #include <functional>

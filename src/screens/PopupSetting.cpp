@@ -1,8 +1,9 @@
 #include "screens/PopupSetting.h"
 
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
-#include "app/SoundNames.h"
+#include "engine/CreateInit.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
 #include "screens/ButtonTags.h"
 
 namespace {
@@ -18,30 +19,16 @@ void showChild(engine::Node* parent, const char* name, bool visible) {
 
 }  // namespace
 
-std::string PopupSetting::layoutFile;
 
 PopupSetting* PopupSetting::create(engine::Node* owner, const std::string& file, int kind) {
-    layoutFile = file;
-    PopupSetting* popup = create();
-    if (!popup) return nullptr;
-    popup->setOwnerScreen(owner);
-    popup->setPopupKind(kind);
-    return popup;
+    return engine::createInit<PopupSetting>(owner, file, kind);
 }
 
-PopupSetting* PopupSetting::create() {
-    auto* popup = new PopupSetting();
-    if (!popup->init()) {
-        delete popup;
-        return nullptr;
-    }
-    popup->autorelease();
-    return popup;
-}
-
-bool PopupSetting::init() {
+bool PopupSetting::init(engine::Node* owner, const std::string& file, int kind) {
+    setOwnerScreen(owner);
+    setPopupKind(kind);
     if (!Layer::init()) return false;
-    loadAndDrawLayer(layoutFile);
+    loadAndDrawLayer(file);
     moreMethod();
     if (!PopupParent::init()) return false;
     GameManager::sharedGameManager()->goShowAdmobPopup();

@@ -11,14 +11,14 @@
 class PopupSetting : public PopupParent {
 public:
     static PopupSetting* create(engine::Node* owner, const std::string& file, int kind);
-    static PopupSetting* create();
 
-    bool init() override;
+    // Remembers the owner and the kind, builds the layout `file`, wires it, then the base's
+    // init.
+    bool init(engine::Node* owner, const std::string& file, int kind);
     void moreMethod();
     // The speed buttons' handler (tags 19 and 20); touch-ended only.
     void moreTouchEventListener(engine::Node* sender, engine::Button::TouchEventType type);
 
 private:
-    static std::string layoutFile;  // handed from create(owner, file, kind) to init()
     engine::Label* speedLabel = nullptr;
 };

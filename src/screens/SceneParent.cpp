@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
-#include "app/SoundNames.h"
-#include "app/SceneHandler.h"
-#include "app/SceneIds.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
+#include "game/SceneIds.h"
 #include "engine/App.h"
 #include "engine/Layout.h"
 #include "screens/ButtonTags.h"
@@ -121,5 +120,5 @@ void SceneParent::pauseAndAskBackToMain() {
     GameManager* gm = GameManager::sharedGameManager();
     gm->goPause(this);
     gm->setIsPlaying(false);
-    SceneHandler::sharedSceneHandler()->runPopupWithID(this, POPUP_CONFIRM_MAIN_MENU);
+    GameManager::sharedGameManager()->goShowPopup(this, POPUP_CONFIRM_MAIN_MENU);
 }

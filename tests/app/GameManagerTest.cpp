@@ -6,8 +6,8 @@
 #include <map>
 
 #include "app/Common.h"
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
 #include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Http.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/Common.h"
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
 #include "app/SceneHandler.h"
 #include "bridge/RecordingBridge.h"
 #include "engine/Files.h"

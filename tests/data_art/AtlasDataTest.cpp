@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ArtData.h"
-#include "app/FrameNames.h"
+#include "game/FrameNames.h"
 
 using namespace artdata;
 

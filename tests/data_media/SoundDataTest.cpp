@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "app/SoundNames.h"
+#include "game/SoundNames.h"
 #include "engine/SoundDecoder.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
-#include "app/GameOptions.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/GameOptions.h"
 #include "app/SceneHandler.h"
-#include "app/SceneIds.h"
+#include "game/SceneIds.h"
 #include "engine/App.h"
 #include "engine/DesktopControls.h"
 #include "engine/Renderer.h"

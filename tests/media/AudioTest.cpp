@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "app/Common.h"
-#include "app/CommonAudio.h"
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
-#include "app/SoundNames.h"
+#include "game/CommonAudio.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
 #include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Http.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/SoundNames.h"
+#include "game/SoundNames.h"
 #include "engine/Audio.h"
 #include "engine/Files.h"
 #include "engine/Log.h"

@@ -10,12 +10,12 @@
 #include <thread>
 
 #include "app/Common.h"
-#include "app/CommonInternet.h"
-#include "app/CommonStorage.h"
-#include "app/GameConfig.h"
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
-#include "app/GameOptions.h"
+#include "game/CommonInternet.h"
+#include "game/CommonStorage.h"
+#include "game/GameConfig.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/GameOptions.h"
 #include "bridge/RecordingBridge.h"
 #include "engine/App.h"
 #include "engine/Audio.h"

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
-#include "app/GameOptions.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/GameOptions.h"
 #include "app/SceneHandler.h"
 #include "engine/Physics.h"
 #include "pieces/Tags.h"

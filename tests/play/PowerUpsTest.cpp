@@ -43,7 +43,7 @@ TEST(DropRoll, OddsOverSixtyThousandRolls) {
         const double sd = std::sqrt(n * p * (1.0 - p));
         return std::abs(count - mean) <= 5.0 * sd;
     };
-    for (int kind : powerups::DROP_TABLE) {
+    for (int kind : powerups::dropTable()) {
         if (kind == ITEM_GOLD) continue;
         EXPECT_TRUE(within(counts[kind], 1.0 / 60.0)) << itemKindName(kind) << " " << counts[kind];
     }

@@ -2,7 +2,7 @@
 // slide-in of the next layout.
 #include "PlayFixture.h"
 
-#include "app/CommonStorage.h"
+#include "game/CommonStorage.h"
 #include "app/SceneHandler.h"
 
 namespace {

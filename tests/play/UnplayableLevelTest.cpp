@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "PlayFixture.h"
-#include "app/SceneIds.h"
+#include "game/SceneIds.h"
 #include "engine/Widgets.h"
 
 namespace {

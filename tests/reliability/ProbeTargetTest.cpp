@@ -1,7 +1,7 @@
 // The game's only network traffic is its connectivity probe, to the configured address.
 #include <gtest/gtest.h>
 
-#include "app/GameConfig.h"
+#include "game/GameConfig.h"
 #include "support/Harness.h"
 
 namespace {

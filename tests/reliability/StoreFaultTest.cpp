@@ -6,7 +6,7 @@
 #include <fstream>
 #include <memory>
 
-#include "app/GameManager.h"
+#include "game/GameManager.h"
 #include "support/Harness.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // item back, and paying at the play button.
 #include "ScreensFixture.h"
 
-#include "app/GameConstants.h"
+#include "game/GameConstants.h"
 #include "engine/Action.h"
-#include "powerups/ChoiceItem.h"
+#include "screens/ChoiceItem.h"
 #include "play/PlayScene.h"
 #include "powerups/ItemKinds.h"
 

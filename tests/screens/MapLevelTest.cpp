@@ -2,10 +2,10 @@
 // back and coin buttons kept in place.
 #include "ScreensFixture.h"
 
-#include "app/GameConstants.h"
+#include "game/GameConstants.h"
 #include "engine/Store.h"
 #include "engine/Widgets.h"
-#include "powerups/ChoiceItem.h"
+#include "screens/ChoiceItem.h"
 #include "screens/MainScene.h"
 #include "screens/MapLevel.h"
 

@@ -1,10 +1,10 @@
 // Start-up, the scene base's buttons and the popup stack.
 #include "ScreensFixture.h"
 
-#include "app/GameConstants.h"
-#include "app/GameOptions.h"
+#include "game/GameConstants.h"
+#include "game/GameOptions.h"
 #include "engine/Sprite.h"
-#include "powerups/ChoiceItem.h"
+#include "screens/ChoiceItem.h"
 #include "screens/LoadingScene.h"
 #include "screens/MainScene.h"
 #include "screens/MapLevel.h"

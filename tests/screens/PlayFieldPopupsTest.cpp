@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "app/CommonStorage.h"
-#include "app/GameConstants.h"
+#include "game/CommonStorage.h"
+#include "game/GameConstants.h"
 #include "engine/Physics.h"
 #include "pieces/MyBall.h"
 #include "play/PlayScene.h"
-#include "powerups/ChoiceItem.h"
+#include "screens/ChoiceItem.h"
 #include "screens/MainScene.h"
 #include "screens/PopupConfirm.h"
 

@@ -2,9 +2,9 @@
 // popups' scores and the next-level button.
 #include "ScreensFixture.h"
 
-#include "app/GameConstants.h"
+#include "game/GameConstants.h"
 #include "engine/Store.h"
-#include "powerups/ChoiceItem.h"
+#include "screens/ChoiceItem.h"
 #include "screens/MainScene.h"
 #include "screens/MapLevel.h"
 

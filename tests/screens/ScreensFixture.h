@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/CommonInternet.h"
-#include "app/GameConfig.h"
-#include "app/GameManager.h"
+#include "game/CommonInternet.h"
+#include "game/GameConfig.h"
+#include "game/GameManager.h"
 #include "app/SceneHandler.h"
 #include "bridge/PlatformBridge.h"
 #include "bridge/RecordingBridge.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/GameOptions.h"
+#include "game/GameOptions.h"
 #include "support/Harness.h"
 
 namespace {

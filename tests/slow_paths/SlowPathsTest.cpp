@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/GameConstants.h"
+#include "game/GameConstants.h"
 #include "engine/Store.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/Common.h"
-#include "app/GameOptions.h"
+#include "game/GameOptions.h"
 #include "app/SceneHandler.h"
 #include "bridge/PlatformBridge.h"
 #include "engine/Log.h"

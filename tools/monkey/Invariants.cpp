@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/GameConstants.h"
-#include "app/GameManager.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "engine/Script.h"

@@ -21,8 +21,8 @@
 
 #include "GameDriver.h"
 #include "Invariants.h"
-#include "app/GameManager.h"
-#include "app/SceneIds.h"
+#include "game/GameManager.h"
+#include "game/SceneIds.h"
 #include "engine/App.h"
 #include "engine/Scene.h"
 #include "engine/Script.h"

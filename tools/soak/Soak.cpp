@@ -22,7 +22,7 @@
 
 #include "GameDriver.h"
 #include "Invariants.h"
-#include "app/GameOptions.h"
+#include "game/GameOptions.h"
 #include "engine/App.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"

@@ -19,7 +19,7 @@
 
 #include "GameDriver.h"
 #include "LoggedStore.h"
-#include "app/GameManager.h"
+#include "game/GameManager.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 

@@ -2,7 +2,7 @@
 
 #include "FuzzEnvironment.h"
 #include "FuzzTargets.h"
-#include "app/GameConfig.h"
+#include "game/GameConfig.h"
 
 namespace fuzz {
 

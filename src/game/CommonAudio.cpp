@@ -1,7 +1,7 @@
-#include "app/CommonAudio.h"
+#include "game/CommonAudio.h"
 
-#include "app/SoundNames.h"
-#include "app/myAudio.h"
+#include "game/SoundNames.h"
+#include "game/myAudio.h"
 
 using ZorvelHelper::myAudio;
 

@@ -1,11 +1,11 @@
-#include "app/CommonInternet.h"
+#include "game/CommonInternet.h"
 
 #include <cstdio>
 
-#include "app/Common.h"
-#include "app/CommonStorage.h"
-#include "app/GameConfig.h"
-#include "app/GameConstants.h"
+#include "game/CommonBase.h"
+#include "game/CommonStorage.h"
+#include "game/GameConfig.h"
+#include "game/GameConstants.h"
 #include "bridge/PlatformBridge.h"
 #include "engine/App.h"
 #include "engine/Http.h"
@@ -55,9 +55,9 @@ void CommonInternet::checkAndShowAdPopup() { PlatformBridge::get().showFullScree
 void CommonInternet::shareFacebook() {
     const GameConfig& config = GameConfig::get();
     PlatformBridge::ShareTexts texts;
-    if (Common::isIos()) {
+    if (CommonBase::isIos()) {
         texts[1] = config.shareLinkIos;
-    } else if (Common::isAndroid()) {
+    } else if (CommonBase::isAndroid()) {
         texts[1] = config.shareLinkAndroid;
     } else {
         return;
@@ -79,7 +79,7 @@ void CommonInternet::rate(const std::string& url) { openUrl(url); }
 
 void CommonInternet::showLeaderbroads() {
     PlatformBridge& bridge = PlatformBridge::get();
-    if (Common::isAndroid()) {
+    if (CommonBase::isAndroid()) {
         // Not signed in: ask for it and end this touch there.
         if (!bridge.isSignedIn()) {
             bridge.signIn();
@@ -87,7 +87,7 @@ void CommonInternet::showLeaderbroads() {
         }
         submitScore();
         bridge.showLeaderboards();
-    } else if (Common::isIos()) {
+    } else if (CommonBase::isIos()) {
         bridge.signIn();
         submitScore();
         bridge.showLeaderboards();
@@ -114,9 +114,9 @@ void CommonInternet::submitScore() {
     const GameConfig& config = GameConfig::get();
     PlatformBridge& bridge = PlatformBridge::get();
     for (size_t board = 0; board < GameConfig::BOARD_COUNT; ++board) {
-        if (Common::isAndroid()) {
+        if (CommonBase::isAndroid()) {
             bridge.submitScore(config.leaderboardsAndroid[board], values[board]);
-        } else if (Common::isIos()) {
+        } else if (CommonBase::isIos()) {
             bridge.submitScore(config.leaderboardPrefixIos + IOS_BOARD_SUFFIXES[board], values[board]);
         }
     }

@@ -1,6 +1,6 @@
-#include "app/myAudio.h"
+#include "game/myAudio.h"
 
-#include "app/GameConstants.h"
+#include "game/GameConstants.h"
 #include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Store.h"

@@ -1,8 +1,9 @@
-#include "powerups/ChoiceItem.h"
+#include "screens/ChoiceItem.h"
 
-#include "app/FrameNames.h"
-#include "app/GameManager.h"
-#include "app/SoundNames.h"
+#include "engine/CreateInit.h"
+#include "game/FrameNames.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
 #include "engine/Action.h"
 #include "engine/Sprite.h"
 #include "engine/Widgets.h"
@@ -33,16 +34,15 @@ void setAvailable(engine::Node* node, bool available) {
 }  // namespace
 
 const std::array<ChoiceItem::Offer, 8>& ChoiceItem::offers() {
-    static const std::array<Offer, 8> table = {{
-        {ITEM_MANTA, 150, FrameNames::kItemThreeBalls},
-        {ITEM_LIFE, 200, FrameNames::kItemHeart},
-        {ITEM_SLOW_BALL, 100, FrameNames::kItemBallSlow},
-        {ITEM_BIG_BALL, 150, FrameNames::kItemBoost},
-        {ITEM_BULLET, 200, FrameNames::kItemBullet},
-        {ITEM_MAGNET, 100, FrameNames::kItemMagnet},
-        {ITEM_LONG_BADLE, 200, FrameNames::kItemPaddleLonger},
-        {ITEM_SCURITY, 200, FrameNames::kItemShield},
-    }};
+    // The kinds on sale come from the item kinds' table, each at its button's index.
+    static const std::array<Offer, 8> table = [] {
+        std::array<Offer, 8> onSale{};
+        for (const powerups::ItemKindRow& row : powerups::itemKindRows()) {
+            if (row.offerIndex < 0 || row.offerIndex >= static_cast<int>(onSale.size())) continue;
+            onSale[row.offerIndex] = {row.kind, row.offerPrice, row.offerPicture};
+        }
+        return onSale;
+    }();
     return table;
 }
 
@@ -54,15 +54,7 @@ engine::Scene* ChoiceItem::createScene() {
     return scene;
 }
 
-ChoiceItem* ChoiceItem::create() {
-    auto* layer = new ChoiceItem();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+ChoiceItem* ChoiceItem::create() { return engine::createInit<ChoiceItem>(); }
 
 bool ChoiceItem::init() {
     if (!Layer::init()) return false;

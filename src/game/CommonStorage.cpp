@@ -1,4 +1,4 @@
-#include "app/CommonStorage.h"
+#include "game/CommonStorage.h"
 
 #include "engine/App.h"
 #include "engine/Store.h"

@@ -1,4 +1,4 @@
-#include "app/GameConfig.h"
+#include "game/GameConfig.h"
 
 #include <fstream>
 #include <optional>
@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/GameOptions.h"
+#include "game/GameOptions.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 

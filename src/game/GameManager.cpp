@@ -1,25 +1,34 @@
-#include "app/GameManager.h"
+#include "game/GameManager.h"
 
 #include <cstdio>
 
-#include "app/Common.h"
-#include "app/CommonAudio.h"
-#include "app/CommonInternet.h"
-#include "app/CommonStorage.h"
-#include "app/GameConfig.h"
-#include "app/GameConstants.h"
-#include "app/SceneHandler.h"
+#include "game/CommonBase.h"
+#include "game/CommonAudio.h"
+#include "game/CommonInternet.h"
+#include "game/CommonStorage.h"
+#include "game/GameConfig.h"
+#include "game/GameConstants.h"
+#include "game/SceneIds.h"
+#include "game/SceneRoutes.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
-#include "pieces/MyBall.h"
-#include "pieces/Tags.h"
 
 namespace {
 
 GameManager*& instanceSlot() {
     static GameManager* manager = nullptr;
     return manager;
+}
+
+// The scene factory's operations, through the routes the app folder fills at start-up.
+void runScene(int id) {
+    if (auto run = SceneRoutes::get().runScene) run(id);
+}
+
+int currentSceneId() {
+    auto current = SceneRoutes::get().currentSceneId;
+    return current ? current() : SCENE_MAIN;
 }
 
 std::string scoreKey(int level, int speed) {
@@ -136,60 +145,42 @@ void GameManager::goChangeTheme() {
 
 // -- navigation ----------------------------------------------------------------------------
 
-void GameManager::goMainMenu() { SceneHandler::sharedSceneHandler()->runSceneWithID(SCENE_MAIN); }
-void GameManager::goPlay() { SceneHandler::sharedSceneHandler()->runSceneWithID(SCENE_PLAY); }
+void GameManager::goMainMenu() { runScene(SCENE_MAIN); }
+void GameManager::goPlay() { runScene(SCENE_PLAY); }
 void GameManager::goRetry() { goPlay(); }
-void GameManager::goMapLevel() { SceneHandler::sharedSceneHandler()->runSceneWithID(SCENE_MAP_LEVEL); }
-void GameManager::goChoiceItem() { SceneHandler::sharedSceneHandler()->runSceneWithID(SCENE_CHOICE_ITEM); }
+void GameManager::goMapLevel() { runScene(SCENE_MAP_LEVEL); }
+void GameManager::goChoiceItem() { runScene(SCENE_CHOICE_ITEM); }
 
 void GameManager::goShowPopup(engine::Node* owner, int popupId) {
-    SceneHandler::sharedSceneHandler()->runPopupWithID(owner, popupId);
+    if (auto run = SceneRoutes::get().runPopup) run(owner, popupId);
 }
 
 void GameManager::goPause(engine::Node* node) {
     setGameStatus(STATUS_PAUSED);
-    if (SceneHandler::sharedSceneHandler()->getCurSceneID() != SCENE_PLAY) return;
+    if (currentSceneId() != SCENE_PLAY) return;
     if (!node) return;
-    // 3. The play layer's own update, timers and actions.
-    node->pause();
-    // 4. Each direct child; balls also give up their velocity, and their own children
-    //    (a big ball's trail) freeze with them.
-    const std::vector<engine::Node*> children = node->getChildren();
-    for (engine::Node* child : children) {
-        child->pause();
-        if (child->getTag() != TAG_BALL) continue;
-        if (auto* ball = dynamic_cast<MyBall*>(child)) {
-            ball->pauseFly();
-            for (engine::Node* part : child->getChildren()) part->pause();
-        }
-    }
+    // The play field freezes its layer and its pieces.
+    if (auto freeze = SceneRoutes::get().freezePlayLayer) freeze(node);
 }
 
 void GameManager::goResume(engine::Node* node) {
     setGameStatus(STATUS_PLAYING);
-    if (SceneHandler::sharedSceneHandler()->getCurSceneID() != SCENE_PLAY) return;
+    if (currentSceneId() != SCENE_PLAY) return;
     if (!node) return;
-    // 3. The play layer's own update, timers and actions.
-    node->resume();
-    // 4. Each direct child; a flying ball takes back its velocity, a resting one stays.
-    const std::vector<engine::Node*> children = node->getChildren();
-    for (engine::Node* child : children) {
-        child->resume();
-        if (child->getTag() != TAG_BALL) continue;
-        if (auto* ball = dynamic_cast<MyBall*>(child)) {
-            ball->resumeFly(LAUNCH_RIGHT);
-            for (engine::Node* part : child->getChildren()) part->resume();
-        }
-    }
+    // The play field thaws what it froze.
+    if (auto thaw = SceneRoutes::get().thawPlayLayer) thaw(node);
 }
 
 void GameManager::goExit() { engine::App::instance().end(); }
 
-engine::Scene* GameManager::getRuningScene() { return SceneHandler::sharedSceneHandler()->getRuningScene(); }
+engine::Scene* GameManager::getRuningScene() {
+    if (auto create = SceneRoutes::get().createFactory) create();
+    return engine::App::instance().getRunningScene();
+}
 
 void GameManager::preloadData() {
     CommonAudio::sharedCommonAudio();
-    SceneHandler::sharedSceneHandler();
+    if (auto create = SceneRoutes::get().createFactory) create();
 }
 
 // -- audio ---------------------------------------------------------------------------------
@@ -213,9 +204,9 @@ void GameManager::goShareFacebook() { CommonInternet::sharedCommonInternet()->sh
 void GameManager::goShowLeaderBroad() { CommonInternet::sharedCommonInternet()->showLeaderbroads(); }
 
 void GameManager::goRate() {
-    if (Common::isIos()) {
+    if (CommonBase::isIos()) {
         CommonInternet::sharedCommonInternet()->rate(GameConfig::get().rateLinkIos);
-    } else if (Common::isAndroid()) {
+    } else if (CommonBase::isAndroid()) {
         CommonInternet::sharedCommonInternet()->rate(GameConfig::get().rateLinkAndroid);
     }
 }

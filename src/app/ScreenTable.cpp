@@ -1,0 +1,50 @@
+#include "app/ScreenTable.h"
+
+#include "app/SceneHandler.h"
+#include "game/SceneRoutes.h"
+#include "play/PlayScene.h"
+#include "screens/ChoiceItem.h"
+#include "screens/MainScene.h"
+#include "screens/MapLevel.h"
+#include "screens/PopupAll.h"
+#include "screens/PopupConfirm.h"
+#include "screens/PopupGetCoin.h"
+#include "screens/PopupSetting.h"
+
+void registerScreens() {
+    SceneHandler::registerScene(SCENE_MAIN, [] { return MainScene::createScene(); });
+    SceneHandler::registerScene(SCENE_PLAY, [] { return PlayScene::createScene(); });
+    SceneHandler::registerScene(SCENE_MAP_LEVEL, [] { return MapLevel::createScene(); });
+    SceneHandler::registerScene(SCENE_CHOICE_ITEM, [] { return ChoiceItem::createScene(); });
+
+    // Popup id, its class, its layout file and the kind handed to it.
+    SceneHandler::registerPopup(POPUP_GAME_OVER,
+                                [](engine::Node* owner) { return PopupAll::create(owner, "popup_gameover.csb", 0); });
+    SceneHandler::registerPopup(POPUP_PAUSE,
+                                [](engine::Node* owner) { return PopupAll::create(owner, "popup_pause.csb", 0); });
+    SceneHandler::registerPopup(POPUP_GAME_WIN,
+                                [](engine::Node* owner) { return PopupAll::create(owner, "popup_gamewin.csb", 0); });
+    SceneHandler::registerPopup(
+        POPUP_SETTING, [](engine::Node* owner) { return PopupSetting::create(owner, "popup_setting.csb", 0); });
+    SceneHandler::registerPopup(
+        POPUP_GET_COIN, [](engine::Node* owner) { return PopupGetCoin::create(owner, "popup_getcoin.csb", 0); });
+    SceneHandler::registerPopup(POPUP_CONFIRM_MAIN_MENU, [](engine::Node* owner) {
+        return PopupConfirm::create(owner, "popup_confirm.csb", CONFIRM_MAIN_MENU);
+    });
+    SceneHandler::registerPopup(POPUP_CONFIRM_QUIT, [](engine::Node* owner) {
+        return PopupConfirm::create(owner, "popup_confirm.csb", CONFIRM_QUIT);
+    });
+    SceneHandler::registerPopup(POPUP_CONFIRM_RESTART, [](engine::Node* owner) {
+        return PopupConfirm::create(owner, "popup_confirm.csb", CONFIRM_RESTART);
+    });
+    SceneHandler::registerPopup(POPUP_HELP,
+                                [](engine::Node* owner) { return PopupAll::create(owner, "popup_help.csb", 0); });
+
+    SceneRoutes& routes = SceneRoutes::get();
+    routes.runScene = [](int id) { SceneHandler::sharedSceneHandler()->runSceneWithID(id); };
+    routes.runPopup = [](engine::Node* owner, int id) { SceneHandler::sharedSceneHandler()->runPopupWithID(owner, id); };
+    routes.currentSceneId = [] { return SceneHandler::sharedSceneHandler()->getCurSceneID(); };
+    routes.createFactory = [] { SceneHandler::sharedSceneHandler(); };
+    routes.freezePlayLayer = &PlayScene::freezeField;
+    routes.thawPlayLayer = &PlayScene::thawField;
+}

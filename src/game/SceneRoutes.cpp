@@ -1,0 +1,6 @@
+#include "game/SceneRoutes.h"
+
+SceneRoutes& SceneRoutes::get() {
+    static SceneRoutes routes;
+    return routes;
+}

@@ -1,0 +1,36 @@
+#include <vector>
+
+#include "engine/Node.h"
+#include "pieces/MyBall.h"
+#include "pieces/Tags.h"
+#include "play/PlayScene.h"
+
+void PlayScene::freezeField(engine::Node* layer) {
+    // The layer's own update, timers and actions.
+    layer->pause();
+    // Each direct child; balls also give up their velocity, and their own children freeze.
+    const std::vector<engine::Node*> children = layer->getChildren();
+    for (engine::Node* child : children) {
+        child->pause();
+        if (child->getTag() != TAG_BALL) continue;
+        if (auto* ball = dynamic_cast<MyBall*>(child)) {
+            ball->pauseFly();
+            for (engine::Node* part : child->getChildren()) part->pause();
+        }
+    }
+}
+
+void PlayScene::thawField(engine::Node* layer) {
+    // The layer's own update, timers and actions.
+    layer->resume();
+    // Each direct child; a flying ball takes back its velocity, a resting one stays.
+    const std::vector<engine::Node*> children = layer->getChildren();
+    for (engine::Node* child : children) {
+        child->resume();
+        if (child->getTag() != TAG_BALL) continue;
+        if (auto* ball = dynamic_cast<MyBall*>(child)) {
+            ball->resumeFly(LAUNCH_RIGHT);
+            for (engine::Node* part : child->getChildren()) part->resume();
+        }
+    }
+}
