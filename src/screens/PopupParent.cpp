@@ -7,6 +7,7 @@
 #include "game/GameManager.h"
 #include "game/SoundNames.h"
 #include "game/SceneIds.h"
+#include "game/SceneRoutes.h"
 #include "engine/Action.h"
 #include "engine/App.h"
 #include "engine/Layout.h"
@@ -53,7 +54,8 @@ void PopupParent::onKeyReleased(engine::KeyCode) {
 
 bool PopupParent::isOverFinishedLevel() const {
     // The play scene is current, but its level has ended (a win or a loss clears the mark).
-    return SceneHandler::sharedSceneHandler()->getCurSceneID() == SCENE_PLAY &&
+    const auto currentSceneId = SceneRoutes::get().currentSceneId;
+    return currentSceneId && currentSceneId() == SCENE_PLAY &&
            !GameManager::sharedGameManager()->getIsAtPlayingScene();
 }
 
