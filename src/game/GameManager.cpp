@@ -51,15 +51,15 @@ void GameManager::destroyInstance() {
 }
 
 GameManager::GameManager() {
-    // 1. Session fields start as the member initialisers say.
-    // 2. The speed level, repaired to the default when the store holds none.
+    // Session fields start as the member initialisers say.
+    // The speed level, repaired to the default when the store holds none.
     CommonStorage* storage = CommonStorage::shareCommonStorage();
     speedLevel = storage->getIntegerByKey(KEY_SPEED_LEVEL);
     if (speedLevel < 1) {
         storage->setIntegerByKey(KEY_SPEED_LEVEL, SPEED_LEVEL_DEFAULT);
         speedLevel = SPEED_LEVEL_DEFAULT;
     }
-    // 3. The first-run gift, once per install.
+    // The first-run gift, once per install.
     if (storage->getIntegerByKey(KEY_GOLD_GIFT) < 1) {
         setGold(getGold() + GOLD_GIFT_AMOUNT);
         storage->setIntegerByKey(KEY_GOLD_GIFT, GOLD_GIFT_MARK);
