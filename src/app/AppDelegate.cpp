@@ -10,13 +10,13 @@ void AppDelegate::initGLContextAttrs() {
 
 bool AppDelegate::applicationDidFinishLaunching() {
     engine::App& app = engine::App::instance();
-    // 1. A desktop build gets no view from the platform: open the window.
+    // A desktop build gets no view from the platform: open the window.
     if (!app.hasView()) app.createWindow(Common::WINDOW_TITLE, Common::desktopFrameSize());
-    // 2. The frame interval.
+    // The frame interval.
     app.setAnimationInterval(FRAME_INTERVAL);
-    // 3. Screen and file set-up.
+    // Screen and file set-up.
     Common::initGame();
-    // 4. The first scene.
+    // The first scene.
     if (engine::Scene* scene = LoadingScene::createScene()) app.runWithScene(scene);
     return true;
 }

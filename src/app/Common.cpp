@@ -33,22 +33,22 @@ void Common::initGame() {
     engine::App& app = engine::App::instance();
     // The factory's screens and popups, and the game state's way to them.
     registerScreens();
-    // 1. A view, when the engine still has none.
+    // A view, when the engine still has none.
     if (!app.hasView()) app.createWindow(WINDOW_TITLE, desktopFrameSize());
 
-    // 2. The design resolution; the desktop first fixes its frame (unless the command line
-    //    asked for another one).
+    // The design resolution; the desktop first fixes its frame (unless the command line
+    // asked for another one).
     if (!isIos() && !isAndroid()) app.setFrameSize(desktopFrameSize());
     app.setDesignResolutionSize(DESIGN_SIZE.width, DESIGN_SIZE.height);
 
-    // 3. The search folders, earlier folders first.
+    // The search folders, earlier folders first.
     std::vector<std::string> searchPaths;
     if (isAndroid() || isWin32() || isIos()) {
         searchPaths = {"ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"};
     }
     engine::FileUtils::instance().setSearchPaths(searchPaths);
 
-    // 4. The phone services bridge, and the leaderboard sign-in, on iOS.
+    // The phone services bridge, and the leaderboard sign-in, on iOS.
     if (isIos()) {
         PlatformBridge& bridge = PlatformBridge::get();
         bridge.setUp();

@@ -95,22 +95,22 @@ void CommonInternet::showLeaderbroads() {
 }
 
 void CommonInternet::submitScore() {
-    // 1. The unlocked-level count, straight from the store.
+    // The unlocked-level count, straight from the store.
     const int unlocked = CommonStorage::shareCommonStorage()->getIntegerByKey(KEY_CURRENT_LEVEL_UNLOCK);
 
     // Boards 1..4 take the classic totals, boards 5..8 the endless bests.
     constexpr int speedCount = SPEED_SUPER - SPEED_SLOW + 1;
     int values[GameConfig::BOARD_COUNT] = {};
     for (int speed = SPEED_SLOW; speed <= SPEED_SUPER; ++speed) {
-        // 2. Classic total: every level number from 0 to the unlock count inclusive.
+        // Classic total: every level number from 0 to the unlock count inclusive.
         int total = 0;
         for (int level = 0; level <= unlocked; ++level) total += storedScore(level, speed);
         values[speed - SPEED_SLOW] = total;
-        // 3. Endless best.
+        // Endless best.
         values[speedCount + speed - SPEED_SLOW] = storedScore(ENDLESS_SCORE_LEVEL, speed);
     }
 
-    // 4. Board order 1 to 8.
+    // Board order 1 to 8.
     const GameConfig& config = GameConfig::get();
     PlatformBridge& bridge = PlatformBridge::get();
     for (size_t board = 0; board < GameConfig::BOARD_COUNT; ++board) {

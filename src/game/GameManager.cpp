@@ -66,9 +66,9 @@ void GameManager::destroyInstance() {
 }
 
 GameManager::GameManager() {
-    // 1. Session fields start as the member initialisers say.
-    // 2. The speed level, repaired to the default when the store holds none, or one out of
-    //    range (a damaged or edited store).
+    // Session fields start as the member initialisers say.
+    // The speed level, repaired to the default when the store holds none, or one out of
+    // range (a damaged or edited store).
     CommonStorage* storage = CommonStorage::shareCommonStorage();
     speedLevel = storage->getIntegerByKey(KEY_SPEED_LEVEL);
     if (speedLevel < SPEED_SLOW || speedLevel > SPEED_SUPER) {
@@ -80,7 +80,7 @@ GameManager::GameManager() {
     repairStoredRange(KEY_VISIBLE_GOLD, 0, GOLD_MAX);
     repairStoredRange(KEY_CURRENT_LEVEL_UNLOCK, 0, LEVEL_COUNT);
     repairStoredRange(KEY_THEME, 0, THEME_COUNT);
-    // 3. The first-run gift, once per install.
+    // The first-run gift, once per install.
     if (storage->getIntegerByKey(KEY_GOLD_GIFT) < 1) {
         setGold(getGold() + GOLD_GIFT_AMOUNT);
         storage->setIntegerByKey(KEY_GOLD_GIFT, GOLD_GIFT_MARK);

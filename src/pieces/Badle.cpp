@@ -8,27 +8,24 @@
 #include "pieces/Tags.h"
 
 Badle* Badle::createItemSprite(const char* frame) {
-    // 1.
     auto* paddle = new Badle();
     if (!frame || !paddle->initWithSpriteFrameName(frame)) {
         delete paddle;
         return nullptr;
     }
-    // 2. Proportions kept: the width factor on both axes.
+    // Proportions kept: the width factor on both axes.
     paddle->setScale(GameManager::sharedGameManager()->getVisibleSize().width / CommonBase::DESIGN_SIZE.width);
-    // 3. A box of the picture, moved only by the node's position.
+    // A box of the picture, moved only by the node's position.
     auto* body = engine::PhysicsBody::createBox(paddle->getContentSize(),
                                                 engine::PhysicsMaterial{1.0f, 1.0f, 0.0f});
     body->setDynamic(false);
     body->setGravityEnable(false);
     body->setContactTestBitmask(CONTACT_TEST_MASK);
     paddle->setPhysicsBody(body);
-    // 4.
     paddle->setTag(TAG_PADDLE);
     paddle->status = PADDLE_NORMAL;
     paddle->isMagnet = false;
     paddle->isBullet = false;
-    // 5.
     paddle->autorelease();
     return paddle;
 }
@@ -70,7 +67,7 @@ void Badle::showPicture(const char* frame) {
 }
 
 void Badle::showLook(const char* frame, float seconds) {
-    // 3. The picture, then 4. its timer.
+    // The picture, then its timer.
     showPicture(frame);
     auto* timer = engine::Sequence::create(
         {engine::DelayTime::create(seconds), engine::CallFunc::create([this] { normalPaddle(); })});
@@ -79,13 +76,13 @@ void Badle::showLook(const char* frame, float seconds) {
 }
 
 void Badle::MagnetPaddle() {
-    // 1. The running look ends at once.
+    // The running look ends at once.
     if (isMagnet || isBullet) {
         stopActionByTag(LOOK_ACTION_TAG);
         isMagnet = false;
         isBullet = false;
     }
-    // 2.
+    // The magnet look for a while.
     isMagnet = true;
     showLook(FRAME_MAGNET, MAGNET_LOOK_SECONDS);
 }

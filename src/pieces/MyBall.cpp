@@ -25,16 +25,16 @@ const char* frameOfState(int state) {
 
 MyBall* MyBall::createItemSprite(const int& level, const float& factor) {
     (void)level;
-    // 1. The sprite.
+    // The sprite.
     auto* ball = new MyBall();
     if (!ball->initWithSpriteFrameName(FRAME_NORMAL)) {
         delete ball;
         return nullptr;
     }
-    // 2. Proportions kept: the width factor on both axes.
+    // Proportions kept: the width factor on both axes.
     GameManager* gm = GameManager::sharedGameManager();
     ball->setScale(gm->getVisibleSize().width / CommonBase::DESIGN_SIZE.width);
-    // 3. A circle of half the picture's height, in the sprite's own units.
+    // A circle of half the picture's height, in the sprite's own units.
     auto* body = engine::PhysicsBody::createCircle(ball->getContentSize().height * 0.5f,
                                                    engine::PhysicsMaterial{1.0f, 1.0f, 0.0f});
     body->setDynamic(true);
@@ -44,12 +44,11 @@ MyBall* MyBall::createItemSprite(const int& level, const float& factor) {
     body->setCategoryBitmask(BALL_CATEGORY_MASK);
     ball->setPhysicsBody(body);
     ball->setTag(TAG_BALL);
-    // 4. Resting, normal.
+    // Resting, normal.
     ball->ballState = BALL_NORMAL;
     ball->savedVelocity = engine::Vec2();
     ball->speedFactor = factor;
     ball->flyStatus = false;
-    // 5.
     ball->autorelease();
     return ball;
 }
@@ -82,16 +81,15 @@ void MyBall::pauseFly() {
 }
 
 void MyBall::resumeFly(const int& direction) {
-    // 1.
     engine::log(" === resume fly");
-    // 2. A resting ball stays where it is.
+    // A resting ball stays where it is.
     if (!flyStatus) return;
-    // 3. A frozen flight goes on as it was.
+    // A frozen flight goes on as it was.
     if (!savedVelocity.isZero()) {
         setVelocity(savedVelocity);
         return;
     }
-    // 4. A fresh launch.
+    // A fresh launch.
     const float s = GameManager::sharedGameManager()->getVisibleSize().height / 2.0f * speedFactor;
     engine::Vec2 impulse;
     switch (direction) {
@@ -100,7 +98,7 @@ void MyBall::resumeFly(const int& direction) {
         case LAUNCH_UP: impulse = {0.0f, s}; break;
         default: break;
     }
-    // 5. Mass 1: the velocity grows by exactly the impulse.
+    // Mass 1: the velocity grows by exactly the impulse.
     if (engine::PhysicsBody* body = getPhysicsBody()) body->applyImpulse(impulse);
 }
 
@@ -149,26 +147,25 @@ void MyBall::normalBall(float) {
 }
 
 void MyBall::fixSpeed() {
-    // 1.
+    // Only a flying ball is pulled back into its band.
     if (!flyStatus) return;
-    // 2.
     engine::Vec2 v = getVelocity();
     const float h = GameManager::sharedGameManager()->getVisibleSize().height;
-    // 3. Base speed of the state.
+    // Base speed of the state.
     float base = h / BASE_DIVISOR_NORMAL;
     if (ballState == BALL_FAST) base = h / BASE_DIVISOR_FAST;
     else if (ballState == BALL_SLOW) base = h / BASE_DIVISOR_SLOW;
-    // 4. The band.
+    // The band.
     const float low = base * BAND_LOW * speedFactor;
     const float high = base * BAND_HIGH * speedFactor;
-    // 5. At most three nudges per call.
+    // At most three nudges per call.
     for (int i = 0; i < BAND_MAX_STEPS; ++i) {
         const float len = v.length();
         if (len < low) v *= BAND_SPEED_UP;
         else if (len > high) v *= BAND_SLOW_DOWN;
         else break;
     }
-    // 6.
+    // The corrected velocity.
     setVelocity(v);
 }
 

@@ -60,29 +60,26 @@ PlayScene* PlayScene::running() {
 }
 
 bool PlayScene::init() {
-    // 1.
     if (!Layer::init()) return false;
-    // 2.
+    // The game state: play is running.
     gameManager = GameManager::sharedGameManager();
     gameManager->setGameStatus(STATUS_PLAYING);
     gameManager->setIsPlaying(true);
     gameManager->setIsAtPlayingScene(true);
-    // 3.
+    // The play layout, with the walls and the score bar.
     loadAndDrawLayer(PLAY_LAYOUT_FILE);
-    // 4.
+    // The field's own set-up.
     moreMethod();
-    // 5.
     if (!SceneParent::init()) return false;
-    // 6.
+    // The game-play music.
     gameManager->stopAllBackgroundMusic();
     gameManager->playBGAudio(MUSIC_GAMEPLAY);
-    // 7.
+    // The banner moves to the bottom.
     gameManager->goHideAdmobBaner();
     gameManager->goShowAdmobBannerBot();
-    // 8.
+    // One more play counted.
     gameManager->setSoLanChoi(gameManager->getSoLanChoi() + 1);
     AutoPlayer::attachIfWanted(this);
-    // 9.
     return true;
 }
 
@@ -113,14 +110,14 @@ void PlayScene::fixWall() {
     if (!rootLayout) return;
     for (engine::Node* child : rootLayout->getChildren()) {
         if (!isStr2ExistInStr1(child->getName().c_str(), WORD_WALL)) continue;
-        // 1. The layout's own scale gives way to the screen's.
+        // The layout's own scale gives way to the screen's.
         child->setScale(widthFactor(), heightFactor());
-        // 2. A static box of the unscaled content size.
+        // A static box of the unscaled content size.
         auto* body = engine::PhysicsBody::createBox(child->getContentSize(), kHardSurface);
         body->setGravityEnable(false);
         body->setContactTestBitmask(CONTACT_TEST_MASK);
         body->setDynamic(false);
-        // 3.
+        // Each wall is tagged and given its body.
         child->setTag(TAG_WALL);
         child->setPhysicsBody(body);
     }
@@ -128,18 +125,18 @@ void PlayScene::fixWall() {
 }
 
 void PlayScene::setData() {
-    // 1.
+    // The paddle's range between the walls.
     setLimitMovePaddle();
-    // 2.
+    // A fresh session: no brick layer, no magnet, the level to play and the starting lives.
     brickLayer = nullptr;
     magnetOn = false;
     bricksLeft = 0;
     level = gameManager->getLevelPlaying();
     lives = START_LIVES;
-    // 3.
+    // The best score to beat: the level's, or the endless one.
     const bool endless = gameManager->getModeGame() == MODE_ENDLESS;
     bestScore = gameManager->getScoreByLevel(endless ? ENDLESS_SCORE_LEVEL : level);
-    // 4. The score bar.
+    // The score bar.
     engine::Node* bar = rootLayout ? rootLayout->getChildByName(WALL_TOP) : nullptr;
     if (!bar) {
         engine::log("%s: no \"%s\": the score bar is not shown", PLAY_LAYOUT_FILE, WALL_TOP);
@@ -245,7 +242,7 @@ void PlayScene::leaveUnplayableLevel() {
 }
 
 void PlayScene::loadBrick(const char* file) {
-    // 1.
+    // The layout of the level.
     engine::Node* layer = engine::LayoutLoader::createNode(file);
     if (!layer) {
         brickLayer = nullptr;
@@ -257,11 +254,11 @@ void PlayScene::loadBrick(const char* file) {
 
 void PlayScene::placeBrickLayer(engine::Node* layer) {
     brickLayer = layer;
-    // 2.
+    // Sized to the visible area.
     const engine::Size visible = gameManager->getVisibleSize();
     brickLayer->setContentSize(visible);
     engine::doLayout(brickLayer);
-    // 3. Later endless layouts slide down into place.
+    // Later endless layouts slide down into place.
     const engine::Vec2 origin = gameManager->getOrigin();
     if (gameManager->getModeGame() == MODE_ENDLESS && level > 1) {
         brickLayer->setPosition(origin + engine::Vec2(0.0f, visible.height * 0.5f));
@@ -269,9 +266,7 @@ void PlayScene::placeBrickLayer(engine::Node* layer) {
     } else {
         brickLayer->setPosition(origin);
     }
-    // 4.
     addChild(brickLayer, Z_BRICKS);
-    // 5.
     setBricksBodyPhysics();
 }
 
@@ -296,12 +291,11 @@ void PlayScene::onKeyReleased(engine::KeyCode) {
 // -- brick bodies --------------------------------------------------------------------------
 
 void PlayScene::setBricksBodyPhysics() {
-    // 1.
     if (!brickLayer) {
         engine::log("Brick Layer is Nullptr");
         return;
     }
-    // 2.
+    // Every brick gets its body by its shape.
     for (engine::Node* child : brickLayer->getChildren()) {
         const char* name = child->getName().c_str();
         if (!isStr2ExistInStr1(name, WORD_BRICK)) continue;

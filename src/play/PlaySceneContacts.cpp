@@ -29,14 +29,14 @@ void PlayScene::addContactListener() {
 }
 
 bool PlayScene::onContactBegin(engine::PhysicsContact& contact) {
-    // 1. - 2.
+    // The two pieces of the contact.
     engine::Node* a = contact.getNodeA();
     engine::Node* b = contact.getNodeB();
     if (!a || !b) return false;
-    // 3.
+    // Dispatch on their tags.
     const int tagA = a->getTag();
     const int tagB = b->getTag();
-    // 4. - 5. Each side by its own tag, A first. A node removed by the first handler
+    // Each side by its own tag, A first. A node removed by the first handler
     // (a bullet, a shield piece, a broken brick) is still valid until the frame ends.
     engine::Node* selves[2] = {a, b};
     engine::Node* others[2] = {b, a};
@@ -71,7 +71,6 @@ bool PlayScene::onContactBegin(engine::PhysicsContact& contact) {
                 break;
         }
     }
-    // 6.
     return true;
 }
 
@@ -100,37 +99,35 @@ void PlayScene::BallColision(const int& tag, engine::Node* other, MyBall* ball) 
 void PlayScene::BallAndBrick(engine::Node* brick, MyBall* ball) {
     // A brick broken earlier in this step (by another ball or a bullet) is gone.
     if (!brick->getParent()) return;
-    // 1. Grey bricks only shrug.
+    // Grey bricks only shrug.
     if (isStr2ExistInStr1(brick->getName().c_str(), WORD_GREY)) {
         gameManager->playEffectAudio(SOUND_WALL);
         nodePlasticEffect(brick);
         return;
     }
     if (ball->getBallState() == BALL_BIG) {
-        // 2.
+        // A strong ball breaks any breakable brick at once.
         breakingBrick(brick, BREAK_STRONG);
     } else if (BrickDownLevel(brick)) {
-        // 3.
+        // A brick stepped down: the sound and the springy pulse.
         gameManager->playEffectAudio(SOUND_BRICK);
         nodePlasticEffect(brick);
     } else {
         breakingBrick(brick, BREAK_NORMAL);
     }
-    // 4.
     updateScore();
 }
 
 bool PlayScene::BrickDownLevel(engine::Node* brick) {
-    // 1.
     const std::string name = brick->getName();
-    // 2.
+    // At its last level the brick breaks.
     if (isStr2ExistInStr1(name.c_str(), WORD_LAST_LEVEL)) {
         score += POINTS_BRICK_BREAK;
         return false;
     }
-    // 3.
+    // Otherwise one level down, for fewer points.
     score += POINTS_BRICK_DOWN;
-    // 3.1 Shape and colour: the first word of each list the name holds.
+    // Shape and colour: the first word of each list the name holds.
     const char* shape = "";
     for (const char* s : BRICK_SHAPES) {
         if (isStr2ExistInStr1(name.c_str(), s)) { shape = s; break; }
@@ -139,9 +136,9 @@ bool PlayScene::BrickDownLevel(engine::Node* brick) {
     for (const char* c : BRICK_COLOURS) {
         if (isStr2ExistInStr1(name.c_str(), c)) { colour = c; break; }
     }
-    // 3.2 One level down.
+    // One level down.
     const char* marker = isStr2ExistInStr1(name.c_str(), WORD_SECOND_LEVEL) ? MARK_FIRST : MARK_SECOND;
-    // 3.3 The picture of that level; the brick keeps its scale, position and body.
+    // The picture of that level; the brick keeps its scale, position and body.
     char text[128];
     std::snprintf(text, sizeof text, BRICK_FRAME_FORMAT, shape, colour, marker);
     if (auto* sprite = dynamic_cast<engine::Sprite*>(brick)) {
@@ -150,10 +147,9 @@ bool PlayScene::BrickDownLevel(engine::Node* brick) {
             sprite->setTextureRect(look->getTextureRect());
         }
     }
-    // 3.4
+    // The new name tells the next hit the level.
     std::snprintf(text, sizeof text, BRICK_NAME_FORMAT, shape, colour, marker);
     brick->setName(text);
-    // 3.5
     return true;
 }
 
@@ -183,12 +179,12 @@ void PlayScene::BadleColision(const int& tag, engine::Node* other) {
 }
 
 void PlayScene::BadleAndBall(MyBall* ball) {
-    // 1.
+    // Only a magnet paddle holds a ball.
     if (!magnetOn) return;
-    // 2. - 3.
+    // The ball stops and rests on the paddle.
     ball->pauseFly();
     ball->setFlyStatus(false);
-    // 4.
+    // It joins the held balls once.
     if (std::find(heldBalls.begin(), heldBalls.end(), ball) == heldBalls.end()) {
         heldBalls.emplace_back(ball);
     }

@@ -26,21 +26,19 @@ void PlayScene::drawPaddleWithPosition(const engine::Vec2& p) {
 }
 
 void PlayScene::drawBall() {
-    // 1.
+    // The ball's look follows the level, its speed the speed setting.
     GameManager* gm = GameManager::sharedGameManager();
     const int lvl = gm->getLevelPlaying();
     const float factor = speedFactorOf(gm->getSpeedLevel());
-    // 2.
     MyBall* ball = MyBall::createItemSprite(lvl, factor);
     if (!ball) return;
-    // 3. On top of the paddle, centred.
+    // On top of the paddle, centred.
     if (paddle) {
         const engine::Vec2 p = paddle->getPosition();
         const float hp = paddle->getContentSize().height * paddle->getScaleY();
         const float hb = ball->getContentSize().height * ball->getScaleY();
         ball->setPosition(p.x, p.y + hp * 0.5f + hb * 0.5f);
     }
-    // 4.
     addChild(ball, Z_BALL);
     balls.emplace_back(ball);
     heldBalls.emplace_back(ball);
@@ -64,19 +62,17 @@ bool PlayScene::onTouchBegan(engine::Touch*) {
 }
 
 void PlayScene::onTouchMoved(engine::Touch* touch) {
-    // 1.
     if (!paddle || !touch) return;
-    // 2.
+    // The finger's slide.
     const engine::Vec2 d = touch->getDelta();
-    // 3.
+    // The paddle follows it, kept between the walls.
     const float old = paddle->getPositionX();
     float now = old + d.x;
-    // 4. The lower limit wins when the two cross.
+    // The lower limit wins when the two cross.
     if (now > paddleMaxX) now = paddleMaxX;
     if (now < paddleMinX) now = paddleMinX;
-    // 5.
     paddle->setPositionX(now);
-    // 6.
+    // Held balls ride along and take the slide's direction.
     if (!heldBalls.empty()) {
         launchDirection = d.x > 0.0f ? LAUNCH_RIGHT : LAUNCH_LEFT;
         BallFollowBadle(now - old);
@@ -84,18 +80,17 @@ void PlayScene::onTouchMoved(engine::Touch* touch) {
 }
 
 void PlayScene::onTouchEnded(engine::Touch*) {
-    // 1.
     if (!paddle) return;
-    // 2. One ball per release, the last one held first.
+    // One ball per release, the last one held first.
     if (!heldBalls.empty()) {
         engine::RefPtr<MyBall> ball = heldBalls.back();
         ball->setFlyStatus(true);
         ball->resumeFly(launchDirection);
         heldBalls.pop_back();
     }
-    // 3.
+    // The starting items, on the first release only.
     actionFirstItem();
-    // 4.
+    // In the bullet mode every release fires.
     if (bulletOn) BanDan();
 }
 
@@ -108,7 +103,7 @@ void PlayScene::update(float) {
     const float bottom = GameManager::sharedGameManager()->getOrigin().y;
     for (size_t i = 0; i < balls.size(); ++i) {
         engine::RefPtr<MyBall> ball = balls[i];
-        // 1. Its centre has left the bottom of the screen.
+        // Its centre has left the bottom of the screen.
         if (ball->getPositionY() < bottom) {
             gameManager->playEffectAudio(SOUND_BALL_DROP_LOSE);
             removeBall(ball.get());

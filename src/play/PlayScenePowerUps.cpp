@@ -30,22 +30,22 @@ constexpr engine::PhysicsMaterial kPieceSurface{1.0f, 1.0f, 0.0f};
 
 void PlayScene::randomItem(const engine::Vec2& position) {
     if (!GameOptions::instance().drops) return;
-    // 1. - 3.
+    // The two rolls.
     const int kind = rollItemKind();
     if (kind == ITEM_NONE) return;
-    // 4.
+    // The item falls from the brick's place.
     dropItem(kind, position);
 }
 
 int PlayScene::rollItemKind() {
-    // 1.
+    // The first roll.
     const int r = engine::randomInt(1, DROP_ROLL_MAX);
-    // 2. One roll in five picks from the table.
+    // One roll in five picks from the table.
     if (r == DROP_ROLL_TABLE) {
         const std::vector<int>& table = dropTable();
         return table[engine::randomInt(0, static_cast<int>(table.size()) - 1)];
     }
-    // 3. Otherwise one in four of the rest gives a coin.
+    // Otherwise one in four of the rest gives a coin.
     if (engine::randomInt(0, GOLD_ROLL_MAX) == GOLD_ROLL_HIT) return ITEM_GOLD;
     return ITEM_NONE;
 }
@@ -54,11 +54,11 @@ bool PlayScene::dropItem(int kind, const engine::Vec2& p) {
     const ItemKindRow* row = findItemKind(kind);
     ItemTemplate* item = row ? row->create() : nullptr;
     if (!item) return false;
-    // 1. - 2.
+    // Placed among the falling pieces.
     item->setPosition(p);
     addChild(item, Z_ITEM);
-    // 3. The body is given in the item's own units; the engine applies its scale, so the
-    //    box shows 0.8 of the picture.
+    // The body is given in the item's own units; the engine applies its scale, so the
+    // box shows 0.8 of the picture.
     const engine::Size box = item->getContentSize() * ITEM_BODY_SHARE;
     auto* body = engine::PhysicsBody::createBox(box, kPieceSurface);
     body->setDynamic(true);
@@ -67,7 +67,7 @@ bool PlayScene::dropItem(int kind, const engine::Vec2& p) {
     body->setCollisionBitmask(ITEM_COLLISION_MASK);
     body->setContactTestBitmask(CONTACT_TEST_MASK);
     item->setPhysicsBody(body);
-    // 4. Straight down at one visible height per 7 s, then gone.
+    // Straight down at one visible height per 7 s, then gone.
     const float h = gameManager->getVisibleSize().height;
     item->runAction(engine::Sequence::create(
         {engine::MoveTo::create(p.y / h * ITEM_FALL_SECONDS, engine::Vec2(p.x, 0.0f)),
@@ -77,11 +77,11 @@ bool PlayScene::dropItem(int kind, const engine::Vec2& p) {
 }
 
 void PlayScene::actionFirstItem() {
-    // 1.
+    // A copy of the starting items.
     const std::vector<int> items = gameManager->getFirstitem();
-    // 2. Each as if it had been caught.
+    // Each as if it had been caught.
     for (int kind : items) BadleColision(kind, nullptr);
-    // 3. Only the first release of a level finds them; they are no longer owed.
+    // Only the first release of a level finds them; they are no longer owed.
     gameManager->setFirstitem({});
     gameManager->clearPaidItems();
 }
@@ -89,15 +89,13 @@ void PlayScene::actionFirstItem() {
 // -- magnet, coin, three balls, paddle sizes, ball states ----------------------------------
 
 void PlayScene::MagnetAction(const float& duration) {
-    // 1.
     engine::log("setMagnet");
-    // 2.
+    // The magnet look.
     if (paddle) paddle->MagnetPaddle();
-    // 3.
+    // A magnet caught again starts its time afresh.
     unschedule(KEY_REMOVE_MAGNET);
-    // 4.
     magnetOn = true;
-    // 5. Repeating at that interval; it cancels itself on its first run.
+    // Repeating at that interval; it cancels itself on its first run.
     schedule([this](float dt) { removeMagnet(dt); }, duration, KEY_REMOVE_MAGNET);
 }
 
@@ -118,32 +116,32 @@ void PlayScene::addTrail(MyBall* ball) {
 }
 
 void PlayScene::MantaAction() {
-    // 1.
+    // No ball, nothing to split.
     if (balls.empty()) return;
-    // 2.
+    // The first ball is the one split.
     engine::RefPtr<MyBall> first = balls.front();
     const engine::Vec2 p = first->getPosition();
-    // 3.
+    // Two copies of it.
     engine::RefPtr<MyBall> left = MyBall::clone(first.get());
     engine::RefPtr<MyBall> right = MyBall::clone(first.get());
     if (!left || !right) return;
-    // 4.
+    // At its place.
     left->setPosition(p);
     right->setPosition(p);
     addChild(left.get(), Z_BALL);
     addChild(right.get(), Z_SECOND_CLONE);
-    // 5. Only a flying source launches its clones.
+    // Only a flying source launches its clones.
     left->resumeFly(LAUNCH_LEFT);
     right->resumeFly(LAUNCH_RIGHT);
-    // 6.
+    // Both are balls in play.
     balls.push_back(left);
     balls.push_back(right);
-    // 7.
+    // Copies of a resting ball rest on the paddle too.
     if (!first->getFlyStatus()) {
         heldBalls.push_back(left);
         heldBalls.push_back(right);
     }
-    // 8. The source's state.
+    // The source's state.
     for (MyBall* clone : {left.get(), right.get()}) {
         switch (first->getBallState()) {
             case BALL_BIG:
@@ -174,12 +172,12 @@ void PlayScene::FastBallAction() { runBallEffect(BALL_FAST); }
 void PlayScene::SlowBallAction() { runBallEffect(BALL_SLOW); }
 
 void PlayScene::runBallEffect(int state) {
-    // 1. One restore is shared by the three effects: the latest catch counts.
+    // One restore is shared by the three effects: the latest catch counts.
     if (ballEffectAction) {
         stopAction(ballEffectAction.get());
         ballEffectAction = nullptr;
     }
-    // 2. The balls in play now.
+    // The balls in play now.
     const std::vector<engine::RefPtr<MyBall>> inPlay = balls;
     for (const engine::RefPtr<MyBall>& ball : inPlay) {
         switch (state) {
@@ -192,7 +190,7 @@ void PlayScene::runBallEffect(int state) {
             default: break;
         }
     }
-    // 3. Back to normal 25 s later, whichever balls are in play then.
+    // Back to normal 25 s later, whichever balls are in play then.
     engine::Action* restore = engine::Sequence::create(
         {engine::DelayTime::create(BALL_EFFECT_SECONDS), engine::CallFunc::create([this] {
              ballEffectAction = nullptr;
@@ -205,24 +203,23 @@ void PlayScene::runBallEffect(int state) {
 // -- shield, life, bullets, bomb -----------------------------------------------------------
 
 void PlayScene::ScurityAction() {
-    // 1. A new shield replaces the old one whole.
+    // A new shield replaces the old one whole.
     if (engine::Node* old = getChildByName(SHIELD_NAME)) old->removeFromParentAndCleanup(true);
-    // 2.
+    // The shield layout.
     engine::Node* shield = engine::LayoutLoader::createNode(SHIELD_LAYOUT);
     if (!shield) return;  // the loader has logged the file and the problem
-    // 3.
+    // Laid over the visible area.
     shield->setAnchorPoint(engine::Vec2(0.0f, 0.0f));
     shield->setContentSize(gameManager->getVisibleSize());
     engine::doLayout(shield);
     shield->setPosition(gameManager->getOrigin());
     shield->setName(SHIELD_NAME);
-    // 4.
+    // Each piece sized and given its body.
     for (engine::Node* piece : shield->getChildren()) {
         fixSize(piece, false);
         setBrickBodyPhysics(piece);
         piece->setTag(TAG_SHIELD);
     }
-    // 5.
     addChild(shield, Z_SHIELD);
 }
 
@@ -233,13 +230,12 @@ void PlayScene::LifeAction() {
 }
 
 void PlayScene::BulletAction() {
-    // 1.
+    // The bullet look.
     if (paddle) paddle->BulletPaddle();
-    // 2.
+    // Bullets caught again start their time afresh.
     unschedule(KEY_REMOVE_BULLET);
-    // 3.
     bulletOn = true;
-    // 4. Repeating at 10 s; it cancels itself on its first run.
+    // Repeating at 10 s; it cancels itself on its first run.
     schedule([this](float dt) { removeBullet(dt); }, BULLET_SECONDS, KEY_REMOVE_BULLET);
 }
 
@@ -250,10 +246,10 @@ void PlayScene::removeBullet(float) {
 
 void PlayScene::BanDan() {
     if (!paddle) return;
-    // 1.
+    // The bullet picture.
     engine::Sprite* bullet = engine::Sprite::createWithSpriteFrameName(BULLET_FRAME);
     if (!bullet) return;
-    // 2. The body in the bullet's own units; the engine applies the scale.
+    // The body in the bullet's own units; the engine applies the scale.
     const float s = gameManager->getVisibleSize().width / CommonBase::DESIGN_SIZE.width;
     bullet->setScale(s);
     auto* body = engine::PhysicsBody::createBox(bullet->getContentSize(), kPieceSurface);
@@ -264,31 +260,31 @@ void PlayScene::BanDan() {
     body->setContactTestBitmask(CONTACT_TEST_MASK);
     bullet->setPhysicsBody(body);
     bullet->setTag(TAG_BULLET);
-    // 3. Clear above the paddle.
+    // Clear above the paddle.
     const engine::Vec2 p = paddle->getPosition();
     const float y = p.y + paddle->getContentSize().height * paddle->getScaleY() +
                     bullet->getContentSize().height * s;
     bullet->setPosition(p.x, y);
-    // 4.
+    // Among the falling pieces, above the paddle.
     addChild(bullet, Z_BULLET);
-    // 5. One visible height in 2 s.
+    // One visible height in 2 s.
     const float h = gameManager->getVisibleSize().height;
     bullet->runAction(
         engine::MoveTo::create(BULLET_CLIMB_SECONDS * (h - y) / h, engine::Vec2(p.x, h)));
 }
 
 void PlayScene::BombAction() {
-    // 1.
+    // The field stops updating.
     unscheduleUpdate();
-    // 2.
+    // The magnet and the bullets end.
     removeMagnet(0.0f);
     removeBullet(0.0f);
-    // 3.
+    // A running ball effect ends.
     if (ballEffectAction) {
         stopAction(ballEffectAction.get());
         ballEffectAction = nullptr;
     }
-    // 4. - 5.
+    // The paddle blows up.
     if (paddle) {
         if (engine::ParticleSystem* blast = createEffectWithId(EFFECT_BOMB)) {
             blast->setPosition(paddle->getPosition());
@@ -298,11 +294,11 @@ void PlayScene::BombAction() {
         paddle->removeFromParentAndCleanup(true);
         paddle = nullptr;
     }
-    // 6.
+    // Every ball goes.
     for (const engine::RefPtr<MyBall>& ball : balls) ball->removeFromParentAndCleanup(true);
     balls.clear();
     heldBalls.clear();
-    // 7. - 8.
+    // A spare life brings a new paddle and ball after a pause; none ends the game.
     if (lives > 0) {
         --lives;
         updateLife();

@@ -12,15 +12,15 @@
 bool PlayScene::checkWin() { return bricksLeft <= 0; }
 
 bool PlayScene::checkOver() {
-    // 1. Other balls are still in play.
+    // Other balls are still in play.
     if (!balls.empty()) return false;
-    // 2. No spare life: the level is lost.
+    // No spare life: the level is lost.
     if (lives == 0) {
         lives = -1;
         updateLife();
         return true;
     }
-    // 3. A spare life brings a new ball.
+    // A spare life brings a new ball.
     --lives;
     updateLife();
     drawBall();
@@ -28,12 +28,12 @@ bool PlayScene::checkOver() {
 }
 
 void PlayScene::GameWin() {
-    // 1.
+    // Play stops.
     pauseGame();
-    // 2.
+    // The scores the popup shows.
     gameManager->setScore(score);
     gameManager->setHighScore(bestScore);
-    // 3.
+    // The classic mode keeps the best score; each mode then wins its own way.
     const int mode = gameManager->getModeGame();
     if (mode == MODE_CLASSIC) {
         gameManager->setScoreByLevel(level, score);
@@ -45,42 +45,42 @@ void PlayScene::GameWin() {
 
 void PlayScene::classicWin() {
     stats.result = "win";
-    // 1.
+    // Play is over in this scene.
     gameManager->setIsAtPlayingScene(false);
     gameManager->setIsPlaying(false);
-    // 2.
+    // The win sound.
     gameManager->playEffectAudio(SOUND_GAME_WIN);
-    // 3.
+    // The next level opens.
     gameManager->unlockLevel();
-    // 4.
+    // The win popup.
     gameManager->goShowPopup(this, POPUP_GAME_WIN);
-    // 5.
+    // An advertisement after it.
     gameManager->goShowAdmobPopup();
 }
 
 void PlayScene::endlessWin() {
-    // 1.
+    // The next layout.
     ++level;
-    // 2. The finished layer goes; the next one is made outside the physics step.
+    // The finished layer goes; the next one is made outside the physics step.
     cleanLayer(brickLayer);
     brickLayer = nullptr;
-    // 3.
+    // Built on the next frame, outside the contact callback.
     runAction(engine::CallFunc::create([this] { preapareToLoadBrick(); }));
-    // 4.
+    // Play goes on.
     resumeGame();
 }
 
 void PlayScene::GameOver() {
     stats.result = "over";
-    // 1.
+    // Play is over in this scene.
     gameManager->setIsAtPlayingScene(false);
     gameManager->setIsPlaying(false);
-    // 2.
+    // Play stops.
     pauseGame();
-    // 3.
+    // The scores the popup shows.
     gameManager->setScore(score);
     gameManager->setHighScore(bestScore);
-    // 4. - 5.
+    // By mode: the popup, or the endless best.
     const int mode = gameManager->getModeGame();
     if (mode == MODE_CLASSIC) {
         gameManager->setScoreByLevel(level, score);
@@ -89,7 +89,7 @@ void PlayScene::GameOver() {
         gameManager->setScoreByLevel(ENDLESS_SCORE_LEVEL, score);
         endlessOver();
     }
-    // 6.
+    // An advertisement after it.
     gameManager->goShowAdmobPopup();
 }
 

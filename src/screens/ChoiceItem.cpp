@@ -84,18 +84,18 @@ void ChoiceItem::moreMethod() {
     }
     MenuTheme::apply(rootLayout->getChildByName("choice_bg"), FrameNames::kChoiceBackgroundTheme2);
 
-    // 1. The gold, refreshed by the coin popup.
+    // The gold, refreshed by the coin popup.
     if (engine::Node* coin = rootLayout->getChildByName("btn_coin")) {
         if (auto* label = dynamic_cast<engine::Label*>(coin->getChildByName("text_coin"))) {
             label->setString(std::to_string(gm->getGold()));
             goldLabel = label;
         }
     }
-    // 2. The level, as it is when the screen opens.
+    // The level, as it is when the screen opens.
     if (auto* level = dynamic_cast<engine::Label*>(rootLayout->getChildByName("text_level"))) {
         level->setString("Level " + std::to_string(gm->getLevelPlaying()));
     }
-    // 3. The slots and the cost label.
+    // The slots and the cost label.
     if (engine::Node* selecting = rootLayout->getChildByName("selecting")) {
         for (int i = 0; i < kSlots; ++i) {
             auto* slot = dynamic_cast<engine::Button*>(selecting->getChildByName("btn_" + std::to_string(i)));
@@ -108,7 +108,7 @@ void ChoiceItem::moreMethod() {
         }
         costLabel = dynamic_cast<engine::Label*>(selecting->getChildByName("text_cost"));
     }
-    // 4. The item buttons; those beyond the offer have no item and stay unwired.
+    // The item buttons; those beyond the offer have no item and stay unwired.
     for (int i = 0; i < static_cast<int>(offers().size()); ++i) {
         auto* item = dynamic_cast<engine::Button*>(rootLayout->getChildByName(itemButtonName(i)));
         if (!item) break;
@@ -117,7 +117,8 @@ void ChoiceItem::moreMethod() {
             setTouchEventListenerForButtonChoiceItem(sender, type);
         });
     }
-    // 5, 6. Items already paid for this level fill the first slots, taken.
+    // Items already paid for this level fill the first slots, taken; the slots and the
+    // cost show the choice.
     takeOverPaidItems();
     updateItemChoiced();
 }

@@ -76,7 +76,7 @@ void MapLevel::moreMethod() {
     const engine::Size visible = visibleSize();
     const engine::Vec2 origin = gm->getOrigin();
 
-    // 1. The fixed background.
+    // The fixed background.
     if (engine::Sprite* bg = engine::Sprite::create(
             MenuTheme::picture(FrameNames::kMapBackground, FrameNames::kMapBackgroundTheme2))) {
         const engine::Size picture = bg->getContentSize();
@@ -88,7 +88,7 @@ void MapLevel::moreMethod() {
     }
     if (!rootLayout) return;
 
-    // 2. The gold.
+    // The gold.
     if (engine::Node* coin = rootLayout->getChildByName(kCoinButton)) {
         if (auto* label = dynamic_cast<engine::Label*>(coin->getChildByName("text_coin"))) {
             label->setString(std::to_string(gm->getGold()));
@@ -96,9 +96,9 @@ void MapLevel::moreMethod() {
         }
     }
 
-    // 3. The level buttons. The open ones are numbered 1, 2, 3 ... in name order: the
-    //    number moves on at each open button with a label, so every locked button carries
-    //    the number after the current level.
+    // The level buttons. The open ones are numbered 1, 2, 3 ... in name order: the
+    // number moves on at each open button with a label, so every locked button carries
+    // the number after the current level.
     const int unlocked = gm->getCurrentLevelUnlock();
     const int current = unlocked + 1;
     bool currentShown = false;
@@ -140,11 +140,11 @@ void MapLevel::moreMethod() {
         moveFixedButtons(-(kFixedButtonsPage - top) * kPageHeight);
     }
 
-    // 4. The fixed buttons.
+    // The fixed buttons.
     setMoreTouchEventForAllButtons(rootLayout, kCoinButton, BTN_TAG_COIN, true);
     setMoreTouchEventForAllButtons(rootLayout, kBackButton, BTN_TAG_BACK_TO_MAIN, true);
 
-    // 5. Clouds, 6. dragging.
+    // The clouds, then dragging the map.
     addClouds();
     addTouchListener();
 }
