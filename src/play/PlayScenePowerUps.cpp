@@ -327,9 +327,11 @@ void PlayScene::BombAction() {
     for (const engine::RefPtr<MyBall>& ball : balls) ball->removeFromParentAndCleanup(true);
     balls.clear();
     heldBalls.clear();
+    shakeField();
     // 7. - 8.
     if (lives > 0) {
         --lives;
+        ++stats.livesLost;
         updateLife();
         runAction(engine::Sequence::create(
             {engine::DelayTime::create(BOMB_PAUSE_SECONDS), engine::CallFunc::create([this] {

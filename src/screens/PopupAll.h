@@ -15,6 +15,8 @@ public:
 
     bool init() override;
     void moreMethod();
+    // The win popup's stars "star_1" to "star_3": the first `lit` are gold, the rest hollow.
+    void showStars(int lit);
 
 private:
     static std::string layoutFile;  // handed from create(owner, file, kind) to init()
