@@ -94,4 +94,18 @@ TEST_F(Shots, EndlessAnnouncesTheNextLayout) {
     EXPECT_TRUE(shot("feedback_endless_announce"));
 }
 
+// The win popup of a level that cost one life: two gold stars and a hollow one.
+TEST_F(Shots, WinPopupStarsShowTheLivesLost) {
+    start({.level = 2});
+    MyBall* b = ball();
+    b->setPosition(300, gm()->getOrigin().y - 1.0f);
+    harness->step(1);
+    for (engine::Node* brick : std::vector<engine::Node*>(play->getBrickLayer()->getChildren()))
+        if (brick->getTag() == TAG_BRICK && brick->getName().find("grey") == std::string::npos &&
+            brick->getParent())
+            play->breakingBrick(brick, 100);
+    harness->step(70);
+    EXPECT_TRUE(shot("feedback_win_two_stars"));
+}
+
 }  // namespace
