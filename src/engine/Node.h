@@ -97,6 +97,11 @@ public:
     uint8_t getOpacity() const { return opacity_; }
     void setColor(const Color3B& c) { color_ = c; }
     const Color3B& getColor() const { return color_; }
+    // A displacement of the drawing only, in the parent's space: the node and its children
+    // are drawn that far from where they are, while positions, bodies and touches stay put
+    // (a screen shake moves the picture, never the play).
+    void setDrawOffset(const Vec2& d) { drawOffset_ = d; }
+    const Vec2& getDrawOffset() const { return drawOffset_; }
 
     // -- identity --------------------------------------------------------------------
     void setTag(int t) { tag_ = t; }
@@ -218,6 +223,7 @@ private:
     bool visible_ = true;
     uint8_t opacity_ = 255;
     Color3B color_;
+    Vec2 drawOffset_;
     int tag_ = -1;
     std::string name_;
     int localZ_ = 0;

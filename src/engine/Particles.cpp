@@ -325,6 +325,8 @@ void ParticleSystem::draw(Renderer& r, const Transform&, uint8_t opacity) {
     const float u0 = s.uv.origin.x, u1 = s.uv.origin.x + s.uv.size.width;
     const float v0 = s.uv.origin.y, v1 = s.uv.origin.y + s.uv.size.height;  // v0: top
     const float alpha = opacity / 255.0f;
+    // The node's colour tints every particle, as it tints a sprite.
+    const float tr = getColor().r / 255.0f, tg = getColor().g / 255.0f, tb = getColor().b / 255.0f;
     for (const State::Particle& p : s.particles) {
         const float k = 1.0f - p.life / p.totalLife;  // 0 at birth, 1 at death
         const float h = (p.startSize + (p.endSize - p.startSize) * k) * p.scale * 0.5f;
@@ -332,7 +334,7 @@ void ParticleSystem::draw(Renderer& r, const Transform&, uint8_t opacity) {
                        p.startColor.g + (p.endColor.g - p.startColor.g) * k,
                        p.startColor.b + (p.endColor.b - p.startColor.b) * k,
                        (p.startColor.a + (p.endColor.a - p.startColor.a) * k) * alpha};
-        const Color4B col{toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)};
+        const Color4B col{toByte(c.r * tr), toByte(c.g * tg), toByte(c.b * tb), toByte(c.a)};
         const int base = static_cast<int>(s.vertices.size());
         const Vec2 corners[4] = {{p.pos.x - h, p.pos.y + h}, {p.pos.x + h, p.pos.y + h},
                                  {p.pos.x + h, p.pos.y - h}, {p.pos.x - h, p.pos.y - h}};

@@ -1,8 +1,9 @@
 // Particle systems from a definition file (JSON; fields documented in docs/formats.md).
-// Drawn with blending as textured quads; frozen with its node's pause (the system is
-// advanced by the node's own update). A system with a finite duration stops emitting by
-// itself; its live particles then run out. With auto-remove on, such a finished system
-// (stopped, its last particle dead) takes itself out of its parent with clean-up.
+// Drawn with blending as textured quads, tinted by the node's colour; frozen with its
+// node's pause (the system is advanced by the node's own update). A system with a finite
+// duration stops emitting by itself; its live particles then run out. With auto-remove on,
+// such a finished system (stopped, its last particle dead) takes itself out of its parent
+// with clean-up.
 #pragma once
 
 #include <string>

@@ -19,7 +19,10 @@ Node::Transform concat(const Node::Transform& p, const Node::Transform& l) {
 
 void visit(Renderer& r, Node* node, const Node::Transform& parentWorld, unsigned parentOpacity) {
     if (!node->isVisible()) return;
-    const Node::Transform world = concat(parentWorld, node->nodeToParentTransform());
+    Node::Transform local = node->nodeToParentTransform();
+    local.tx += node->getDrawOffset().x;
+    local.ty += node->getDrawOffset().y;
+    const Node::Transform world = concat(parentWorld, local);
     const unsigned opacity = parentOpacity * node->getOpacity() / 255u;
     const auto& children = node->getChildren();  // sorted by z, then order of adding
     size_t i = 0;

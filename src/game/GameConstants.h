@@ -62,3 +62,5 @@ inline constexpr const char* KEY_SCORE_OF_LEVEL_FORMAT = "score_of_level_%i_do_k
 // Booleans read and written directly by the audio player; absent reads as true.
 inline constexpr const char* KEY_AUDIO = "KEY_AUDIO";
 inline constexpr const char* KEY_MUSICS = "KEY_MUSICS";
+// 1: the player asked for reduced motion (no screen shakes); absent or 0: shakes on.
+inline constexpr const char* KEY_REDUCE_MOTION = "KEY_REDUCE_MOTION";

@@ -76,4 +76,44 @@ inline constexpr int BREAK_STRONG = 300;  // a big ball or a bullet
 
 inline constexpr int START_LIVES = 1;  // spare lives; the label shows one more
 
+// -- feedback: pictures and motion only, never part of play ------------------------------
+// Break debris takes the brick's colour: for each word of BRICK_COLOURS, in the same
+// order, halfway between the light and the base colour of the brick art (the shards' own
+// grey darkens it back to the brick's look).
+struct Rgb {
+    unsigned char r, g, b;
+};
+inline constexpr Rgb BRICK_COLOUR_TINTS[] = {{0x75, 0xA8, 0xFF}, {0x76, 0xDA, 0x7F}, {0xFF, 0xB2, 0x68},
+                                             {0xFF, 0x94, 0xC4}, {0xB6, 0x92, 0xFF}, {0xFF, 0xE2, 0x70}};
+inline constexpr Rgb BRICK_GREY_TINT = {0xA4, 0xAD, 0xBF};  // a brick without a colour word
+
+inline constexpr const char* FEEDBACK_FONT = "Comfortaa-Bold.ttf";
+inline constexpr int Z_FEEDBACK = 12;  // rising points, the lost-ball glow: above the balls
+
+// The points of a break rise from the brick and fade. Sizes in design points (times the
+// width factor), times in seconds.
+inline constexpr float POINTS_RISE = 56.0f;
+inline constexpr float POINTS_SECONDS = 0.8f;
+inline constexpr float POINTS_FONT_SIZE = 26.0f;
+inline constexpr Rgb POINTS_COLOUR = {0xFF, 0xE5, 0x8A};
+
+// A lost ball: a glow where it fell, at the bottom of the screen, that widens and fades.
+inline constexpr const char* BALL_LOST_FRAME = "ipad/images/fx_ball_lost.png";
+inline constexpr float BALL_LOST_SECONDS = 0.7f;
+inline constexpr float BALL_LOST_GROWTH = 0.8f;  // the glow ends this much wider
+
+// The bomb shakes the field's picture: a decaying wobble, in design points and seconds.
+inline constexpr float SHAKE_AMPLITUDE = 9.0f;
+inline constexpr float SHAKE_SECONDS = 0.4f;
+inline constexpr float SHAKE_WOBBLES_PER_SECOND = 22.0f;
+
+// A new endless layout is announced while it slides in.
+inline constexpr float ANNOUNCE_FONT_SIZE = 64.0f;
+inline constexpr float ANNOUNCE_Y = 0.45f;  // of the visible height
+inline constexpr const char* ANNOUNCE_FORMAT = "LEVEL %i";
+inline constexpr Rgb ANNOUNCE_COLOUR = {0xFF, 0xFF, 0xFF};
+
+// Stars of the win popup: lives lost in the level.
+inline constexpr int STARS_MAX = 3;
+
 }  // namespace play

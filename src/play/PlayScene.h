@@ -12,7 +12,8 @@
 //   PlaySceneContacts.cpp  the contact dispatch, brick damage, the paddle's contacts
 //   PlaySceneResults.cpp   lives, score, winning and losing, pause and resume
 //   PlayScenePowerUps.cpp  the drop roll, the starting items and every item's effect
-//   PlaySceneEffects.cpp   particles, breaking a brick, the springy pulse
+//   PlaySceneEffects.cpp   particles, breaking a brick, the springy pulse, the feedback of
+//                          points, lost balls, shakes and new endless layouts
 //
 // Bodies are never created inside the contact callback: three balls, the shield, the drop
 // roll and the next endless layout run from an instant action on the next frame.
@@ -44,6 +45,7 @@ public:
     // What happened during the run, for the autoplay report and the tests. Counts only.
     struct Stats {
         int ballsLost = 0;
+        int livesLost = 0;  // spare lives used up: by last balls lost and by bombs
         std::map<std::string, int> bricksBroken;  // by brick shape
         std::map<std::string, int> hits;          // ball contacts by the other piece's kind
         std::map<std::string, int> itemsDropped;  // by item kind name
@@ -156,6 +158,22 @@ public:
     engine::ParticleSystem* createEffectWithId(int id);
     void breakingBrick(engine::Node* brick, int n);
     void nodePlasticEffect(engine::Node* node);
+
+    // -- feedback (PlaySceneEffects.cpp): pictures and motion only; they change nothing of
+    // play and draw no random numbers ------------------------------------------------------
+    // The debris colour of a brick: its colour word's, or grey without one.
+    static engine::Color3B brickTint(const std::string& name);
+    // "+points" rising from p (world coordinates) and fading.
+    void showPoints(const engine::Vec2& p, int points);
+    // A glow at the bottom of the screen where a ball fell out, at world x.
+    void showBallLost(float x);
+    // A short shake of the field's picture, unless the player asked for reduced motion.
+    void shakeField();
+    // The level label of the bar shows `level`; a later endless layout is announced too.
+    void updateLevel();
+    void announceLevel();
+    // Stars of a classic win: 3 with no life lost, 2 with one, 1 with more.
+    static int starsForLivesLost(int livesLost);
 
     // -- state, for the autoplay, the report and the tests -----------------------------------
     Badle* getPaddle() const { return paddle; }

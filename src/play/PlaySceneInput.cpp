@@ -106,6 +106,7 @@ void PlayScene::update(float) {
         // Its centre has left the bottom of the screen.
         if (ball->getPositionY() < bottom) {
             gameManager->playEffectAudio(SOUND_BALL_DROP_LOSE);
+            showBallLost(ball->getPositionX());
             removeBall(ball.get());
             ball->removeFromParentAndCleanup(true);
             ++stats.ballsLost;

@@ -298,9 +298,11 @@ void PlayScene::BombAction() {
     for (const engine::RefPtr<MyBall>& ball : balls) ball->removeFromParentAndCleanup(true);
     balls.clear();
     heldBalls.clear();
+    shakeField();
     // A spare life brings a new paddle and ball after a pause; none ends the game.
     if (lives > 0) {
         --lives;
+        ++stats.livesLost;
         updateLife();
         runAction(engine::Sequence::create(
             {engine::DelayTime::create(BOMB_PAUSE_SECONDS), engine::CallFunc::create([this] {

@@ -7,7 +7,9 @@
 #include "game/SoundNames.h"
 #include "engine/Action.h"
 #include "engine/Widgets.h"
+#include "engine/Scene.h"
 #include "play/PlayScene.h"
+#include "screens/PopupAll.h"
 
 bool PlayScene::checkWin() { return bricksLeft <= 0; }
 
@@ -22,6 +24,7 @@ bool PlayScene::checkOver() {
     }
     // A spare life brings a new ball.
     --lives;
+    ++stats.livesLost;
     updateLife();
     drawBall();
     return false;
@@ -52,15 +55,26 @@ void PlayScene::classicWin() {
     gameManager->playEffectAudio(SOUND_GAME_WIN);
     // The next level opens.
     gameManager->unlockLevel();
-    // The win popup.
+    // The win popup; its stars tell how many lives the level cost.
     gameManager->goShowPopup(this, POPUP_GAME_WIN);
+    if (engine::Scene* scene = getScene()) {
+        const std::vector<engine::Node*>& on = scene->getChildren();
+        for (auto it = on.rbegin(); it != on.rend(); ++it) {
+            if (auto* popup = dynamic_cast<PopupAll*>(*it)) {
+                popup->showStars(starsForLivesLost(stats.livesLost));
+                break;
+            }
+        }
+    }
     // An advertisement after it.
     gameManager->goShowAdmobPopup();
 }
 
 void PlayScene::endlessWin() {
-    // The next layout.
+    // The next layout: the bar and a banner tell the new level while its layout slides in.
     ++level;
+    updateLevel();
+    announceLevel();
     // The finished layer goes; the next one is made outside the physics step.
     cleanLayer(brickLayer);
     brickLayer = nullptr;

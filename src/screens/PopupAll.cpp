@@ -2,6 +2,7 @@
 
 #include "engine/CreateInit.h"
 #include "game/GameManager.h"
+#include "engine/Sprite.h"
 #include "screens/ButtonTags.h"
 
 namespace {
@@ -18,6 +19,9 @@ constexpr PopupButton kPopupButtons[] = {
     {"btn_nextlevel", BTN_TAG_NEXT_LEVEL},    {"btn_resume", BTN_TAG_RESUME},
     {"btn_sound", BTN_TAG_SOUND},      {"btn_music", BTN_TAG_MUSIC},
 };
+
+constexpr const char* kStarFrame = "ipad/images/icon_star.png";
+constexpr const char* kStarEmptyFrame = "ipad/images/icon_star_empty.png";
 
 }  // namespace
 
@@ -59,5 +63,16 @@ void PopupAll::moreMethod() {
     }
     if (auto* bestLabel = dynamic_cast<engine::Label*>(panel->getChildByName("highscore_2"))) {
         bestLabel->setString(std::to_string(best));
+    }
+}
+
+void PopupAll::showStars(int lit) {
+    engine::Node* panel = rootLayout ? rootLayout->getChildByName("parent") : nullptr;
+    if (!panel) return;
+    const char* names[] = {"star_1", "star_2", "star_3"};
+    for (int i = 0; i < 3; ++i) {
+        if (auto* star = dynamic_cast<engine::Sprite*>(panel->getChildByName(names[i]))) {
+            star->setSpriteFrame(i < lit ? kStarFrame : kStarEmptyFrame);
+        }
     }
 }

@@ -16,4 +16,6 @@ public:
     // init.
     bool init(engine::Node* owner, const std::string& file, int kind);
     void moreMethod();
+    // The win popup's stars "star_1" to "star_3": the first `lit` are gold, the rest hollow.
+    void showStars(int lit);
 };

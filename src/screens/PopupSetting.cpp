@@ -4,13 +4,16 @@
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/SoundNames.h"
+#include "game/CommonStorage.h"
 #include "screens/ButtonTags.h"
+#include "screens/ButtonWiring.h"
 
 namespace {
 
 constexpr const char* kSpeedLabel = "BitmapFontLabel_1_1_0";
 constexpr const char* kSpeedUp = "btn_level_up";
 constexpr const char* kSpeedDown = "btn_level_down";
+constexpr const char* kReduceMotion = "btn_reduce_motion";
 
 void showChild(engine::Node* parent, const char* name, bool visible) {
     if (!parent) return;
@@ -64,6 +67,23 @@ void PopupSetting::moreMethod() {
 
     if (gm->getSpeedLevel() == SPEED_SLOW) showChild(panel, kSpeedDown, false);
     if (gm->getSpeedLevel() == SPEED_SUPER) showChild(panel, kSpeedUp, false);
+    wireReduceMotion(panel);
+}
+
+// The reduce-motion switch: bright (ticked) while shakes are off; stored at each touch.
+void PopupSetting::wireReduceMotion(engine::Node* panel) {
+    auto* store = CommonStorage::shareCommonStorage();
+    engine::Node* node = wireChildButton(
+        panel, kReduceMotion, BTN_TAG_REDUCE_MOTION,
+        [this, store](engine::Node* sender, engine::Button::TouchEventType type) {
+            if (type != engine::Button::TouchEventType::Ended || closing) return;
+            GameManager::sharedGameManager()->playEffectAudio(SOUND_BUTTON);
+            const bool reduce = store->getIntegerByKey(KEY_REDUCE_MOTION) == 0;
+            store->setIntegerByKey(KEY_REDUCE_MOTION, reduce ? 1 : 0);
+            if (auto* b = dynamic_cast<engine::Button*>(sender)) b->setBright(reduce);
+        });
+    if (auto* button = dynamic_cast<engine::Button*>(node))
+        button->setBright(store->getIntegerByKey(KEY_REDUCE_MOTION) != 0);
 }
 
 void PopupSetting::moreTouchEventListener(engine::Node* sender, engine::Button::TouchEventType type) {

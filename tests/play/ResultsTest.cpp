@@ -1,9 +1,10 @@
-// Lost balls, lives, winning and losing in both modes, the stored results and the endless
-// slide-in of the next layout.
+// Lost balls, lives, winning and losing in both modes, the stored results, the endless
+// slide-in of the next layout with its level, and the stars of a win.
 #include "PlayFixture.h"
 
 #include "game/CommonStorage.h"
 #include "app/SceneHandler.h"
+#include "engine/Sprite.h"
 
 namespace {
 
@@ -115,7 +116,57 @@ TEST_F(Results, EndlessClearStoresNothingAndSlidesTheNextLayoutIn) {
     EXPECT_NEAR(play->getBrickLayer()->getPositionY(), origin.y + half * 0.5f, half / 90.0f);
     harness->step(90);
     EXPECT_EQ(play->getBrickLayer()->getPosition(), origin);
-    EXPECT_EQ(harness->labelText("level"), "1");  // the bar keeps the level the run began at
+}
+
+// The bar's level label follows each new layout, and a banner names it while the layout
+// slides in; the banner is gone once the layout has landed.
+TEST_F(Results, EndlessLabelFollowsTheLayouts) {
+    start({.level = 1, .mode = MODE_ENDLESS});
+    EXPECT_EQ(harness->labelText("level"), "1");
+    EXPECT_EQ(harness->find("announce"), nullptr);  // the first layout is not announced
+    for (int next : {2, 3}) {
+        SCOPED_TRACE(next);
+        clearLayout();
+        EXPECT_EQ(harness->labelText("level"), std::to_string(next));
+        harness->step(30);  // half a second into the slide-in
+        EXPECT_EQ(harness->labelText("announce"), "LEVEL " + std::to_string(next));
+        harness->step(160);
+        EXPECT_EQ(play->getBrickLayer()->getPosition(), gm()->getOrigin());
+        EXPECT_EQ(harness->find("announce"), nullptr);
+    }
+    EXPECT_EQ(play->getLevel(), 3);
+    EXPECT_EQ(harness->labelText("level"), "3");
+}
+
+// The win popup's stars count the lives the level cost: lost last balls and bombs alike.
+TEST_F(Results, WinStarsCountTheLivesLost) {
+    struct Case {
+        int ballsLost, bombs, gold;
+    };
+    const Case cases[] = {{0, 0, 3}, {1, 0, 2}, {0, 1, 2}, {2, 0, 1}, {1, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ballsLost << " lost, " << c.bombs << " bombs");
+        harness.reset();  // one harness at a time
+        start({.level = 2});
+        play->LifeAction();  // a spare life more, so that two can be lost
+        for (int i = 0; i < c.ballsLost; ++i) loseBall(ball());
+        for (int i = 0; i < c.bombs; ++i) {
+            play->BombAction();
+            harness->step(200);  // the paddle and a ball come back
+        }
+        clearLayout();
+        ASSERT_STREQ(play->getStats().result, "win");
+        const engine::SpriteFrame* gold =
+            engine::SpriteFrameCache::instance().getSpriteFrameByName("ipad/images/icon_star.png");
+        const engine::SpriteFrame* hollow =
+            engine::SpriteFrameCache::instance().getSpriteFrameByName("ipad/images/icon_star_empty.png");
+        ASSERT_TRUE(gold && hollow);
+        for (int i = 1; i <= 3; ++i) {
+            auto* star = dynamic_cast<engine::Sprite*>(harness->find("parent/star_" + std::to_string(i)));
+            ASSERT_NE(star, nullptr) << i;
+            EXPECT_EQ(star->getTextureRect().origin, (i <= c.gold ? gold : hollow)->rect.origin) << i;
+        }
+    }
 }
 
 TEST_F(Results, EndlessGameOverStoresUnderTheEndlessLevelWithTheWinSound) {

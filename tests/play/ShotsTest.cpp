@@ -54,4 +54,58 @@ TEST_F(Shots, PowerUpsDrawOnTheField) {
     EXPECT_TRUE(shot("bomb"));
 }
 
+// The feedback a player sees, frame by frame: coloured debris and the points of a break, the
+// glow of a lost ball, the bomb's shake and the announcement of a new endless layout.
+TEST_F(Shots, FeedbackDrawsOnTheField) {
+    start({.level = 25});
+    int broken = 0;
+    const std::vector<engine::Node*> bricks = play->getBrickLayer()->getChildren();
+    for (engine::Node* brick : bricks) {
+        if (brick->getTag() != TAG_BRICK || brick->getName().find("grey") != std::string::npos) continue;
+        play->breakingBrick(brick, 100);
+        if (++broken == 6) break;
+    }
+    harness->step(6);
+    EXPECT_TRUE(shot("feedback_break"));
+    harness->step(18);
+    EXPECT_TRUE(shot("feedback_points_rising"));
+
+    MyBall* b = ball();
+    b->setPosition(250, gm()->getOrigin().y - 1.0f);
+    harness->step(8);
+    EXPECT_TRUE(shot("feedback_ball_lost"));
+
+    play->BombAction();
+    harness->step(3);
+    EXPECT_TRUE(shot("feedback_bomb_shake"));
+    harness->step(40);
+    EXPECT_EQ(play->getDrawOffset(), Vec2());  // the shake has settled
+}
+
+TEST_F(Shots, EndlessAnnouncesTheNextLayout) {
+    start({.level = 1, .mode = MODE_ENDLESS});
+    const std::vector<engine::Node*> bricks = play->getBrickLayer()->getChildren();
+    for (engine::Node* brick : bricks) {
+        if (brick->getTag() == TAG_BRICK && brick->getName().find("grey") == std::string::npos &&
+            brick->getParent())
+            play->breakingBrick(brick, 100);
+    }
+    harness->step(40);
+    EXPECT_TRUE(shot("feedback_endless_announce"));
+}
+
+// The win popup of a level that cost one life: two gold stars and a hollow one.
+TEST_F(Shots, WinPopupStarsShowTheLivesLost) {
+    start({.level = 2});
+    MyBall* b = ball();
+    b->setPosition(300, gm()->getOrigin().y - 1.0f);
+    harness->step(1);
+    for (engine::Node* brick : std::vector<engine::Node*>(play->getBrickLayer()->getChildren()))
+        if (brick->getTag() == TAG_BRICK && brick->getName().find("grey") == std::string::npos &&
+            brick->getParent())
+            play->breakingBrick(brick, 100);
+    harness->step(70);
+    EXPECT_TRUE(shot("feedback_win_two_stars"));
+}
+
 }  // namespace

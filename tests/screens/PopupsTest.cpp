@@ -72,6 +72,30 @@ TEST_F(PopupsTest, SoundButtonShowsTheSwitchAtOnce) {
     EXPECT_FALSE(h().buttonBright("parent/btn_music"));
 }
 
+// Reduce motion is off on a fresh install; each touch flips it, stores it at once, and the
+// next opening shows what was stored.
+TEST_F(PopupsTest, ReduceMotionSwitchIsStoredAtEachTouch) {
+    engine::Store& store = engine::App::instance().store();
+    tap("btn_setting");
+    h().step(70);
+    EXPECT_FALSE(h().buttonBright("parent/btn_reduce_motion"));
+    tap("parent/btn_reduce_motion");
+    EXPECT_EQ(store.getInteger(KEY_REDUCE_MOTION), 1);
+    EXPECT_TRUE(h().buttonBright("parent/btn_reduce_motion"));
+    tap("parent/btn_backtomain");
+    h().step(kCloseFrames);
+
+    tap("btn_setting");
+    h().step(70);
+    EXPECT_TRUE(h().buttonBright("parent/btn_reduce_motion"));
+    tap("parent/btn_reduce_motion");
+    EXPECT_EQ(store.getInteger(KEY_REDUCE_MOTION), 0);
+    EXPECT_FALSE(h().buttonBright("parent/btn_reduce_motion"));
+    // The speed and the sound are left as they were.
+    EXPECT_EQ(gm()->getSpeedLevel(), SPEED_MEDIUM);
+    EXPECT_TRUE(gm()->getAudioStatus());
+}
+
 class CoinPopupTest : public ScreensTest {
     void SetUp() override {}
 protected:

@@ -1,0 +1,158 @@
+// The feedback only the player sees: debris in the brick's colour, the points of a break
+// rising from it, the glow of a lost ball and the bomb's shake. None of it may change play:
+// it draws no random numbers, moves no body, and ends even under a result popup.
+#include "PlayFixture.h"
+
+#include "app/CommonStorage.h"
+#include "engine/Particles.h"
+#include "engine/Random.h"
+#include "engine/Sprite.h"
+#include "engine/Widgets.h"
+#include "play/PlayConstants.h"
+
+namespace {
+
+using engine::Vec2;
+
+class Feedback : public PlayFixture {
+protected:
+    engine::Node* brickWith(const std::string& word) const {
+        for (engine::Node* c : play->getBrickLayer()->getChildren())
+            if (c->getTag() == TAG_BRICK && c->getName().find(word) != std::string::npos) return c;
+        return nullptr;
+    }
+    // Texts of the labels the feedback put on the play layer (one level down).
+    std::vector<std::string> risingTexts() const {
+        std::vector<std::string> out;
+        for (engine::Node* c : play->getChildren())
+            for (engine::Node* g : c->getChildren())
+                if (auto* l = dynamic_cast<engine::Label*>(g)) out.push_back(l->getString());
+        return out;
+    }
+    engine::ParticleSystem* lastBurst() const {
+        engine::ParticleSystem* last = nullptr;
+        for (engine::Node* c : play->getChildren())
+            if (auto* p = dynamic_cast<engine::ParticleSystem*>(c)) last = p;
+        return last;
+    }
+    static engine::Color3B tint(const play::Rgb& c) { return {c.r, c.g, c.b}; }
+};
+
+// Each colour word gives its own debris colour; a brick without one falls back to grey.
+TEST_F(Feedback, DebrisTakesTheBricksColour) {
+    struct Case {
+        const char* name;
+        engine::Color3B expected;
+    };
+    const Case cases[] = {
+        {"brick_square_blue_03level.png", tint(play::BRICK_COLOUR_TINTS[0])},
+        {"brick_circle_green_01level.png", tint(play::BRICK_COLOUR_TINTS[1])},
+        {"brick_rectangle_orange_02level.png", tint(play::BRICK_COLOUR_TINTS[2])},
+        {"brick_square_pink_03level", tint(play::BRICK_COLOUR_TINTS[3])},
+        {"brick_stand_violet_01level.png", tint(play::BRICK_COLOUR_TINTS[4])},
+        {"brick_square_yellow_02level.png", tint(play::BRICK_COLOUR_TINTS[5])},
+        {"brick_rectangle_grey", tint(play::BRICK_GREY_TINT)},
+        {"brick_square_03level", tint(play::BRICK_GREY_TINT)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PlayScene::brickTint(c.name), c.expected) << c.name;
+
+    // And the burst of a real break wears it.
+    start({.level = 25});
+    for (const char* colour : {"orange", "yellow", "violet"}) {
+        engine::Node* brick = brickWith(colour);
+        ASSERT_NE(brick, nullptr) << colour;
+        const engine::Color3B expected = PlayScene::brickTint(brick->getName());
+        ball()->bigBall();
+        contact(ball(), brick);
+        ASSERT_NE(lastBurst(), nullptr);
+        EXPECT_EQ(lastBurst()->getColor(), expected) << colour;
+    }
+}
+
+// A ball's break shows "+100" rising from the brick; a big ball's break earns nothing and
+// shows nothing. The label ends on time even when the break wins the level and the field
+// stops under the win popup.
+TEST_F(Feedback, PointsOfABreakRiseAndLeave) {
+    start({.level = 25});
+    engine::Node* last = brickWith("01level");
+    ASSERT_NE(last, nullptr);
+    ball()->bigBall();
+    contact(ball(), brickWith("03level"));
+    EXPECT_TRUE(risingTexts().empty());
+    ball()->normalBall(1.0f);
+
+    // Every brick but one broken by a big ball, then the last one by a plain hit.
+    for (engine::Node* c : std::vector<engine::Node*>(play->getBrickLayer()->getChildren()))
+        if (c != last && c->getTag() == TAG_BRICK && c->getName().find("grey") == std::string::npos)
+            play->breakingBrick(c, 300);
+    contact(ball(), last);
+    ASSERT_STREQ(play->getStats().result, "win");
+    EXPECT_EQ(risingTexts(), std::vector<std::string>{"+100"});
+    harness->step(static_cast<int>(play::POINTS_SECONDS * 60) + 2);
+    EXPECT_TRUE(risingTexts().empty());
+}
+
+// A lost ball leaves a glow at the bottom, under where it fell, that goes by itself.
+TEST_F(Feedback, LostBallGlowsWhereItFell) {
+    start();
+    auto glows = [&] {
+        std::vector<engine::Node*> out;
+        for (engine::Node* c : play->getChildren())
+            if (c->getLocalZOrder() == play::Z_FEEDBACK && !c->getChildren().empty() &&
+                dynamic_cast<engine::Sprite*>(c->getChildren()[0]))
+                out.push_back(c);
+        return out;
+    };
+    MyBall* b = ball();
+    b->setPosition(230, gm()->getOrigin().y - 1.0f);
+    harness->step(1);
+    ASSERT_EQ(glows().size(), 1u);
+    EXPECT_NEAR(glows()[0]->getPositionX(), 230.0f, 0.01f);
+    EXPECT_NEAR(glows()[0]->getPositionY(), gm()->getOrigin().y, 0.01f);
+    EXPECT_EQ(effectCount("sound_ball_drop_lose.mp3"), 1);
+    harness->step(static_cast<int>(play::BALL_LOST_SECONDS * 60) + 2);
+    EXPECT_TRUE(glows().empty());
+}
+
+// The bomb shakes the picture of the field for a moment, unless the player asked for
+// reduced motion; the bodies never move with it.
+TEST_F(Feedback, BombShakesThePictureOnlyAndReduceMotionStopsIt) {
+    for (int reduce : {0, 1}) {
+        SCOPED_TRACE(reduce);
+        harness.reset();  // one harness at a time
+        start({.level = 3});
+        CommonStorage::shareCommonStorage()->setIntegerByKey(KEY_REDUCE_MOTION, reduce);
+        engine::Node* brick = brickWith("brick");
+        ASSERT_NE(brick, nullptr);
+        ASSERT_NE(brick->getPhysicsBody(), nullptr);
+        const Vec2 bodyBefore = brick->getPhysicsBody()->getPosition();
+        play->BombAction();
+        float largest = 0.0f;
+        for (int i = 0; i < 20; ++i) {
+            harness->step(1);
+            largest = std::max(largest, std::fabs(play->getDrawOffset().x) + std::fabs(play->getDrawOffset().y));
+            EXPECT_EQ(brick->getPhysicsBody()->getPosition(), bodyBefore);
+            EXPECT_EQ(play->getPosition(), Vec2());
+        }
+        if (reduce) EXPECT_EQ(largest, 0.0f);
+        else EXPECT_GT(largest, 2.0f);
+        harness->step(30);
+        EXPECT_EQ(play->getDrawOffset(), Vec2());
+    }
+}
+
+// The feedback takes nothing from the seeded random source, so a run with it is the run
+// without it.
+TEST_F(Feedback, DrawsNoRandomNumbers) {
+    start({.level = 1, .mode = MODE_ENDLESS});
+    engine::seedRandom(42);
+    const int expected = engine::randomInt(0, 1 << 30);
+    engine::seedRandom(42);
+    play->showPoints(Vec2(300, 600), 100);
+    play->showBallLost(300);
+    play->shakeField();
+    play->announceLevel();
+    EXPECT_EQ(engine::randomInt(0, 1 << 30), expected);
+}
+
+}  // namespace
