@@ -3,7 +3,7 @@
 // it draws no random numbers, moves no body, and ends even under a result popup.
 #include "PlayFixture.h"
 
-#include "app/CommonStorage.h"
+#include "game/CommonStorage.h"
 #include "engine/Particles.h"
 #include "engine/Random.h"
 #include "engine/Sprite.h"
