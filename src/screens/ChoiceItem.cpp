@@ -155,8 +155,10 @@ void ChoiceItem::recordPaidItems() {
 void ChoiceItem::touchEventListener(engine::Node* sender, engine::Button::TouchEventType type) {
     // The play button pays for every chosen item: from then on they are owed to the player
     // until the field applies them, whatever happens to the play scene before that.
-    if (sender && sender->getTag() == BTN_TAG_PLAY && type == engine::Button::TouchEventType::Ended &&
-        goldToPay <= GameManager::sharedGameManager()->getGold()) {
+    const bool pays = sender && sender->getTag() == BTN_TAG_PLAY &&
+                      type == engine::Button::TouchEventType::Ended &&
+                      goldToPay <= GameManager::sharedGameManager()->getGold();
+    if (pays) {
         for (int i = 0; i < kSlots; ++i) slotPaid[i] = chosenKinds[i] != ITEM_NONE;
         recordPaidItems();
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "game/GameConstants.h"
@@ -12,6 +13,8 @@
 #include "pieces/MyBall.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"
+#include "powerups/PowerUpConstants.h"
+#include "screens/PopupParent.h"
 
 namespace {
 
@@ -19,6 +22,9 @@ namespace {
 constexpr float WALL_SLACK = 24.0f;
 // Two corrections (0.23 s each) and a little: by then a ball out of its band must be nearer.
 constexpr long BAND_GRACE_FRAMES = 30;
+// A field may be without any ball only while a bomb's pause runs (then a new ball, or the
+// game-over popup): longer than that, and a little, it is dead.
+constexpr long DEAD_GRACE_FRAMES = static_cast<long>(powerups::BOMB_PAUSE_SECONDS * 60.0f) + 30;
 
 std::string say(const char* format, double a, double b = 0, double c = 0) {
     char text[200];
@@ -32,6 +38,14 @@ bool worldBox(engine::Node* n, float& minX, float& minY, float& maxX, float& max
     const engine::Vec2 a = n->convertToWorldSpace({0, 0}), b = n->convertToWorldSpace({s.width, s.height});
     minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x), minY = std::min(a.y, b.y), maxY = std::max(a.y, b.y);
     return true;
+}
+
+bool hasPopup(const engine::Node* scene) {
+    if (!scene) return false;
+    for (engine::Node* c : scene->getChildren()) {
+        if (dynamic_cast<PopupParent*>(c)) return true;
+    }
+    return false;
 }
 
 int breakableBricks(engine::Node* layer) {
@@ -70,9 +84,11 @@ void Invariants::checkField(std::vector<std::string>& failures) {
     if (!field) {
         outOfBand_.clear();
         escaped_.clear();
+        deadFrames_ = 0;
         return;
     }
     ++playFrames_;
+    checkNotDead(field, failures);
     if (field->getLives() < -1 || field->getLives() > 4) failures.push_back(say("lives %.0f", field->getLives()));
     const int onField = breakableBricks(field->getBrickLayer());
     // An endless layout sliding in replaces the layer; the count follows once it is placed.
@@ -141,5 +157,39 @@ void Invariants::checkField(std::vector<std::string>& failures) {
                                        double(frame_ - it->second.since)));
             it->second = now;
         }
+    }
+}
+
+void Invariants::checkNotDead(PlayScene* field, std::vector<std::string>& failures) {
+    // A result once given stands: a won level must not end as a game over afterwards.
+    const char* result = field->getStats().result;
+    // (A new field may come at the address of the last one: it starts "running".)
+    if (field != resultField_ || std::strcmp(result, "running") == 0) {
+        resultField_ = field;
+        wonSeen_ = false;
+    }
+    if (std::strcmp(result, "win") == 0) wonSeen_ = true;
+    else if (wonSeen_ && std::strcmp(result, "over") == 0) {
+        failures.push_back("a won level ended as a game over");
+        wonSeen_ = false;
+    }
+
+    // No ball in play, none resting, no popup and no change of screen under way: nothing
+    // the player can do brings the field back. After the last life (lives -1) that is so at
+    // once; otherwise only a bomb's pause may leave the field without a ball, counted over
+    // the frames with no popup (a pause popup in between holds the bomb's clock too).
+    const engine::App& app = engine::App::instance();
+    if (!field->getBalls().empty() || !field->getHeldBalls().empty() || field != deadField_) {
+        deadField_ = field;
+        deadFrames_ = 0;
+        if (!field->getBalls().empty() || !field->getHeldBalls().empty()) return;
+    }
+    if (hasPopup(field->getParent()) || app.isInTransition() || !app.isAnimating()) return;
+    ++deadFrames_;
+    if (field->getLives() < 0 ? deadFrames_ == 1 : deadFrames_ == DEAD_GRACE_FRAMES) {
+        ++deadFields_;
+        failures.push_back(say("the field is dead: no ball, no popup for %.0f frames (lives %.0f, status %.0f)",
+                               double(deadFrames_), field->getLives(),
+                               GameManager::sharedGameManager()->getGameStatus()));
     }
 }

@@ -1,7 +1,10 @@
 // monkey: random touches, drags, taps on random buttons, back keys and trips to the
-// background over every screen and popup, for a number of events from a seed. After every
-// event the game state must hold (coins never negative, the unlocked level rising by at
-// most one at a time, the speed level 1 to 4); every so often, and at the end, the back key
+// background over every screen and popup, for a number of events from a seed. Every popup
+// that opens gets the back key as its first event one time in two, the win and game-over
+// popups three times in four; now and then the monkey wins the classic level on the field at once (as
+// its last brick breaking would) so that it meets the win popup too. After every frame the
+// invariants must hold (Invariants.h: the game state, the balls, and a field never left
+// dead or a won level lost afterwards); every so often, and at the end, the back key
 // and the visible buttons must lead back to the main menu. A crash ends the run (the
 // sanitizer build reports it); an event that does not return within the watchdog's time
 // is a hang. The quit button really quits: the game is then started again on the same save.
@@ -23,9 +26,16 @@
 #include "Invariants.h"
 #include "game/GameManager.h"
 #include "game/SceneIds.h"
+#include "game/GameConstants.h"
 #include "engine/App.h"
 #include "engine/Scene.h"
 #include "engine/Script.h"
+#include "play/PlayScene.h"
+#include "screens/PopupAll.h"
+#include "screens/PopupConfirm.h"
+#include "screens/PopupGetCoin.h"
+#include "screens/PopupParent.h"
+#include "screens/PopupSetting.h"
 
 namespace fs = std::filesystem;
 
@@ -34,6 +44,7 @@ namespace {
 constexpr unsigned WATCHDOG_SECONDS = 60;  // one event is a few frames: minutes mean a hang
 constexpr int HOME_TRIES = 24;
 constexpr int SETTLE_FRAMES = 80;          // a popup's close delay and slide, a screen's fade
+constexpr int WIN_ONE_IN = 25;             // events on a running field between wins by hand
 
 long currentEvent = 0;
 
@@ -49,6 +60,10 @@ struct Run {
     long failures = 0, frames = 0, homings = 0, quits = 0;
     std::map<int, long> eventsOnScene;
     long popupEvents = 0;
+    // Back keys given to a popup as its first event, by the popup's kind; wins by hand.
+    std::map<std::string, long> backOnPopup;
+    long wins = 0;
+    const engine::Node* lastPopup = nullptr;
 
     int pick(int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); }
     float uniform(float lo, float hi) { return lo + (hi - lo) * float(rng() % 100000) / 100000.0f; }
@@ -69,6 +84,28 @@ struct Run {
 };
 
 engine::Node* findNamed(GameDriver& game, const char* name) { return engine::findNodeByPath(game.scene(), name); }
+
+// The popup drawn on top of the running scene, or nullptr.
+PopupParent* topPopup(GameDriver& game) {
+    PopupParent* top = nullptr;
+    if (engine::Scene* s = game.scene()) {
+        for (engine::Node* c : s->getChildren())
+            if (auto* p = dynamic_cast<PopupParent*>(c)) top = p;
+    }
+    return top;
+}
+
+// What a popup is, by its class and, for the shared class, by the buttons its layout holds.
+std::string popupKind(PopupParent* p) {
+    if (dynamic_cast<PopupConfirm*>(p)) return "confirm";
+    if (dynamic_cast<PopupSetting*>(p)) return "settings";
+    if (dynamic_cast<PopupGetCoin*>(p)) return "coins";
+    if (!dynamic_cast<PopupAll*>(p)) return "other";
+    auto has = [&](const char* name) { return engine::findNodeByPath(p, name) != nullptr; };
+    if (has("btn_nextlevel")) return "win";
+    if (has("btn_replay")) return has("btn_resume") ? "pause" : "game over";
+    return "help";
+}
 
 // The way home a player would take: close a popup (resume, or yes on a leave-the-level
 // question), else the back-to-main button, else the back key.
@@ -120,8 +157,26 @@ int main(int argc, char** argv) {
         alarm(WATCHDOG_SECONDS);
         ++run.eventsOnScene[game->sceneId()];
         if (game->popupOpen()) ++run.popupEvents;
+        // A popup seen for the first time gets the back key one time in two; a win or
+        // game-over popup, rarer, three times in four (its buttons get the rest).
+        PopupParent* top = topPopup(*game);
+        const bool freshPopup = top && top != run.lastPopup;
+        run.lastPopup = top;
+        PlayScene* field = PlayScene::running();
         const int what = run.pick(100);
-        if (what < 35) {
+        const std::string kind = freshPopup ? popupKind(top) : "";
+        const bool result = kind == "win" || kind == "game over";
+        if (freshPopup && run.pick(4) < (result ? 3 : 2)) {
+            ++run.backOnPopup[kind];
+            game->back();
+        } else if (!top && field && !game->inTransition() && !field->getBalls().empty() &&
+                   GameManager::sharedGameManager()->getModeGame() == MODE_CLASSIC &&
+                   field->getHeldBalls().size() < field->getBalls().size() && run.pick(WIN_ONE_IN) == 0) {
+            // A ball in flight on a classic level: it is won at once, as by its last brick.
+            // (An endless layout is not: its count of bricks left would be wrong.)
+            ++run.wins;
+            field->GameWin();
+        } else if (what < 35) {
             const auto buttons = game->pressableButtons();
             if (!buttons.empty()) game->tapNode(buttons[static_cast<size_t>(run.pick(static_cast<int>(buttons.size())))]);
         } else if (what < 55) {
@@ -169,6 +224,10 @@ int main(int argc, char** argv) {
                 "%ld events with a popup open, %ld play frames checked, %ld failures\n",
                 events, static_cast<unsigned long long>(seed), run.frames, double(run.frames) / 3600.0, run.homings,
                 run.quits, run.popupEvents, run.invariants.playFramesChecked(), run.failures);
+    std::printf("monkey: %ld levels cleared by hand, %ld fields found dead; back key as a popup's first event:",
+                run.wins, run.invariants.deadFields());
+    for (const auto& [kind, n] : run.backOnPopup) std::printf(" %s=%ld", kind.c_str(), n);
+    std::printf("\n");
     std::printf("monkey: events per scene id:");
     for (const auto& [id, n] : run.eventsOnScene) std::printf(" %d=%ld", id, n);
     std::printf("\n");
