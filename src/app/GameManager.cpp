@@ -8,6 +8,7 @@
 #include "app/CommonStorage.h"
 #include "app/GameConfig.h"
 #include "app/GameConstants.h"
+#include "app/GameOptions.h"
 #include "app/SceneHandler.h"
 #include "engine/App.h"
 #include "engine/Node.h"
@@ -50,6 +51,7 @@ GameManager::GameManager() {
         storage->setIntegerByKey(KEY_SPEED_LEVEL, SPEED_LEVEL_DEFAULT);
         speedLevel = SPEED_LEVEL_DEFAULT;
     }
+    aimOn = storage->getIntegerByKey(KEY_AIM) == 1 || GameOptions::instance().aim;
     // 3. The first-run gift, once per install.
     if (storage->getIntegerByKey(KEY_GOLD_GIFT) < 1) {
         setGold(getGold() + GOLD_GIFT_AMOUNT);
@@ -69,6 +71,11 @@ void GameManager::setGold(int n) {
 void GameManager::setSpeedLevel(int n) {
     speedLevel = n;
     CommonStorage::shareCommonStorage()->setIntegerByKey(KEY_SPEED_LEVEL, n);
+}
+
+void GameManager::setAimOn(bool on) {
+    aimOn = on;
+    CommonStorage::shareCommonStorage()->setIntegerByKey(KEY_AIM, on ? 1 : 0);
 }
 
 int GameManager::getCurrentLevelUnlock() {

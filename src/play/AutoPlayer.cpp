@@ -493,6 +493,13 @@ bool AutoPlayer::writeReport(const std::string& file, PlayScene* scene, const ch
     report["lives"] = scene->getLives();
     report["ballsLost"] = stats.ballsLost;
     report["ballsEscaped"] = ballsEscaped;
+    // Pace, in frames (60 a second): the longest wait between two broken bricks, and the time
+    // the last tenth of the breakable bricks took (so far, when they are not all broken).
+    const int now = static_cast<int>(engine::App::instance().getTotalFrames());
+    report["longestFramesBetweenBreaks"] = stats.longestFramesBetweenBreaks;
+    report["framesOnLastTenthOfBricks"] =
+        scene->getBricksLeft() <= 0 ? stats.framesOnLastTenth
+                                    : (stats.lastTenthFrom >= 0 ? now - stats.lastTenthFrom : 0);
     report["bricksBroken"] = nlohmann::json::object();
     for (const auto& [k, n] : stats.bricksBroken) report["bricksBroken"][k] = n;
     report["hits"] = nlohmann::json::object();

@@ -1,4 +1,6 @@
 // PlayScene: particles, breaking a brick and the springy pulse of a brick that survives.
+#include <algorithm>
+
 #include "app/Common.h"
 #include "app/GameManager.h"
 #include "app/SoundNames.h"
@@ -35,6 +37,7 @@ void PlayScene::breakingBrick(engine::Node* brick, int) {
     gameManager->playEffectAudio(SOUND_BRICK);
     // 2.
     --bricksLeft;
+    countBreakPace();
     // 3.
     engine::Node* layer = brick->getParent() ? brick->getParent() : brickLayer;
     const engine::Vec2 p = layer ? layer->convertToWorldSpace(brick->getPosition()) : brick->getPosition();
@@ -51,6 +54,16 @@ void PlayScene::breakingBrick(engine::Node* brick, int) {
     brick->removeFromParentAndCleanup(true);
     // 7.
     if (checkWin()) GameWin();
+}
+
+void PlayScene::countBreakPace() {
+    const int now = frameNow();
+    if (stats.lastBreakFrame >= 0) {
+        stats.longestFramesBetweenBreaks = std::max(stats.longestFramesBetweenBreaks, now - stats.lastBreakFrame);
+    }
+    stats.lastBreakFrame = now;
+    if (bricksLeft == lastTenthOf(stats.layoutBricks)) stats.lastTenthFrom = now;
+    if (bricksLeft == 0 && stats.lastTenthFrom >= 0) stats.framesOnLastTenth = now - stats.lastTenthFrom;
 }
 
 void PlayScene::nodePlasticEffect(engine::Node* node) {
