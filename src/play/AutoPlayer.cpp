@@ -15,6 +15,7 @@
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "pieces/Tags.h"
+#include "play/PlayConstants.h"
 #include "play/PlayScene.h"
 #include "powerups/ItemKinds.h"
 #include "powerups/PowerUpConstants.h"
@@ -90,6 +91,16 @@ float entryDistance(const engine::Vec2& from, const engine::Vec2& dir, const eng
         if (tMin > tMax) return std::numeric_limits<float>::infinity();
     }
     return tMin;
+}
+
+// With aim: the angle to send a ball off at, for the leave the corner play chose (0: the
+// mirror bounce, which aim would otherwise send straight up). Kept between 22 degrees from
+// the vertical (a nearly upright ball can bounce between grey rows for ever) and 55 (the
+// paddle's very edge is missed by a ball a frame late).
+float aimLeave(float leave, float arriving, float sideDraw) {
+    float a = leave != 0.0f ? leave : arriving;
+    const float side = std::fabs(a) > 1e-3f ? (a > 0.0f ? 1.0f : -1.0f) : (sideDraw < 0.5f ? -1.0f : 1.0f);
+    return side * std::clamp(std::fabs(a), 22.0f * kDegree, 55.0f * kDegree);
 }
 
 struct BrickBox {
@@ -306,7 +317,11 @@ float AutoPlayer::chooseTarget(PlayScene& scene) {
         }
         goal = ballX - (draw[2] - 0.5f) * 1.2f * half * 0.8f;  // the flat top
         const float f = (leave - b) * 0.5f;
-        if (leave != 0.0f && std::fabs(f) <= kMaxLean && std::fabs(f) >= kMinLean) {
+        if (GameManager::sharedGameManager()->getAimOn()) {
+            // With aim the place of the meeting is the angle: the paddle's centre sits off
+            // the ball by the share of its half width that the angle is of the edge's.
+            goal = ballX - aimLeave(leave, b, draw[1]) / (MyBall::AIM_EDGE_DEGREES * kDegree) * half;
+        } else if (leave != 0.0f && std::fabs(f) <= kMaxLean && std::fabs(f) >= kMinLean) {
             // Where the ball's centre is when it touches the corner, and the paddle under it;
             // a corner the paddle cannot reach (by a wall) leaves the flat top.
             const float contactY = paddleTop + ballRadius * std::cos(f);
@@ -372,7 +387,10 @@ float AutoPlayer::chooseShot(PlayScene& scene, const engine::Vec2& from, float r
     // The plain mirror bounce, when it already breaks something.
     const float left = scene.getPaddleMinX() - paddleHalf + r;
     const float right = scene.getPaddleMaxX() + paddleHalf - r;
-    if (std::fabs(arriving) >= 20.0f * kDegree && shotBreaks(bricks, from, arriving, r, left, right)) return 0.0f;
+    const bool aim = GameManager::sharedGameManager()->getAimOn();
+    if (!aim && std::fabs(arriving) >= 20.0f * kDegree && shotBreaks(bricks, from, arriving, r, left, right)) {
+        return 0.0f;
+    }
     // Otherwise the smallest turn a corner can give that reaches a breakable brick in a
     // straight line. A corner turns the ball against its sideways motion: leaving at
     // arriving + 2 x lean, the lean opposite to it.
@@ -385,10 +403,11 @@ float AutoPlayer::chooseShot(PlayScene& scene, const engine::Vec2& from, float r
         for (float x : xs) {
             const float leave = std::atan2(x - from.x, aimAt.centre.y - from.y);
             if (std::fabs(leave) > kMaxLeave || std::fabs(leave) < 15.0f * kDegree) continue;
+            // With aim any angle serves; the one nearest the arriving ball's mirror wins.
             const float turn = leave - arriving;
-            const bool reachable = arriving <= 0.0f ? turn > 0.0f : turn < 0.0f;
-            if (!reachable || std::fabs(turn) > 2.0f * kMaxLean || std::fabs(turn) < 2.0f * kMinLean ||
-                std::fabs(turn) >= bestTurn) {
+            const bool reachable = aim || (arriving <= 0.0f ? turn > 0.0f : turn < 0.0f);
+            const bool cornerTurn = aim || (std::fabs(turn) <= 2.0f * kMaxLean && std::fabs(turn) >= 2.0f * kMinLean);
+            if (!reachable || !cornerTurn || std::fabs(turn) >= bestTurn) {
                 continue;
             }
             if (!shotBreaks(bricks, from, leave, r, left, right)) continue;
@@ -430,7 +449,19 @@ void AutoPlayer::drive(PlayScene& scene, float targetX) {
     if (launch || fire) {
         // Never straight up: a ball with no sideways speed can bounce between two grey
         // bricks for ever. A last small slide toward the middle gives the launch its side.
-        if (!scene.getHeldBalls().empty() && !movedSinceDown) {
+        const bool aim = GameManager::sharedGameManager()->getAimOn();
+        if (!scene.getHeldBalls().empty() && aim) {
+            // With aim the drag since the finger went down is the launch angle: a shot into a
+            // brick from where the ball rests, or a lean toward the middle.
+            const MyBall* held = scene.getHeldBalls().back().get();
+            const float r = held->getContentSize().height * held->getScaleY() * 0.5f;
+            const float middle = (scene.getPaddleMinX() + scene.getPaddleMaxX()) * 0.5f;
+            float leave = chooseShot(scene, held->getPosition(), r, 0.0f);
+            if (std::isnan(leave) || leave == 0.0f) leave = (p.x < middle ? 1.0f : -1.0f) * (25.0f + 25.0f * draw[0]) * kDegree;
+            leave = aimLeave(leave, 0.0f, draw[1]);
+            const float full = GameManager::sharedGameManager()->getVisibleSize().width * play::AIM_FULL_DRAG;
+            touchMove(engine::Vec2(downX + leave / (MyBall::AIM_EDGE_DEGREES * kDegree) * full, finger.y));
+        } else if (!scene.getHeldBalls().empty() && !movedSinceDown) {
             const float middle = (scene.getPaddleMinX() + scene.getPaddleMaxX()) * 0.5f;
             touchMove(engine::Vec2(finger.x + (p.x < middle ? 2.0f : -2.0f), finger.y));
         }
@@ -464,6 +495,7 @@ void AutoPlayer::checkEscapes(PlayScene& scene) {
 
 void AutoPlayer::touchDown(const engine::Vec2& design) {
     finger = design;
+    downX = design.x;
     fingerDown = true;
     movedSinceDown = false;
     engine::App::instance().injectTouchDown(engine::App::instance().designToFrame(design));

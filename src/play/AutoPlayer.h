@@ -58,6 +58,7 @@ private:
     bool fingerDown = false;
     bool movedSinceDown = false;  // a release without a slide would launch straight up
     engine::Vec2 finger;  // design points
+    float downX = 0.0f;   // where the finger went down (with aim the drag from it aims the launch)
     int heldFrames = 0;   // frames a ball has rested on the paddle
     int tapFrames = 0;    // frames since the last release
     float target = 0.0f;
