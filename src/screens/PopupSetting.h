@@ -1,6 +1,6 @@
 // PopupSetting: the settings popup. A close button, the sound and music switches (the
-// popup base's tags 9 and 8) and the ball-speed level 1..4 with a raise and a lower
-// button; the speed is stored at each touch. Every opening asks for a full-screen
+// popup base's tags 9 and 8), the aim switch (tag 23) and the ball-speed level 1..4 with a
+// raise and a lower button; the speed and aim are stored at each touch. Every opening asks for a full-screen
 // advertisement.
 #pragma once
 
@@ -15,7 +15,7 @@ public:
 
     bool init() override;
     void moreMethod();
-    // The speed buttons' handler (tags 19 and 20); touch-ended only.
+    // The speed buttons' and the aim switch's handler (tags 19, 20 and 23); touch-ended only.
     void moreTouchEventListener(engine::Node* sender, engine::Button::TouchEventType type);
 
 private:
