@@ -5,8 +5,9 @@
 // paddle's line first (its path folded off the side walls), else under a good falling
 // item, else under the lowest ball; it keeps clear of a falling bomb. Where the ball meets
 // the paddle is chosen too: the flat top mirrors the bounce, a corner turns it toward a
-// brick it can reach (docs/play.md has the geometry). Held balls are launched after a
-// short aim, never straight up; in the bullet mode it taps to fire.
+// brick it can reach, and with aim on the meeting point itself gives the angle (docs/play.md
+// has the geometry). Held balls are launched after a short aim, never straight up (with aim
+// on, by the drag's length); in the bullet mode it taps to fire.
 //
 // It also watches that no ball leaves the field except through the bottom, and with
 // --report FILE writes the run's JSON report when the level ends (then ends the game) or
