@@ -109,7 +109,8 @@ void MyBall::resumeFly(const int& direction) {
 
 void MyBall::launchAimed(float angle) {
     if (!flyStatus) return;
-    const float launch = GameManager::sharedGameManager()->getVisibleSize().height / 2.0f * speedFactor;
+    const float launch =
+        GameManager::sharedGameManager()->getVisibleSize().height / 2.0f * speedFactor;
     const float speed = savedVelocity.isZero() ? launch : savedVelocity.length();
     setVelocity(engine::Vec2(std::sin(angle), std::cos(angle)) * speed);
 }

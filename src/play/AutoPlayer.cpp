@@ -99,7 +99,8 @@ float entryDistance(const engine::Vec2& from, const engine::Vec2& dir, const eng
 // paddle's very edge is missed by a ball a frame late).
 float aimLeave(float leave, float arriving, float sideDraw) {
     float a = leave != 0.0f ? leave : arriving;
-    const float side = std::fabs(a) > 1e-3f ? (a > 0.0f ? 1.0f : -1.0f) : (sideDraw < 0.5f ? -1.0f : 1.0f);
+    const float side =
+        std::fabs(a) > 1e-3f ? (a > 0.0f ? 1.0f : -1.0f) : (sideDraw < 0.5f ? -1.0f : 1.0f);
     return side * std::clamp(std::fabs(a), 22.0f * kDegree, 55.0f * kDegree);
 }
 
@@ -320,7 +321,8 @@ float AutoPlayer::chooseTarget(PlayScene& scene) {
         if (GameManager::sharedGameManager()->getAimOn()) {
             // With aim the place of the meeting is the angle: the paddle's centre sits off
             // the ball by the share of its half width that the angle is of the edge's.
-            goal = ballX - aimLeave(leave, b, draw[1]) / (MyBall::AIM_EDGE_DEGREES * kDegree) * half;
+            goal =
+                ballX - aimLeave(leave, b, draw[1]) / (MyBall::AIM_EDGE_DEGREES * kDegree) * half;
         } else if (leave != 0.0f && std::fabs(f) <= kMaxLean && std::fabs(f) >= kMinLean) {
             // Where the ball's centre is when it touches the corner, and the paddle under it;
             // a corner the paddle cannot reach (by a wall) leaves the flat top.
@@ -388,7 +390,8 @@ float AutoPlayer::chooseShot(PlayScene& scene, const engine::Vec2& from, float r
     const float left = scene.getPaddleMinX() - paddleHalf + r;
     const float right = scene.getPaddleMaxX() + paddleHalf - r;
     const bool aim = GameManager::sharedGameManager()->getAimOn();
-    if (!aim && std::fabs(arriving) >= 20.0f * kDegree && shotBreaks(bricks, from, arriving, r, left, right)) {
+    if (!aim && std::fabs(arriving) >= 20.0f * kDegree &&
+        shotBreaks(bricks, from, arriving, r, left, right)) {
         return 0.0f;
     }
     // Otherwise the smallest turn a corner can give that reaches a breakable brick in a
@@ -406,7 +409,8 @@ float AutoPlayer::chooseShot(PlayScene& scene, const engine::Vec2& from, float r
             // With aim any angle serves; the one nearest the arriving ball's mirror wins.
             const float turn = leave - arriving;
             const bool reachable = aim || (arriving <= 0.0f ? turn > 0.0f : turn < 0.0f);
-            const bool cornerTurn = aim || (std::fabs(turn) <= 2.0f * kMaxLean && std::fabs(turn) >= 2.0f * kMinLean);
+            const bool cornerTurn =
+                aim || (std::fabs(turn) <= 2.0f * kMaxLean && std::fabs(turn) >= 2.0f * kMinLean);
             if (!reachable || !cornerTurn || std::fabs(turn) >= bestTurn) {
                 continue;
             }
@@ -457,10 +461,14 @@ void AutoPlayer::drive(PlayScene& scene, float targetX) {
             const float r = held->getContentSize().height * held->getScaleY() * 0.5f;
             const float middle = (scene.getPaddleMinX() + scene.getPaddleMaxX()) * 0.5f;
             float leave = chooseShot(scene, held->getPosition(), r, 0.0f);
-            if (std::isnan(leave) || leave == 0.0f) leave = (p.x < middle ? 1.0f : -1.0f) * (25.0f + 25.0f * draw[0]) * kDegree;
+            if (std::isnan(leave) || leave == 0.0f) {
+                leave = (p.x < middle ? 1.0f : -1.0f) * (25.0f + 25.0f * draw[0]) * kDegree;
+            }
             leave = aimLeave(leave, 0.0f, draw[1]);
-            const float full = GameManager::sharedGameManager()->getVisibleSize().width * play::AIM_FULL_DRAG;
-            touchMove(engine::Vec2(downX + leave / (MyBall::AIM_EDGE_DEGREES * kDegree) * full, finger.y));
+            const float full =
+                GameManager::sharedGameManager()->getVisibleSize().width * play::AIM_FULL_DRAG;
+            touchMove(engine::Vec2(downX + leave / (MyBall::AIM_EDGE_DEGREES * kDegree) * full,
+                                   finger.y));
         } else if (!scene.getHeldBalls().empty() && !movedSinceDown) {
             const float middle = (scene.getPaddleMinX() + scene.getPaddleMaxX()) * 0.5f;
             touchMove(engine::Vec2(finger.x + (p.x < middle ? 2.0f : -2.0f), finger.y));

@@ -59,11 +59,14 @@ void PlayScene::breakingBrick(engine::Node* brick, int) {
 void PlayScene::countBreakPace() {
     const int now = frameNow();
     if (stats.lastBreakFrame >= 0) {
-        stats.longestFramesBetweenBreaks = std::max(stats.longestFramesBetweenBreaks, now - stats.lastBreakFrame);
+        stats.longestFramesBetweenBreaks =
+            std::max(stats.longestFramesBetweenBreaks, now - stats.lastBreakFrame);
     }
     stats.lastBreakFrame = now;
     if (bricksLeft == lastTenthOf(stats.layoutBricks)) stats.lastTenthFrom = now;
-    if (bricksLeft == 0 && stats.lastTenthFrom >= 0) stats.framesOnLastTenth = now - stats.lastTenthFrom;
+    if (bricksLeft == 0 && stats.lastTenthFrom >= 0) {
+        stats.framesOnLastTenth = now - stats.lastTenthFrom;
+    }
 }
 
 void PlayScene::nodePlasticEffect(engine::Node* node) {

@@ -77,7 +77,9 @@ void PopupSetting::moreMethod() {
     }
 
     // The aim switch is bright while aim is on, as the sound and music switches are.
-    if (auto* aim = dynamic_cast<engine::Button*>(panel->getChildByName(kAim))) aim->setBright(gm->getAimOn());
+    if (auto* aim = dynamic_cast<engine::Button*>(panel->getChildByName(kAim))) {
+        aim->setBright(gm->getAimOn());
+    }
 
     if (gm->getSpeedLevel() == SPEED_SLOW) showChild(panel, kSpeedDown, false);
     if (gm->getSpeedLevel() == SPEED_SUPER) showChild(panel, kSpeedUp, false);

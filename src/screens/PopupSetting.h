@@ -1,7 +1,7 @@
 // PopupSetting: the settings popup. A close button, the sound and music switches (the
 // popup base's tags 9 and 8), the aim switch (tag 23) and the ball-speed level 1..4 with a
-// raise and a lower button; the speed and aim are stored at each touch. Every opening asks for a full-screen
-// advertisement.
+// raise and a lower button; the speed and aim are stored at each touch. Every opening asks
+// for a full-screen advertisement.
 #pragma once
 
 #include <string>

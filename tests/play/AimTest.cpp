@@ -2,13 +2,12 @@
 // drag sets the launch's, and no bounce leaves a ball flatter than 20 degrees. Off (stored 0
 // or absent), the paddle mirrors and the launch draws its random rise as it always has.
 // Also the pace counts of the run's report.
-#include "PlayFixture.h"
-
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "PlayFixture.h"
 #include "engine/App.h"
 #include "engine/Store.h"
 #include "play/AutoPlayer.h"
@@ -48,7 +47,8 @@ protected:
         MyBall* b = ball();
         const float r = b->getContentSize().height * b->getScaleY() * 0.5f;
         const Vec2 p = play->getPaddle()->getPosition();
-        b->setPosition(Vec2(p.x + dx - v.x / 60.0f * 3.0f, paddleTop() + r + 3.0f * -v.y / 60.0f - 2.0f));
+        b->setPosition(
+            Vec2(p.x + dx - v.x / 60.0f * 3.0f, paddleTop() + r + 3.0f * -v.y / 60.0f - 2.0f));
         b->setVelocity(v);
         const int before = paddleHits();
         for (int i = 0; i < 30 && paddleHits() == before; ++i) harness->step(1);
@@ -61,16 +61,17 @@ protected:
 // of the centre it met, its speed kept: straight up at the centre, steeper the nearer it.
 TEST_F(Aim, MeetingPointSetsTheAngleLeftOfCentreLeftRightOfItRight) {
     struct Case {
-        float dx;         // contact point off the paddle's centre (its half width is 96)
-        float expected;   // degrees from the vertical
+        float dx;        // contact point off the paddle's centre (its half width is 96)
+        float expected;  // degrees from the vertical
     };
     const Case cases[] = {
-        {-90.0f, -56.25f}, {-48.0f, -30.0f}, {-12.0f, -7.5f}, {0.0f, 0.0f},
-        {12.0f, 7.5f},     {48.0f, 30.0f},   {90.0f, 56.25f},
-        {104.0f, 60.0f},  // over the corner: no more than at the edge
+        {-90.0f, -56.25f}, {-48.0f, -30.0f}, {-12.0f, -7.5f}, {0.0f, 0.0f}, {12.0f, 7.5f},
+        {48.0f, 30.0f},    {90.0f, 56.25f},  {104.0f, 60.0f},  // over the corner: no more than at
+                                                               // the edge
     };
     startWith(AimSetting::On);
-    const float halfWidth = play->getPaddle()->getContentSize().width * play->getPaddle()->getScaleX() * 0.5f;
+    const float halfWidth =
+        play->getPaddle()->getContentSize().width * play->getPaddle()->getScaleX() * 0.5f;
     ASSERT_FLOAT_EQ(halfWidth, 96.0f);
     const float speed = 512.0f;
     for (const Case& c : cases) {
@@ -105,8 +106,8 @@ TEST_F(Aim, ArrivingDirectionDoesNotChangeTheAngle) {
 TEST_F(Aim, OffThePaddleMirrorsWhereverTheBallMeetsIt) {
     for (AimSetting setting : {AimSetting::Absent, AimSetting::StoredOff}) {
         for (float dx : {-60.0f, 0.0f, 60.0f}) {
-            SCOPED_TRACE(std::string(setting == AimSetting::Absent ? "absent" : "stored 0") + ", dx " +
-                         std::to_string(dx));
+            SCOPED_TRACE(std::string(setting == AimSetting::Absent ? "absent" : "stored 0") +
+                         ", dx " + std::to_string(dx));
             startWith(setting);
             EXPECT_FALSE(gm()->getAimOn());
             const Vec2 mirrored = bounceOffPaddle(dx, Vec2(-300.0f, -415.0f));
@@ -151,7 +152,8 @@ TEST_P(AimLaunch, DragSinceTheFingerWentDownAimsTheLaunch) {
 INSTANTIATE_TEST_SUITE_P(
     Drags, AimLaunch,
     ::testing::Values(LaunchCase{"Tap", 0, 0, 0.0f}, LaunchCase{"HalfRight", 57.6f, 0, 30.0f},
-                      LaunchCase{"FullLeft", -115.2f, 0, -60.0f}, LaunchCase{"FarRight", 300.0f, 0, 60.0f},
+                      LaunchCase{"FullLeft", -115.2f, 0, -60.0f},
+                      LaunchCase{"FarRight", 300.0f, 0, 60.0f},
                       // The net drag counts, not the last move's side.
                       LaunchCase{"RightThenALittleLeft", 80.0f, -3.0f, 77.0f / 115.2f * 60.0f},
                       LaunchCase{"LeftThenBackPastTheStart", -40.0f, 51.52f, 6.0f}),
@@ -201,8 +203,9 @@ TEST_F(Aim, NoBounceLeavesABallFlatterThanTwentyDegrees) {
         Vec2 in;
     };
     const Case cases[] = {
-        {"wall_0", Vec2(500.0f, 60.0f)},  {"wall_1", Vec2(-500.0f, -30.0f)}, {"wall_2", Vec2(480.0f, -5.0f)},
-        {"grey", Vec2(-470.0f, 0.0f)},    {"paddle", Vec2(-510.0f, 20.0f)},
+        {"wall_0", Vec2(500.0f, 60.0f)},  {"wall_1", Vec2(-500.0f, -30.0f)},
+        {"wall_2", Vec2(480.0f, -5.0f)},  {"grey", Vec2(-470.0f, 0.0f)},
+        {"paddle", Vec2(-510.0f, 20.0f)},
     };
     for (bool aim : {true, false}) {
         startWith(aim ? AimSetting::On : AimSetting::Absent);
@@ -228,8 +231,10 @@ TEST_F(Aim, NoBounceLeavesABallFlatterThanTwentyDegrees) {
             EXPECT_EQ(v.x > 0.0f, c.in.x > 0.0f);
             if (aim) {
                 EXPECT_GE(std::fabs(v.y) / v.length(), std::sin(20.0f * kDegree) - 1e-5f);
-                if (c.in.y != 0.0f) EXPECT_EQ(v.y > 0.0f, c.in.y > 0.0f);
-                else EXPECT_GT(v.y, 0.0f);
+                if (c.in.y != 0.0f)
+                    EXPECT_EQ(v.y > 0.0f, c.in.y > 0.0f);
+                else
+                    EXPECT_GT(v.y, 0.0f);
             } else if (std::string(c.piece) == "wall_0" || std::string(c.piece) == "wall_1") {
                 EXPECT_EQ(v, Vec2(c.in.x, c.in.y < 0.0f ? -100.0f : 100.0f));
             } else if (std::string(c.piece) == "paddle") {
@@ -257,7 +262,8 @@ TEST_F(Aim, ReportCountsTheLongestWaitAndTheLastTenth) {
     const int tenth = (bricks + 9) / 10;
     std::vector<engine::Node*> all;
     for (engine::Node* child : play->getBrickLayer()->getChildren()) {
-        if (child->getTag() == TAG_BRICK && !PlayScene::isStr2ExistInStr1(child->getName().c_str(), "grey")) {
+        if (child->getTag() == TAG_BRICK &&
+            !PlayScene::isStr2ExistInStr1(child->getName().c_str(), "grey")) {
             all.push_back(child);
         }
     }
