@@ -30,6 +30,7 @@ const char* const USAGE =
     "  --log FILE        also write the log to FILE\n"
     "  --autoplay        the game plays itself\n"
     "  --report FILE     write a summary of the run to FILE (JSON) at the end\n"
+    "  --aim             aim on for this run: the paddle and the launch steer the ball\n"
     "  --level N         start classic level N after the logo\n"
     "  --endless         start an endless game after the logo\n"
     "  --record FILE     record the run's input to FILE\n";
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
             options.audio = false;
         } else if (arg == "--autoplay") {
             game.autoplay = true;
+        } else if (arg == "--aim") {
+            game.aim = true;
         } else if (arg == "--endless") {
             game.startEndless = true;
         } else if (arg == "--seed") {

@@ -57,6 +57,8 @@ inline constexpr const char* KEY_GOLD_GIFT = "gold_gift";
 inline constexpr const char* KEY_VISIBLE_GOLD = "Visible_Gold";
 inline constexpr const char* KEY_THEME = "___key_theme___";
 inline constexpr const char* KEY_CURRENT_LEVEL_UNLOCK = "_current_level_unlock";
+// Aim: 1 lets the paddle and the launch steer the ball; 0 (or absent) leaves the plain bounce.
+inline constexpr const char* KEY_AIM = "KEY_AIM";
 // Best score of one level at one speed: formatted with (level number, speed level).
 inline constexpr const char* KEY_SCORE_OF_LEVEL_FORMAT = "score_of_level_%i_do_kho_%i";
 // Booleans read and written directly by the audio player; absent reads as true.

@@ -10,6 +10,7 @@
 #include "game/GameConstants.h"
 #include "game/SceneIds.h"
 #include "game/SceneRoutes.h"
+#include "game/GameOptions.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -80,6 +81,7 @@ GameManager::GameManager() {
     repairStoredRange(KEY_VISIBLE_GOLD, 0, GOLD_MAX);
     repairStoredRange(KEY_CURRENT_LEVEL_UNLOCK, 0, LEVEL_COUNT);
     repairStoredRange(KEY_THEME, 0, THEME_COUNT);
+    aimOn = storage->getIntegerByKey(KEY_AIM) == 1 || GameOptions::instance().aim;
     // The first-run gift, once per install.
     if (storage->getIntegerByKey(KEY_GOLD_GIFT) < 1) {
         setGold(getGold() + GOLD_GIFT_AMOUNT);
@@ -111,6 +113,11 @@ void GameManager::setGold(int n) {
 void GameManager::setSpeedLevel(int n) {
     speedLevel = n;
     CommonStorage::shareCommonStorage()->setIntegerByKey(KEY_SPEED_LEVEL, n);
+}
+
+void GameManager::setAimOn(bool on) {
+    aimOn = on;
+    CommonStorage::shareCommonStorage()->setIntegerByKey(KEY_AIM, on ? 1 : 0);
 }
 
 int GameManager::getCurrentLevelUnlock() {

@@ -72,6 +72,9 @@ public:
     void setGold(int n);
     int getSpeedLevel() const { return speedLevel; }
     void setSpeedLevel(int n);
+    // Aim (KEY_AIM): on when stored as 1, or for this run when --aim asked for it.
+    bool getAimOn() const { return aimOn; }
+    void setAimOn(bool on);
     int getCurrentLevelUnlock();
     // Raises the unlock count by one when it is below the level being played.
     void unlockLevel();
@@ -135,6 +138,7 @@ private:
     int highScore = 0;
     int score = 0;
     int speedLevel = 0;
+    bool aimOn = false;
     bool isPopup = false;
     bool isPlaying = false;
     bool isAtPlayingScene = false;

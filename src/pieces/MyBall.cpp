@@ -1,5 +1,6 @@
 #include "pieces/MyBall.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "pieces/Tags.h"
 
 namespace {
+
+constexpr float kRadiansPerDegree = 3.14159265f / 180.0f;
 
 const char* frameOfState(int state) {
     switch (state) {
@@ -100,6 +103,32 @@ void MyBall::resumeFly(const int& direction) {
     }
     // Mass 1: the velocity grows by exactly the impulse.
     if (engine::PhysicsBody* body = getPhysicsBody()) body->applyImpulse(impulse);
+}
+
+void MyBall::launchAimed(float angle) {
+    if (!flyStatus) return;
+    const float launch =
+        GameManager::sharedGameManager()->getVisibleSize().height / 2.0f * speedFactor;
+    const float speed = savedVelocity.isZero() ? launch : savedVelocity.length();
+    setVelocity(engine::Vec2(std::sin(angle), std::cos(angle)) * speed);
+}
+
+void MyBall::bounceOffPaddle(float offset) {
+    const engine::Vec2 v = getVelocity();
+    if (v.isZero()) return;
+    const float angle = std::clamp(offset, -1.0f, 1.0f) * AIM_EDGE_DEGREES * kRadiansPerDegree;
+    setVelocity(engine::Vec2(std::sin(angle), std::cos(angle)) * v.length());
+}
+
+void MyBall::keepOffTheHorizontal() {
+    engine::Vec2 v = getVelocity();
+    if (v.isZero()) return;
+    const float speed = v.length();
+    const float rise = speed * std::sin(AIM_MIN_RISE_DEGREES * kRadiansPerDegree);
+    if (std::fabs(v.y) >= rise) return;
+    v.y = v.y < 0.0f ? -rise : rise;
+    v.x = std::copysign(std::sqrt(speed * speed - rise * rise), v.x);
+    setVelocity(v);
 }
 
 void MyBall::showPicture(const char* frame) {

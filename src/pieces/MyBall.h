@@ -50,6 +50,12 @@ public:
     static constexpr float LAUNCH_MIN_UP = 0.3f;
     // Minimum axis speed after a wall or paddle contact: (H / 1024 x 100 + origin) x H / 1024.
     static constexpr float MIN_AXIS_SPEED = 100.0f;
+    // Aim (the player's setting): a ball meeting the paddle leaves at up to this angle from
+    // the vertical, growing evenly from 0 at the paddle's centre to its edges; the launch
+    // leans as far at most. After any bounce a ball flies at least this steep (degrees from
+    // the horizontal).
+    static constexpr float AIM_EDGE_DEGREES = 60.0f;
+    static constexpr float AIM_MIN_RISE_DEGREES = 20.0f;
 
     // level is not used; speedFactor multiplies every speed of the ball.
     static MyBall* createItemSprite(const int& level, const float& speedFactor);
@@ -75,6 +81,17 @@ public:
     // A flying ball takes back its saved velocity, or, when none was saved, gets a launch
     // impulse toward `direction` (LaunchDirection). A resting ball ignores it.
     void resumeFly(const int& direction);
+    // With aim: a flying ball leaves at `angle` (radians from the vertical, positive to the
+    // right), at the speed it was caught with, or at the launch speed H / 2 x speed factor
+    // when it has none saved. A resting ball ignores it.
+    void launchAimed(float angle);
+    // With aim: the ball leaves the paddle at AIM_EDGE_DEGREES x `offset` from the vertical
+    // (offset -1 at the left edge, 0 at the centre, 1 at the right edge), upward, its speed
+    // kept. A ball at rest stays at rest.
+    void bounceOffPaddle(float offset);
+    // With aim: a ball flying flatter than AIM_MIN_RISE_DEGREES from the horizontal is turned
+    // up (or down, as it goes) to that angle, its speed and sideways direction kept.
+    void keepOffTheHorizontal();
     int getBallState() const { return ballState; }
     void bigBall();
     void fastBall();

@@ -16,6 +16,7 @@
 #include "engine/Log.h"
 #include "pieces/Tags.h"
 #include "play/AutoAim.h"
+#include "play/PlayConstants.h"
 #include "play/PlayScene.h"
 #include "powerups/ItemKinds.h"
 #include "powerups/PowerUpConstants.h"
@@ -40,6 +41,17 @@ constexpr float kEscapeMargin = 1.0f;
 bool isGoodItem(int tag) {
     const powerups::ItemKindRow* row = powerups::findItemKind(tag);
     return row && row->autoplayWants;
+}
+
+// With aim: the angle to send a ball off at, for the leave the corner play chose (0: the
+// mirror bounce, which aim would otherwise send straight up). Kept between 22 degrees from
+// the vertical (a nearly upright ball can bounce between grey rows for ever) and 55 (the
+// paddle's very edge is missed by a ball a frame late).
+float aimLeave(float leave, float arriving, float sideDraw) {
+    float a = leave != 0.0f ? leave : arriving;
+    const float side =
+        std::fabs(a) > 1e-3f ? (a > 0.0f ? 1.0f : -1.0f) : (sideDraw < 0.5f ? -1.0f : 1.0f);
+    return side * std::clamp(std::fabs(a), 22.0f * kDegree, 55.0f * kDegree);
 }
 
 }  // namespace
@@ -241,7 +253,11 @@ float AutoPlayer::aimOffThePaddle(PlayScene& scene, const PaddleView& view, cons
     }
     float goal = ball.x - (draw[2] - 0.5f) * 1.2f * view.half * 0.8f;  // the flat top
     const float f = (leave - b) * 0.5f;
-    if (leave != 0.0f && std::fabs(f) <= kMaxLean && std::fabs(f) >= kMinLean) {
+    if (GameManager::sharedGameManager()->getAimOn()) {
+        // With aim the place of the meeting is the angle: the paddle's centre sits off the
+        // ball by the share of its half width that the angle is of the edge's.
+        goal = ball.x - aimLeave(leave, b, draw[1]) / (MyBall::AIM_EDGE_DEGREES * kDegree) * view.half;
+    } else if (leave != 0.0f && std::fabs(f) <= kMaxLean && std::fabs(f) >= kMinLean) {
         // Where the ball's centre is when it touches the corner, and the paddle under it; a
         // corner the paddle cannot reach (by a wall) leaves the flat top.
         const float contactY = view.top + ball.radius * std::cos(f);
@@ -310,7 +326,11 @@ float AutoPlayer::chooseShot(PlayScene& scene, const engine::Vec2& from, float r
     // The plain mirror bounce, when it already breaks something.
     const float left = scene.getPaddleMinX() - paddleHalf + r;
     const float right = scene.getPaddleMaxX() + paddleHalf - r;
-    if (std::fabs(arriving) >= 20.0f * kDegree && shotBreaks(bricks, from, arriving, r, left, right)) return 0.0f;
+    const bool aim = GameManager::sharedGameManager()->getAimOn();
+    if (!aim && std::fabs(arriving) >= 20.0f * kDegree &&
+        shotBreaks(bricks, from, arriving, r, left, right)) {
+        return 0.0f;
+    }
     // Otherwise the smallest turn a corner can give that reaches a breakable brick in a
     // straight line. A corner turns the ball against its sideways motion: leaving at
     // arriving + 2 x lean, the lean opposite to it.
@@ -324,9 +344,11 @@ float AutoPlayer::chooseShot(PlayScene& scene, const engine::Vec2& from, float r
             const float leave = std::atan2(x - from.x, aimAt.centre.y - from.y);
             if (std::fabs(leave) > kMaxLeave || std::fabs(leave) < 15.0f * kDegree) continue;
             const float turn = leave - arriving;
-            const bool reachable = arriving <= 0.0f ? turn > 0.0f : turn < 0.0f;
-            if (!reachable || std::fabs(turn) > 2.0f * kMaxLean || std::fabs(turn) < 2.0f * kMinLean ||
-                std::fabs(turn) >= bestTurn) {
+            // With aim any angle serves; the one nearest the arriving ball's mirror wins.
+            const bool reachable = aim || (arriving <= 0.0f ? turn > 0.0f : turn < 0.0f);
+            const bool cornerTurn =
+                aim || (std::fabs(turn) <= 2.0f * kMaxLean && std::fabs(turn) >= 2.0f * kMinLean);
+            if (!reachable || !cornerTurn || std::fabs(turn) >= bestTurn) {
                 continue;
             }
             if (!shotBreaks(bricks, from, leave, r, left, right)) continue;
@@ -368,7 +390,23 @@ void AutoPlayer::drive(PlayScene& scene, float targetX) {
     if (launch || fire) {
         // Never straight up: a ball with no sideways speed can bounce between two grey
         // bricks for ever. A last small slide toward the middle gives the launch its side.
-        if (!scene.getHeldBalls().empty() && !movedSinceDown) {
+        const bool aim = GameManager::sharedGameManager()->getAimOn();
+        if (!scene.getHeldBalls().empty() && aim) {
+            // With aim the drag since the finger went down is the launch angle: a shot into a
+            // brick from where the ball rests, or a lean toward the middle.
+            const MyBall* held = scene.getHeldBalls().back().get();
+            const float r = held->getContentSize().height * held->getScaleY() * 0.5f;
+            const float middle = (scene.getPaddleMinX() + scene.getPaddleMaxX()) * 0.5f;
+            float leave = chooseShot(scene, held->getPosition(), r, 0.0f);
+            if (std::isnan(leave) || leave == 0.0f) {
+                leave = (p.x < middle ? 1.0f : -1.0f) * (25.0f + 25.0f * draw[0]) * kDegree;
+            }
+            leave = aimLeave(leave, 0.0f, draw[1]);
+            const float full =
+                GameManager::sharedGameManager()->getVisibleSize().width * play::AIM_FULL_DRAG;
+            touchMove(engine::Vec2(downX + leave / (MyBall::AIM_EDGE_DEGREES * kDegree) * full,
+                                   finger.y));
+        } else if (!scene.getHeldBalls().empty() && !movedSinceDown) {
             const float middle = (scene.getPaddleMinX() + scene.getPaddleMaxX()) * 0.5f;
             touchMove(engine::Vec2(finger.x + (p.x < middle ? 2.0f : -2.0f), finger.y));
         }
@@ -402,6 +440,7 @@ void AutoPlayer::checkEscapes(PlayScene& scene) {
 
 void AutoPlayer::touchDown(const engine::Vec2& design) {
     finger = design;
+    downX = design.x;
     fingerDown = true;
     movedSinceDown = false;
     engine::App::instance().injectTouchDown(engine::App::instance().designToFrame(design));
@@ -431,6 +470,13 @@ bool AutoPlayer::writeReport(const std::string& file, PlayScene* scene, const ch
     report["lives"] = scene->getLives();
     report["ballsLost"] = stats.ballsLost;
     report["ballsEscaped"] = ballsEscaped;
+    // Pace, in frames (60 a second): the longest wait between two broken bricks, and the time
+    // the last tenth of the breakable bricks took (so far, when they are not all broken).
+    const int now = static_cast<int>(engine::App::instance().getTotalFrames());
+    report["longestFramesBetweenBreaks"] = stats.longestFramesBetweenBreaks;
+    report["framesOnLastTenthOfBricks"] =
+        scene->getBricksLeft() <= 0 ? stats.framesOnLastTenth
+                                    : (stats.lastTenthFrom >= 0 ? now - stats.lastTenthFrom : 0);
     report["bricksBroken"] = nlohmann::json::object();
     for (const auto& [k, n] : stats.bricksBroken) report["bricksBroken"][k] = n;
     report["hits"] = nlohmann::json::object();

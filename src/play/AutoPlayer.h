@@ -5,8 +5,9 @@
 // paddle's line first (its path folded off the side walls), else under a good falling
 // item, else under the lowest ball; it keeps clear of a falling bomb. Where the ball meets
 // the paddle is chosen too: the flat top mirrors the bounce, a corner turns it toward a
-// brick it can reach (docs/play.md has the geometry). Held balls are launched after a
-// short aim, never straight up; in the bullet mode it taps to fire.
+// brick it can reach, and with aim on the meeting point itself gives the angle (docs/play.md
+// has the geometry). Held balls are launched after a short aim, never straight up (with aim
+// on, by the drag's length); in the bullet mode it taps to fire.
 //
 // It also watches that no ball leaves the field except through the bottom, and with
 // --report FILE writes the run's JSON report when the level ends (then ends the game) or
@@ -91,6 +92,7 @@ private:
     bool fingerDown = false;
     bool movedSinceDown = false;  // a release without a slide would launch straight up
     engine::Vec2 finger;  // design points
+    float downX = 0.0f;   // where the finger went down (with aim the drag from it aims the launch)
     int heldFrames = 0;   // frames a ball has rested on the paddle
     int tapFrames = 0;    // frames since the last release
     float target = 0.0f;

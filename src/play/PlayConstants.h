@@ -64,6 +64,9 @@ inline constexpr float UNPLAYABLE_SECONDS = 2.5f;  // the words stay this long, 
 inline constexpr float PADDLE_START_X = 0.5f;  // of the visible width
 inline constexpr float PADDLE_START_Y = 0.2f;  // of the visible height
 inline constexpr float SPEED_CHECK_SECONDS = 0.23f;
+// With aim: a drag this long (a fraction of the visible width, the finger's sideways travel
+// since it went down) leans the launch the full aim angle; shorter drags lean it less.
+inline constexpr float AIM_FULL_DRAG = 0.15f;
 inline constexpr float ENDLESS_SLIDE_SECONDS = 3.0f;  // a new layout slides down from half a screen up
 inline constexpr const char* KEY_LATE_UPDATE = "lateUpdate";
 

@@ -1,6 +1,7 @@
 // PlayScene: creation, set-up, walls, score bar, level loading and brick bodies.
 #include "play/PlayScene.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -268,7 +269,16 @@ void PlayScene::placeBrickLayer(engine::Node* layer) {
     }
     addChild(brickLayer, Z_BRICKS);
     setBricksBodyPhysics();
+    // The pace of this layout is measured from here.
+    stats.layoutBricks = bricksLeft;
+    stats.lastTenthFrom = -1;
+    stats.framesOnLastTenth = 0;
+    if (bricksLeft <= lastTenthOf(bricksLeft)) stats.lastTenthFrom = frameNow();
 }
+
+int PlayScene::lastTenthOf(int bricks) { return std::max(1, (bricks + 9) / 10); }
+
+int PlayScene::frameNow() { return static_cast<int>(engine::App::instance().getTotalFrames()); }
 
 void PlayScene::cleanLayer(engine::Node* node) {
     if (!node) return;

@@ -51,6 +51,15 @@ public:
         std::map<std::string, int> itemsDropped;  // by item kind name
         std::map<std::string, int> itemsCaught;
         const char* result = "running";           // "win" or "over" once decided
+        // Pace, in frames of the game clock (60 a second). The longest wait from one broken
+        // brick to the next; and, for the layout in play (the last one of an endless game),
+        // the frame from which only its last tenth of breakable bricks (at least one) was
+        // left, and the frames it took to break them once done.
+        int lastBreakFrame = -1;
+        int longestFramesBetweenBreaks = 0;
+        int layoutBricks = 0;
+        int lastTenthFrom = -1;
+        int framesOnLastTenth = 0;
     };
 
     // A scene with a zero-gravity physics world holding a new play layer.
@@ -95,6 +104,9 @@ public:
     void onTouchMoved(engine::Touch* touch);
     void onTouchEnded(engine::Touch* touch);
     void BallFollowBadle(const float& dx);
+    // With aim: the launch angle of the drag so far (radians from the vertical, positive to
+    // the right).
+    float aimedLaunchAngle() const;
     void update(float dt) override;
     void lateUpdate(float dt);
 
@@ -104,6 +116,9 @@ public:
     // Bricks, walls and bullets are plain layout sprites, so the other piece is any node.
     void BallColision(const int& tag, engine::Node* other, MyBall* ball);
     void BallAndBrick(engine::Node* brick, MyBall* ball);
+    // With aim: sends a ball that met the paddle from above off at the angle of where it
+    // met it; false (nothing done) for a ball below the paddle's middle.
+    bool aimOffPaddle(engine::Node* paddleNode, MyBall* ball);
     bool BrickDownLevel(engine::Node* brick);
     // `other` is nullptr for a starting item applied without a falling one.
     void BadleColision(const int& tag, engine::Node* other);
@@ -208,8 +223,14 @@ private:
     void runBallEffect(int state);
     static std::string brickShape(const std::string& name);
     static std::string pieceKindName(int tag, engine::Node* node);
+    // The pace counts of a brick broken now.
+    void countBreakPace();
+    // How many bricks make the last tenth of `bricks` (at least one).
+    static int lastTenthOf(int bricks);
+    static int frameNow();
 
     int launchDirection = 0;
+    float aimDrag = 0.0f;  // the finger's sideways travel since it went down (design points)
     GameManager* gameManager = nullptr;
     Badle* paddle = nullptr;
     std::vector<engine::RefPtr<MyBall>> balls;

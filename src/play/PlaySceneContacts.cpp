@@ -76,6 +76,7 @@ bool PlayScene::onContactBegin(engine::PhysicsContact& contact) {
 
 void PlayScene::BallColision(const int& tag, engine::Node* other, MyBall* ball) {
     ++stats.hits[pieceKindName(tag, other)];
+    const bool aim = gameManager->getAimOn();
     switch (tag) {
         case TAG_WALL:
             ball->fixVelocityY();
@@ -88,12 +89,30 @@ void PlayScene::BallColision(const int& tag, engine::Node* other, MyBall* ball) 
             BallAndBrick(other, ball);
             break;
         case TAG_PADDLE:
-            ball->fixVelocityX();
+            if (aim && aimOffPaddle(other, ball)) {
+                // The paddle has set the angle: no minimum sideways speed, straight up stays.
+            } else {
+                ball->fixVelocityX();
+            }
             gameManager->playEffectAudio(SOUND_PAD);
             break;
         default:
             break;
     }
+    // With aim no bounce leaves a ball skimming flat across the field (balls, items and
+    // bullets are passed through, not bounced off).
+    const bool bounced = tag == TAG_WALL || tag == TAG_TOP_WALL || tag == TAG_BRICK ||
+                         tag == TAG_PADDLE || tag == TAG_SHIELD;
+    if (aim && bounced) ball->keepOffTheHorizontal();
+}
+
+bool PlayScene::aimOffPaddle(engine::Node* paddleNode, MyBall* ball) {
+    // Only a ball meeting the paddle from above; one caught under it bounces as it may.
+    if (!paddleNode || ball->getPositionY() < paddleNode->getPositionY()) return false;
+    const float half = paddleNode->getContentSize().width * paddleNode->getScaleX() * 0.5f;
+    if (half <= 0.0f) return false;
+    ball->bounceOffPaddle((ball->getPositionX() - paddleNode->getPositionX()) / half);
+    return true;
 }
 
 void PlayScene::BallAndBrick(engine::Node* brick, MyBall* ball) {

@@ -100,6 +100,7 @@ void PlayScene::breakingBrick(engine::Node* brick, int n) {
     gameManager->playEffectAudio(SOUND_BRICK);
     // One brick fewer to clear.
     --bricksLeft;
+    countBreakPace();
     // The brick's place in the field.
     engine::Node* layer = brick->getParent() ? brick->getParent() : brickLayer;
     const engine::Vec2 p = layer ? layer->convertToWorldSpace(brick->getPosition()) : brick->getPosition();
@@ -120,6 +121,19 @@ void PlayScene::breakingBrick(engine::Node* brick, int n) {
     brick->removeFromParentAndCleanup(true);
     // The last breakable brick wins the level.
     if (checkWin()) GameWin();
+}
+
+void PlayScene::countBreakPace() {
+    const int now = frameNow();
+    if (stats.lastBreakFrame >= 0) {
+        stats.longestFramesBetweenBreaks =
+            std::max(stats.longestFramesBetweenBreaks, now - stats.lastBreakFrame);
+    }
+    stats.lastBreakFrame = now;
+    if (bricksLeft == lastTenthOf(stats.layoutBricks)) stats.lastTenthFrom = now;
+    if (bricksLeft == 0 && stats.lastTenthFrom >= 0) {
+        stats.framesOnLastTenth = now - stats.lastTenthFrom;
+    }
 }
 
 void PlayScene::nodePlasticEffect(engine::Node* node) {

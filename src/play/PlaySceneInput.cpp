@@ -58,6 +58,7 @@ void PlayScene::addTouchListener() {
 
 bool PlayScene::onTouchBegan(engine::Touch*) {
     launchDirection = LAUNCH_UP;
+    aimDrag = 0.0f;
     return true;
 }
 
@@ -65,6 +66,7 @@ void PlayScene::onTouchMoved(engine::Touch* touch) {
     if (!paddle || !touch) return;
     // The finger's slide.
     const engine::Vec2 d = touch->getDelta();
+    aimDrag += d.x;
     // The paddle follows it, kept between the walls.
     const float old = paddle->getPositionX();
     float now = old + d.x;
@@ -85,13 +87,21 @@ void PlayScene::onTouchEnded(engine::Touch*) {
     if (!heldBalls.empty()) {
         engine::RefPtr<MyBall> ball = heldBalls.back();
         ball->setFlyStatus(true);
-        ball->resumeFly(launchDirection);
+        // With aim the drag decides the angle; otherwise its side and a random rise.
+        if (gameManager->getAimOn()) ball->launchAimed(aimedLaunchAngle());
+        else ball->resumeFly(launchDirection);
         heldBalls.pop_back();
     }
     // The starting items, on the first release only.
     actionFirstItem();
     // In the bullet mode every release fires.
     if (bulletOn) BanDan();
+}
+
+float PlayScene::aimedLaunchAngle() const {
+    const float full = gameManager->getVisibleSize().width * AIM_FULL_DRAG;
+    const float lean = full > 0.0f ? std::clamp(aimDrag / full, -1.0f, 1.0f) : 0.0f;
+    return lean * MyBall::AIM_EDGE_DEGREES * 3.14159265f / 180.0f;
 }
 
 void PlayScene::BallFollowBadle(const float& dx) {

@@ -25,6 +25,7 @@ enum ButtonTag {
     BTN_TAG_SPEED_DOWN = 20,   // settings: ball speed - 1
     BTN_TAG_QUIT = 21,         // end the application
     BTN_TAG_HELP = 22,         // help popup
+    BTN_TAG_AIM = 23,          // settings: aim on / off
     BTN_TAG_REDUCE_MOTION = 24, // settings: screen shakes off / on
 };
 

@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kSpeedLabel = "BitmapFontLabel_1_1_0";
 constexpr const char* kSpeedUp = "btn_level_up";
 constexpr const char* kSpeedDown = "btn_level_down";
+constexpr const char* kAim = "btn_aim";
 constexpr const char* kReduceMotion = "btn_reduce_motion";
 
 void showChild(engine::Node* parent, const char* name, bool visible) {
@@ -53,8 +54,8 @@ void PopupSetting::moreMethod() {
     speedLabel = dynamic_cast<engine::Label*>(panel->getChildByName(kSpeedLabel));
     if (speedLabel) speedLabel->setString(std::to_string(gm->getSpeedLevel()));
 
-    const std::pair<const char*, int> speedButtons[] = {{kSpeedUp, BTN_TAG_SPEED_UP},
-                                                        {kSpeedDown, BTN_TAG_SPEED_DOWN}};
+    const std::pair<const char*, int> speedButtons[] = {
+        {kSpeedUp, BTN_TAG_SPEED_UP}, {kSpeedDown, BTN_TAG_SPEED_DOWN}, {kAim, BTN_TAG_AIM}};
     for (const auto& [name, tag] : speedButtons) {
         auto* button = dynamic_cast<engine::Button*>(panel->getChildByName(name));
         if (!button) continue;
@@ -63,6 +64,11 @@ void PopupSetting::moreMethod() {
             [this](engine::Node* sender, engine::Button::TouchEventType type) {
                 moreTouchEventListener(sender, type);
             });
+    }
+
+    // The aim switch is bright while aim is on, as the sound and music switches are.
+    if (auto* aim = dynamic_cast<engine::Button*>(panel->getChildByName(kAim))) {
+        aim->setBright(gm->getAimOn());
     }
 
     if (gm->getSpeedLevel() == SPEED_SLOW) showChild(panel, kSpeedDown, false);
@@ -94,6 +100,11 @@ void PopupSetting::moreTouchEventListener(engine::Node* sender, engine::Button::
     const int v = gm->getSpeedLevel();
     int next = v;
 
+    if (sender->getTag() == BTN_TAG_AIM) {
+        gm->setAimOn(!gm->getAimOn());
+        if (auto* aim = dynamic_cast<engine::Button*>(sender)) aim->setBright(gm->getAimOn());
+        return;
+    }
     // The button that would leave 1..4 is hidden, so the range holds by itself.
     if (sender->getTag() == BTN_TAG_SPEED_UP) {
         if (v <= SPEED_MEDIUM) {

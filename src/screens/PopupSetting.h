@@ -1,7 +1,7 @@
 // PopupSetting: the settings popup. A close button, the sound and music switches (the
-// popup base's tags 9 and 8) and the ball-speed level 1..4 with a raise and a lower
-// button; the speed is stored at each touch; a reduce-motion switch. Every opening asks for
-// a full-screen advertisement.
+// popup base's tags 9 and 8), the aim switch (tag 23), the ball-speed level 1..4 with a
+// raise and a lower button, and a reduce-motion switch; the speed and the switches are
+// stored at each touch. Every opening asks for a full-screen advertisement.
 #pragma once
 
 #include <string>
@@ -16,7 +16,7 @@ public:
     // init.
     bool init(engine::Node* owner, const std::string& file, int kind);
     void moreMethod();
-    // The speed buttons' handler (tags 19 and 20); touch-ended only.
+    // The speed buttons' and the aim switch's handler (tags 19, 20 and 23); touch-ended only.
     void moreTouchEventListener(engine::Node* sender, engine::Button::TouchEventType type);
     // The reduce-motion switch (stored under KEY_REDUCE_MOTION, 1 = no screen shakes).
     void wireReduceMotion(engine::Node* panel);

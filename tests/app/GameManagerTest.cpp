@@ -8,6 +8,7 @@
 #include "app/Common.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
+#include "game/GameOptions.h"
 #include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Http.h"
@@ -54,6 +55,7 @@ protected:
         relaunch();
     }
     void TearDown() override {
+        GameOptions::instance() = GameOptions();
         Common::forgetGameState();
         // Scenes the navigation made go with the frame's pool, which no frame drains here.
         engine::App::instance().reset();
@@ -111,6 +113,31 @@ TEST_F(GameManagerTest, StoredSpeedBelowOneIsRepairedToTwo) {
         EXPECT_EQ(gm()->getSpeedLevel(), c.expected) << "stored " << c.stored;
         EXPECT_EQ(store->getInteger(KEY_SPEED_LEVEL), c.expected) << "stored " << c.stored;
     }
+}
+
+// Aim is on only for a stored 1 (absent reads as 0, and nothing is written for it), or for
+// one run with --aim, which leaves the store alone; the switch stores 1 and 0.
+TEST_F(GameManagerTest, AimIsOnForAStoredOneOrForTheRunThatAskedForIt) {
+    EXPECT_FALSE(gm()->getAimOn());
+    EXPECT_EQ(store->writes[KEY_AIM], 0);
+    const struct { int stored; bool option, on; } cases[] = {
+        {0, false, false}, {1, false, true}, {2, false, false}, {-1, false, false}, {0, true, true}, {1, true, true}};
+    for (const auto& c : cases) {
+        store->setInteger(KEY_AIM, c.stored);
+        GameOptions::instance().aim = c.option;
+        relaunch();
+        EXPECT_EQ(gm()->getAimOn(), c.on) << "stored " << c.stored << ", --aim " << c.option;
+        EXPECT_EQ(store->getInteger(KEY_AIM), c.stored) << "stored " << c.stored << ", --aim " << c.option;
+    }
+    GameOptions::instance().aim = false;
+    gm()->setAimOn(true);
+    EXPECT_EQ(store->getInteger(KEY_AIM), 1);
+    relaunch();
+    EXPECT_TRUE(gm()->getAimOn());
+    gm()->setAimOn(false);
+    EXPECT_EQ(store->getInteger(KEY_AIM), 0);
+    relaunch();
+    EXPECT_FALSE(gm()->getAimOn());
 }
 
 TEST_F(GameManagerTest, NegativeGoldIsIgnored) {

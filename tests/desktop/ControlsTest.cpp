@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,6 +203,40 @@ TEST_F(Controls, FingerControlLaunchesUpOrTowardTheDrag) {
         else EXPECT_FLOAT_EQ(v.x, 0.0f);
         harness_.reset();
     }
+}
+
+// With aim on, the longer an arrow is held under Space the more the launch leans that way,
+// up to 60 degrees from the vertical.
+TEST_F(Controls, WithAimTheHeldArrowLeansTheLaunch) {
+    const Hold LEFT_ARROW{"left", key(SDL_KEYDOWN, SDLK_LEFT), key(SDL_KEYUP, SDLK_LEFT)};
+    struct Case {
+        const Hold* arrow;
+        int frames;
+    };
+    const Case cases[] = {{&RIGHT_ARROW, 1}, {&RIGHT_ARROW, 8}, {&RIGHT_ARROW, 40}, {&LEFT_ARROW, 8}};
+    float degrees[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(std::string(cases[i].arrow->name) + " for " + std::to_string(cases[i].frames));
+        PlayScene* p = play();
+        if (IsSkipped()) return;
+        ASSERT_NE(p, nullptr);
+        gm()->setAimOn(true);
+        engine::RefPtr<MyBall> ball = p->getHeldBalls()[0];
+        send(SPACE.down, 3);
+        send(cases[i].arrow->down, cases[i].frames);
+        send(cases[i].arrow->up);
+        send(SPACE.up, 2);
+        ASSERT_TRUE(p->getHeldBalls().empty());
+        const engine::Vec2 v = ball->getVelocity();
+        EXPECT_GT(v.y, 0.0f);
+        degrees[i] = std::atan2(v.x, v.y) * 180.0f / 3.14159265f;
+        harness_.reset();
+    }
+    EXPECT_GT(degrees[0], 0.0f);
+    EXPECT_GT(degrees[1], degrees[0]);
+    EXPECT_GT(degrees[2], degrees[1]);
+    EXPECT_NEAR(degrees[2], 60.0f, 0.01f);
+    EXPECT_NEAR(degrees[3], -degrees[1], 0.5f);
 }
 
 // An arrow held across the press goes on dragging after the lift and launches nothing more.

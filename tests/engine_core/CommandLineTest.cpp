@@ -143,7 +143,7 @@ TEST_F(CommandLineTest, HelpListsEveryOption) {
     EXPECT_EQ(r.exitCode, 0);
     for (const char* option : {"--headless", "--seed", "--data", "--save", "--config", "--frame-size",
                                "--max-frames", "--script", "--log", "--autoplay", "--report", "--level",
-                               "--endless", "--record", "--version"})
+                               "--endless", "--record", "--aim", "--version"})
         EXPECT_NE(r.output.find(option), std::string::npos) << option;
 }
 

@@ -59,7 +59,7 @@ const std::vector<LayoutCase>& cases() {
         {"popup_help.csb",
          std::regex("parent/(btn_backtomain|btn_replay|btn_nextlevel|btn_resume|btn_sound|btn_music)")},
         {"popup_setting.csb",
-         std::regex("parent/(btn_backtomain|btn_sound|btn_music|btn_level_up|btn_level_down|btn_reduce_motion)")},
+         std::regex("parent/(btn_backtomain|btn_sound|btn_music|btn_aim|btn_level_up|btn_level_down|btn_reduce_motion)")},
         {"popup_getcoin.csb", std::regex("parent/(btn_free_coin|btn_resume)")},
         {"popup_confirm.csb", std::regex("parent/(btn_resume|btn_yes)")},
     };

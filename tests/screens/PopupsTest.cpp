@@ -96,6 +96,26 @@ TEST_F(PopupsTest, ReduceMotionSwitchIsStoredAtEachTouch) {
     EXPECT_TRUE(gm()->getAudioStatus());
 }
 
+// The aim switch: dark while aim is off (nothing stored yet), each tap stores 1 or 0 at once
+// with the click, and the popup opens showing the stored state.
+TEST_F(PopupsTest, AimSwitchStoresEachTouchAndOpensAsStored) {
+    tap("btn_setting");
+    h().step(70);
+    EXPECT_FALSE(h().buttonBright("parent/btn_aim"));
+    for (int stored : {1, 0, 1}) {
+        SCOPED_TRACE(stored);
+        tap("parent/btn_aim");
+        EXPECT_EQ(engine::App::instance().store().getInteger(KEY_AIM), stored);
+        EXPECT_EQ(gm()->getAimOn(), stored == 1);
+        EXPECT_EQ(h().buttonBright("parent/btn_aim"), stored == 1);
+    }
+    tap("parent/btn_backtomain");
+    h().step(kCloseFrames);
+    tap("btn_setting");
+    h().step(70);
+    EXPECT_TRUE(h().buttonBright("parent/btn_aim"));
+}
+
 class CoinPopupTest : public ScreensTest {
     void SetUp() override {}
 protected:
