@@ -6,6 +6,7 @@
 #include "app/AppDelegate.h"
 #include "app/GameOptions.h"
 #include "engine/App.h"
+#include "engine/DataLimits.h"
 #include "engine/Script.h"
 #include "engine/Store.h"
 
@@ -108,6 +109,12 @@ int main(int argc, char** argv) {
             options.saveDir = v;
         } else if (arg == "--config") {
             if (!value(v) || !*v) return usageError("--config needs a file");
+            // A missing file gives the built-in values (the log says so); a folder, a device
+            // or a pipe, or a file too large, is refused here.
+            std::string why;
+            if (!engine::datalimits::isBoundedRegularFile(v, engine::datalimits::MAX_FILE_BYTES, why) &&
+                why != "cannot be read")
+                return usageError(std::string("--config ") + v + " " + why);
             game.configFile = v;
         } else if (arg == "--frame-size") {
             if (!value(v) || !parseFrameSize(v, options.frameSize))

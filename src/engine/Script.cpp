@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/App.h"
+#include "engine/DataLimits.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Physics.h"
@@ -225,14 +226,12 @@ const char* keyName(KeyCode key) {
 }  // namespace
 
 bool ScriptRunner::load(const std::string& file) {
-    std::ifstream in(file);
-    if (!in) {
-        error_ = file + ": cannot read the script";
+    std::string text, why;
+    if (!datalimits::readBoundedFile(file, MAX_SCRIPT_BYTES, text, why)) {
+        error_ = file + ": cannot read the script" + (why == "cannot be read" ? "" : ": it " + why);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), file);
+    return parse(text, file);
 }
 
 bool ScriptRunner::parse(const std::string& text, const std::string& sourceName) {
