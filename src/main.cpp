@@ -1,11 +1,17 @@
 // The tessellon program: the command line, then the engine's frame loop with the game.
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "game/GameOptions.h"
 #include "engine/App.h"
+#include "engine/DataLimits.h"
 #include "engine/Script.h"
 #include "engine/Store.h"
 
@@ -69,77 +75,183 @@ bool parseFrameSize(const std::string& s, engine::Size& out) {
     return true;
 }
 
+// What the command line asks for, filled in option by option.
+struct CommandLine {
+    engine::AppOptions& options;
+    GameOptions& game;
+    std::string scriptFile;
+};
+
+// One option: its long name, whether it takes a value, what it does with it (false: the
+// value is refused, and `refused` is the usage message), and the message when its value is
+// missing. `--help` and `--version` end the parse and are handled in main.
+struct OptionRow {
+    const char* name;
+    bool hasValue;
+    bool (*apply)(const char* value, CommandLine& cl, std::string& refused);
+    const char* missing;
+};
+
+bool needsText(const char* v) { return v && *v; }
+
+const OptionRow OPTIONS[] = {
+    {"help", false, nullptr, nullptr},
+    {"version", false, nullptr, nullptr},
+    {"headless", false,
+     [](const char*, CommandLine& cl, std::string&) {
+         cl.options.render = engine::RenderMode::Offscreen;
+         cl.options.audio = false;
+         return true;
+     },
+     nullptr},
+    {"autoplay", false, [](const char*, CommandLine& cl, std::string&) { return cl.game.autoplay = true; }, nullptr},
+    {"aim", false, [](const char*, CommandLine& cl, std::string&) { return cl.game.aim = true; }, nullptr},
+    {"endless", false, [](const char*, CommandLine& cl, std::string&) { return cl.game.startEndless = true; },
+     nullptr},
+    {"seed", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         if (!parseSeed(v, cl.options.seed)) return false;
+         cl.options.seedGiven = true;
+         return true;
+     },
+     "--seed needs a whole number"},
+    {"data", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         cl.options.dataDir = v;
+         return needsText(v);
+     },
+     "--data needs a folder"},
+    {"save", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         cl.options.saveDir = v;
+         return needsText(v);
+     },
+     "--save needs a folder"},
+    {"config", true,
+     [](const char* v, CommandLine& cl, std::string& refused) {
+         if (!needsText(v)) return false;
+         // A missing file gives the built-in values (the log says so); a folder, a device
+         // or a pipe, or a file too large, is refused here.
+         std::string why;
+         if (!engine::datalimits::isBoundedRegularFile(v, engine::datalimits::MAX_FILE_BYTES, why) &&
+             why != "cannot be read") {
+             refused = std::string("--config ") + v + " " + why;
+             return false;
+         }
+         cl.game.configFile = v;
+         return true;
+     },
+     "--config needs a file"},
+    {"frame-size", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         if (!parseFrameSize(v, cl.options.frameSize)) return false;
+         cl.options.frameSizeGiven = true;
+         return true;
+     },
+     "--frame-size needs WxH, for example 1080x1920"},
+    {"max-frames", true,
+     [](const char* v, CommandLine& cl, std::string&) { return parseLong(v, 0, cl.options.maxFrames); },
+     "--max-frames needs a count"},
+    {"script", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         cl.scriptFile = v;
+         return needsText(v);
+     },
+     "--script needs a file"},
+    {"log", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         cl.options.logFile = v;
+         return needsText(v);
+     },
+     "--log needs a file"},
+    {"report", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         cl.game.reportFile = v;
+         return needsText(v);
+     },
+     "--report needs a file"},
+    {"record", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         cl.game.recordFile = v;
+         return needsText(v);
+     },
+     "--record needs a file"},
+    {"level", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         long n = 0;
+         if (!parseLong(v, 1, n) || n > 100000) return false;
+         cl.game.startLevel = static_cast<int>(n);
+         return true;
+     },
+     "--level needs a level number"},
+};
+constexpr int OPTION_COUNT = static_cast<int>(std::size(OPTIONS));
+constexpr int HELP = 0, VERSION = 1;
+constexpr int SHORT_HELP = 'h';
+
+enum class Parse { Run, Help, Version, Error };
+
+// Reads argv through getopt_long. Every word must be a whole option name: the library's
+// abbreviations, "--name=value", clusters of short options and a lone "--" are refused as
+// unknown options, and so is any word that is not an option.
+Parse parseCommandLine(int argc, char** argv, CommandLine& cl, int& status) {
+    std::vector<option> longOptions;
+    for (int i = 0; i < OPTION_COUNT; ++i)
+        longOptions.push_back({OPTIONS[i].name, OPTIONS[i].hasValue ? required_argument : no_argument, nullptr, i});
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+    auto unknown = [&](const char* word) {
+        status = usageError(std::string("unknown option ") + word);
+        return Parse::Error;
+    };
+    opterr = 0;  // the messages are ours
+    optind = 1;
+    for (;;) {
+        const int at = optind;
+        // "+": stop at the first word that is no option; ":": a missing value says so.
+        const int id = getopt_long(argc, argv, "+:h", longOptions.data(), nullptr);
+        if (id == -1) {
+            if (optind > at) return unknown(argv[at]);  // the "--" that ends options
+            if (optind < argc) return unknown(argv[optind]);
+            return Parse::Run;
+        }
+        const char* word = argv[at];
+        if (id == SHORT_HELP) {
+            if (std::strcmp(word, "-h") != 0) return unknown(word);
+            return Parse::Help;
+        }
+        if (id == '?') return unknown(word);
+        if (id == ':') {
+            // A value is missing at the end of the line.
+            if (optopt < 0 || optopt >= OPTION_COUNT) return unknown(word);
+            status = usageError(OPTIONS[optopt].missing);
+            return Parse::Error;
+        }
+        const OptionRow& row = OPTIONS[id];
+        if (std::strcmp(word, (std::string("--") + row.name).c_str()) != 0) return unknown(word);
+        if (id == HELP) return Parse::Help;
+        if (id == VERSION) return Parse::Version;
+        std::string refused;
+        if (!row.apply(optarg, cl, refused)) {
+            status = usageError(refused.empty() ? row.missing : refused);
+            return Parse::Error;
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     engine::AppOptions options;
     GameOptions& game = GameOptions::instance();
-    std::string scriptFile;
-
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        // Options with a value take the next word.
-        auto value = [&](const char*& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        const char* v = nullptr;
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(USAGE, stdout);
-            return 0;
-        } else if (arg == "--version") {
-            std::printf("tessellon %s\n", TESSELLON_VERSION);
-            return 0;
-        } else if (arg == "--headless") {
-            options.render = engine::RenderMode::Offscreen;
-            options.audio = false;
-        } else if (arg == "--autoplay") {
-            game.autoplay = true;
-        } else if (arg == "--aim") {
-            game.aim = true;
-        } else if (arg == "--endless") {
-            game.startEndless = true;
-        } else if (arg == "--seed") {
-            if (!value(v) || !parseSeed(v, options.seed)) return usageError("--seed needs a whole number");
-            options.seedGiven = true;
-        } else if (arg == "--data") {
-            if (!value(v) || !*v) return usageError("--data needs a folder");
-            options.dataDir = v;
-        } else if (arg == "--save") {
-            if (!value(v) || !*v) return usageError("--save needs a folder");
-            options.saveDir = v;
-        } else if (arg == "--config") {
-            if (!value(v) || !*v) return usageError("--config needs a file");
-            game.configFile = v;
-        } else if (arg == "--frame-size") {
-            if (!value(v) || !parseFrameSize(v, options.frameSize))
-                return usageError("--frame-size needs WxH, for example 1080x1920");
-            options.frameSizeGiven = true;
-        } else if (arg == "--max-frames") {
-            long n = 0;
-            if (!value(v) || !parseLong(v, 0, n)) return usageError("--max-frames needs a count");
-            options.maxFrames = n;
-        } else if (arg == "--script") {
-            if (!value(v) || !*v) return usageError("--script needs a file");
-            scriptFile = v;
-        } else if (arg == "--log") {
-            if (!value(v) || !*v) return usageError("--log needs a file");
-            options.logFile = v;
-        } else if (arg == "--report") {
-            if (!value(v) || !*v) return usageError("--report needs a file");
-            game.reportFile = v;
-        } else if (arg == "--record") {
-            if (!value(v) || !*v) return usageError("--record needs a file");
-            game.recordFile = v;
-        } else if (arg == "--level") {
-            long n = 0;
-            if (!value(v) || !parseLong(v, 1, n) || n > 100000) return usageError("--level needs a level number");
-            game.startLevel = static_cast<int>(n);
-        } else {
-            return usageError("unknown option " + arg);
-        }
+    CommandLine cl{options, game, {}};
+    int status = 0;
+    switch (parseCommandLine(argc, argv, cl, status)) {
+        case Parse::Run: break;
+        case Parse::Help: std::fputs(USAGE, stdout); return 0;
+        case Parse::Version: std::printf("tessellon %s\n", TESSELLON_VERSION); return 0;
+        case Parse::Error: return status;
     }
+    const std::string& scriptFile = cl.scriptFile;
 
     // A script is read whole before anything starts: a bad line stops here.
     engine::ScriptRunner script;

@@ -3,9 +3,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "engine/DataLimits.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -56,14 +55,13 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
     return "";
 }
 
-std::optional<std::string> FileUtils::readText(const std::string& name) const {
+std::optional<std::string> FileUtils::readText(const std::string& name, std::string* why) const {
     const std::string path = fullPathForFilename(name);
-    if (path.empty()) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    std::string problem = "not found";
+    std::string text;
+    if (!path.empty() && datalimits::readBoundedFile(path, datalimits::MAX_FILE_BYTES, text, problem)) return text;
+    if (why) *why = problem;
+    return std::nullopt;
 }
 
 std::string FileUtils::locateDataRoot() {

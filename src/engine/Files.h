@@ -22,8 +22,10 @@ public:
     // Full path of a data file, or "" when it is in no search folder nor the root.
     std::string fullPathForFilename(const std::string& name) const;
     bool isFileExist(const std::string& name) const { return !fullPathForFilename(name).empty(); }
-    // Whole contents, or nullopt when missing (no log line: callers say what they needed).
-    std::optional<std::string> readText(const std::string& name) const;
+    // Whole contents, or nullopt when missing, not a regular file or larger than a data
+    // file may be (engine/DataLimits.h); `why` then says which (no log line: callers say
+    // what they needed).
+    std::optional<std::string> readText(const std::string& name, std::string* why = nullptr) const;
 
     // Finds the data root when none was given: "<exe dir>/data", then
     // "<exe dir>/../share/tessellon". "" when neither exists.

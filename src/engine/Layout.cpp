@@ -4,6 +4,9 @@
 // or version, a node that is not an object, a missing or unknown "type", "children" that
 // is not a list. What is skipped (one log line per field, the rest of the file builds): a
 // field of the wrong type or out of range, an unknown field, a refused or missing picture.
+// Every number is checked to be finite and within its field's range before it reaches a
+// node (and through the node the physics and the renderer); the file's size and nesting
+// are capped (engine/DataLimits.h).
 #include "engine/Layout.h"
 
 #include <nlohmann/json.hpp>
@@ -11,6 +14,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/DataLimits.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Widgets.h"
@@ -37,6 +41,29 @@ const std::set<std::string> kLabelFields = {"text",         "font",        "font
                                             "maxLineWidth", "outlineColor", "outlineWidth"};
 const std::set<std::string> kPanelFields = {"swallowTouches", "backgroundColor", "background",
                                             "frame", "file"};
+
+// The range each number field may take; a value outside it (or not finite) is skipped.
+struct Range {
+    double lo, hi;
+};
+constexpr double COORD = datalimits::MAX_COORDINATE;
+Range rangeOf(const std::string& key) {
+    if (key == "anchor" || key == "percentPosition" || key == "percentSize") return {-100, 100};
+    if (key == "scale") return {-1000, 1000};
+    if (key == "size" || key == "maxLineWidth") return {0, COORD};
+    if (key == "fontSize" || key == "titleFontSize") return {0, 1000};
+    return {-COORD, COORD};  // position, rotation (degrees)
+}
+std::string rangeText(const Range& r) {
+    auto num = [](double v) {
+        std::string s = std::to_string(v);
+        s.erase(s.find_last_not_of('0') + 1);
+        if (!s.empty() && s.back() == '.') s.pop_back();
+        return s;
+    };
+    return num(r.lo) + " to " + num(r.hi);
+}
+bool inRange(const json& v, const Range& r) { return datalimits::finiteWithin(v.get<double>(), r.lo, r.hi); }
 
 class Builder {
 public:
@@ -84,16 +111,23 @@ bool Builder::readVec2(const json& j, const char* key, const std::string& path, 
         return v.is_object() && v.size() == 2 && v.contains(a) && v.contains(b) &&
                v[a].is_number() && v[b].is_number();
     };
+    const json *a = nullptr, *b = nullptr;
     if (v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number()) {
-        out = {v[0].get<float>(), v[1].get<float>()};
+        a = &v[0], b = &v[1];
     } else if (pairOf("x", "y")) {
-        out = {v["x"].get<float>(), v["y"].get<float>()};
+        a = &v["x"], b = &v["y"];
     } else if (pairOf("width", "height")) {
-        out = {v["width"].get<float>(), v["height"].get<float>()};
+        a = &v["width"], b = &v["height"];
     } else {
         skip(path, key, "should be [a, b], {\"x\": a, \"y\": b} or {\"width\": a, \"height\": b}");
         return false;
     }
+    const Range r = rangeOf(key);
+    if (!inRange(*a, r) || !inRange(*b, r)) {
+        skip(path, key, "should be two numbers from " + rangeText(r));
+        return false;
+    }
+    out = {a->get<float>(), b->get<float>()};
     return true;
 }
 
@@ -101,6 +135,11 @@ bool Builder::readNumber(const json& j, const char* key, const std::string& path
     if (!j.contains(key)) return false;
     if (!j[key].is_number()) {
         skip(path, key, "should be a number");
+        return false;
+    }
+    const Range r = rangeOf(key);
+    if (!inRange(j[key], r)) {
+        skip(path, key, "should be a number from " + rangeText(r));
         return false;
     }
     out = j[key].get<float>();
@@ -111,7 +150,8 @@ bool Builder::readInt(const json& j, const char* key, const std::string& path, i
                       int& out) {
     if (!j.contains(key)) return false;
     const json& v = j[key];
-    if (!v.is_number_integer() || v.get<long long>() < lo || v.get<long long>() > hi) {
+    // Compared as a double: a value past the range of long long must not wrap into it.
+    if (!v.is_number_integer() || v.get<double>() < lo || v.get<double>() > hi) {
         skip(path, key, "should be a whole number from " + std::to_string(lo) + " to " +
                             std::to_string(hi));
         return false;
@@ -224,8 +264,12 @@ void Builder::applyCommon(Node* n, const json& j, const std::string& path,
     if (j.contains("scale")) {
         float f = 1.0f;
         if (j["scale"].is_number()) {
-            f = j["scale"].get<float>();
-            n->setScale(f, f);
+            if (inRange(j["scale"], rangeOf("scale"))) {
+                f = j["scale"].get<float>();
+                n->setScale(f, f);
+            } else {
+                skip(path, "scale", "should be a number from " + rangeText(rangeOf("scale")));
+            }
         } else if (readVec2(j, "scale", path, v)) {
             n->setScale(v.x, v.y);
         }
@@ -324,6 +368,8 @@ void Builder::applyPanel(Panel* p, const json& j, const std::string& path) {
 }
 
 Node* Builder::build(const json& j, const std::string& path) {
+    // The parser has refused files nested deeper than this already; the builder's own
+    // recursion is bounded by it.
     if (!j.is_object()) {
         fatal(path, "a node should be an object");
         return nullptr;
@@ -410,21 +456,31 @@ Node* LayoutLoader::createNode(const std::string& file) {
         log("layout %s: not found", file.c_str());
         return nullptr;
     }
-    const auto text = files.readText(file);
+    std::string why;
+    const auto text = files.readText(file, &why);
     if (!text) {
-        log("layout %s: cannot be read", file.c_str());
+        log("layout %s: %s", file.c_str(), why == "not found" ? "cannot be read" : why.c_str());
         return nullptr;
     }
     return createNodeFromString(*text, file);
 }
 
 Node* LayoutLoader::createNodeFromString(const std::string& text, const std::string& sourceName) {
-    json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::exception& e) {
-        log("layout %s: malformed JSON: %s", sourceName.c_str(), e.what());
+    if (text.size() > datalimits::MAX_FILE_BYTES) {
+        log("layout %s: is %zu bytes, more than the %zu this game reads", sourceName.c_str(), text.size(),
+            datalimits::MAX_FILE_BYTES);
         return nullptr;
+    }
+    json doc;
+    std::string detail;
+    switch (datalimits::parseJson(text, doc, detail)) {
+        case datalimits::ParseResult::Ok: break;
+        case datalimits::ParseResult::Malformed:
+            log("layout %s: malformed JSON: %s", sourceName.c_str(), detail.c_str());
+            return nullptr;
+        case datalimits::ParseResult::TooDeep:
+            log("layout %s: %s", sourceName.c_str(), detail.c_str());
+            return nullptr;
     }
     if (!doc.is_object() || !doc.contains("format") || doc["format"] != kFormat) {
         log("layout %s: not a layout file (\"format\" should be \"%s\")", sourceName.c_str(),

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "engine/DataLimits.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -57,6 +58,7 @@ public:
         auto it = j_.find(key);
         if (it == j_.end()) return true;
         if (!it->is_number()) return fail(key, "is not a number");
+        if (!sane(*it)) return fail(key, "is not a number from -1000000 to 1000000");
         out = it->get<float>();
         return true;
     }
@@ -64,6 +66,7 @@ public:
         auto it = j_.find(key);
         if (it == j_.end()) return true;
         if (!it->is_number_integer()) return fail(key, "is not an integer");
+        if (!sane(*it)) return fail(key, "is not a number from -1000000 to 1000000");
         out = it->get<int>();
         return true;
     }
@@ -79,6 +82,7 @@ public:
         if (it == j_.end()) return true;
         if (!it->is_array() || it->size() != 2 || !(*it)[0].is_number() || !(*it)[1].is_number())
             return fail(key, "is not a list of two numbers");
+        if (!sane((*it)[0]) || !sane((*it)[1])) return fail(key, "is not a list of two numbers from -1000000 to 1000000");
         out = Vec2((*it)[0].get<float>(), (*it)[1].get<float>());
         return true;
     }
@@ -90,6 +94,7 @@ public:
         float v[4];
         for (size_t i = 0; i < 4; ++i) {
             if (!(*it)[i].is_number()) return fail(key, "is not a list of four numbers");
+            if (!sane((*it)[i])) return fail(key, "is not a list of four numbers from -1000000 to 1000000");
             v[i] = (*it)[i].get<float>();
         }
         out = {v[0], v[1], v[2], v[3]};
@@ -101,6 +106,11 @@ public:
     }
 
 private:
+    // Every number of a definition (sizes, speeds, rates, times, colours): finite and far
+    // inside what a float holds, so that no sum or product of them overflows.
+    static bool sane(const json& v) { return datalimits::finiteWithin(v.get<double>(), -MAX_VALUE, MAX_VALUE); }
+    static constexpr double MAX_VALUE = 1000000;
+
     const json& j_;
     std::string error_;
 };
@@ -186,14 +196,18 @@ struct ParticleSystem::State {
 ParticleSystem::ParticleSystem() : state_(std::make_shared<State>()) {}
 
 ParticleSystem* ParticleSystem::create(const std::string& file) {
-    const std::optional<std::string> text = FileUtils::instance().readText(file);
+    std::string why;
+    const std::optional<std::string> text = FileUtils::instance().readText(file, &why);
     if (!text) {
-        log("particles: \"%s\": file not found", file.c_str());
+        log("particles: \"%s\": %s", file.c_str(), why == "not found" ? "file not found" : why.c_str());
         return nullptr;
     }
-    const json j = json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (j.is_discarded()) {
-        log("particles: \"%s\": not valid JSON", file.c_str());
+    json j;
+    std::string detail;
+    const datalimits::ParseResult parsed = datalimits::parseJson(*text, j, detail);
+    if (parsed != datalimits::ParseResult::Ok) {
+        log("particles: \"%s\": %s", file.c_str(),
+            parsed == datalimits::ParseResult::TooDeep ? detail.c_str() : "not valid JSON");
         return nullptr;
     }
     auto* ps = new ParticleSystem();

@@ -36,6 +36,8 @@ class ScriptRunner {
 public:
     static constexpr int EXIT_PARSE_ERROR = 2;
     static constexpr int EXIT_EXPECT_FAILED = 3;
+    // A script is read whole; a recorded hour of play is about 4 MB.
+    static constexpr size_t MAX_SCRIPT_BYTES = 64u << 20;
 
     // Reads and parses a script file; false with error() set ("FILE:LINE: what").
     [[nodiscard]] bool load(const std::string& file);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
+#include "engine/DataLimits.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
@@ -17,9 +18,19 @@ namespace engine {
 namespace {
 
 // Decodes a picture into a 32-bit surface in the one format every back-end expects.
+// The size is read from the header first: a picture larger than the game can hold is
+// refused before its pixels are decoded.
 SurfacePtr decodePicture(const std::string& path, std::string& error) {
     static const bool inited = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
     (void)inited;
+    int w = 0, h = 0;
+    if (!datalimits::pngSize(path, w, h, error)) return nullptr;
+    constexpr int MAX = datalimits::MAX_PICTURE_SIDE;
+    if (w <= 0 || h <= 0 || w > MAX || h > MAX) {
+        error = std::to_string(w) + "x" + std::to_string(h) + " is beyond the " + std::to_string(MAX) + "x" +
+                std::to_string(MAX) + " this game can hold";
+        return nullptr;
+    }
     const SurfacePtr raw(IMG_Load(path.c_str()));
     if (!raw) {
         error = IMG_GetError();
@@ -127,14 +138,16 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& atlasFile) {
     FileUtils& files = FileUtils::instance();
     const std::string atlasPath = files.fullPathForFilename(atlasFile);
     if (atlasPath.empty()) return fail("not found");
-    const auto text = files.readText(atlasFile);
-    if (!text) return fail("cannot be read");
+    std::string why;
+    const auto text = files.readText(atlasFile, &why);
+    if (!text) return fail(why == "not found" ? "cannot be read" : why);
 
     json doc;
-    try {
-        doc = json::parse(*text);
-    } catch (const json::exception& e) {
-        return fail(std::string("malformed JSON: ") + e.what());
+    std::string detail;
+    switch (datalimits::parseJson(*text, doc, detail)) {
+        case datalimits::ParseResult::Ok: break;
+        case datalimits::ParseResult::Malformed: return fail("malformed JSON: " + detail);
+        case datalimits::ParseResult::TooDeep: return fail(detail);
     }
     if (!doc.is_object()) return fail("not a JSON object");
     if (!doc.contains("texture") || !doc["texture"].is_string())
@@ -164,6 +177,9 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& atlasFile) {
         for (int i = 0; i < 4; ++i) {
             if (!f.contains(keys[i]) || !f[keys[i]].is_number())
                 return fail("frame \"" + name + "\": \"" + keys[i] + "\" is missing or not a number");
+            if (!datalimits::finiteWithin(f[keys[i]].get<double>(), -datalimits::MAX_COORDINATE,
+                                          datalimits::MAX_COORDINATE))
+                return fail("frame \"" + name + "\": \"" + keys[i] + "\" is out of range");
             v[i] = f[keys[i]].get<float>();
         }
         if (v[0] < 0 || v[1] < 0 || v[2] <= 0 || v[3] <= 0 || v[0] + v[2] > float(texture->width()) ||

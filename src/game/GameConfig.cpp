@@ -1,12 +1,11 @@
 #include "game/GameConfig.h"
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "game/GameOptions.h"
+#include "engine/DataLimits.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 
@@ -67,10 +66,16 @@ GameConfig GameConfig::builtIn() {
 
 GameConfig GameConfig::parse(const std::string& text, const std::string& source) {
     GameConfig c = builtIn();
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        engine::log("config: %s is not valid JSON: using the built-in values", source.c_str());
-        return c;
+    nlohmann::json doc;
+    std::string detail;
+    switch (engine::datalimits::parseJson(text, doc, detail)) {
+        case engine::datalimits::ParseResult::Ok: break;
+        case engine::datalimits::ParseResult::Malformed:
+            engine::log("config: %s is not valid JSON: using the built-in values", source.c_str());
+            return c;
+        case engine::datalimits::ParseResult::TooDeep:
+            engine::log("config: %s is %s: using the built-in values", source.c_str(), detail.c_str());
+            return c;
     }
     if (!doc.is_object()) {
         engine::log("config: %s is not a JSON object: using the built-in values", source.c_str());
@@ -92,14 +97,13 @@ GameConfig GameConfig::parse(const std::string& text, const std::string& source)
 }
 
 GameConfig GameConfig::loadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        engine::log("config: cannot read %s: using the built-in values", path.c_str());
+    std::string text, why;
+    if (!engine::datalimits::readBoundedFile(path, engine::datalimits::MAX_FILE_BYTES, text, why)) {
+        if (why == "cannot be read") engine::log("config: cannot read %s: using the built-in values", path.c_str());
+        else engine::log("config: %s %s: using the built-in values", path.c_str(), why.c_str());
         return builtIn();
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), path);
+    return parse(text, path);
 }
 
 const GameConfig& GameConfig::get() {

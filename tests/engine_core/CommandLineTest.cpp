@@ -33,6 +33,13 @@ protected:
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
+    // A sparse file of `bytes` (no time spent writing it).
+    std::string sized(const std::string& name, uintmax_t bytes) const {
+        std::ofstream(path(name)) << "wait 1\n";
+        fs::resize_file(path(name), bytes);
+        return path(name);
+    }
+
     std::string script(const std::string& text) const {
         static int count = 0;
         const std::string p = path("script" + std::to_string(++count) + ".txt");
@@ -130,6 +137,13 @@ TEST_F(CommandLineTest, BadScriptLinesAndBadOptionsExitTwo) {
         {"--frame-size 300", "--frame-size"},
         {"--max-frames -3", "--max-frames"},
         {"--seed", "--seed"},
+        // Only regular files of a bounded size are read as a script or a configuration.
+        {"--script /dev/zero", "not a regular file"},
+        {"--script '" + dir_.string() + "'", "not a regular file"},
+        {"--script '" + sized("long.txt", 65u << 20) + "'", "bytes, more than the"},
+        {"--config /dev/zero", "not a regular file"},
+        {"--config '" + dir_.string() + "'", "not a regular file"},
+        {"--config '" + sized("big.json", 5u << 20) + "'", "bytes, more than the"},
     };
     for (const Case& c : cases) {
         const RunResult r = run(c.args);

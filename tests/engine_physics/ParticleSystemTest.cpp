@@ -92,6 +92,12 @@ TEST_F(ParticleFiles, BadFileGivesOneLogLineNamingItAndNoSystem) {
         {"{\"blend\": \"glow\"}", "\"blend\""},
         {"{\"positionType\": \"grouped\"}", "\"positionType\""},
         {"{\"life\": 0}", "\"life\""},
+        // Numbers no float holds, or far past any effect: refused before they are used.
+        {"{\"life\": 1e39}", "\"life\""},
+        {"{\"emissionRate\": 1e300}", "\"emissionRate\""},
+        {"{\"gravity\": [0, -1e39]}", "\"gravity\""},
+        {"{\"speed\": 1e12}", "\"speed\""},
+        {"{\"startColor\": [1, 1, 1e39, 1]}", "\"startColor\""},
     };
     for (const Case& c : cases) {
         if (c.contents) write("bad.plist", c.contents);
@@ -103,6 +109,15 @@ TEST_F(ParticleFiles, BadFileGivesOneLogLineNamingItAndNoSystem) {
         EXPECT_NE(lines[0].find("bad.plist"), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find(c.problem), std::string::npos) << lines[0];
     }
+}
+
+TEST_F(ParticleFiles, DeepNestingIsRefusedWhileParsing) {
+    write("deep.plist", "{\"life\": 1, \"note\": " + std::string(200, '[') + std::string(200, ']') + "}");
+    EXPECT_EQ(ParticleSystem::create("deep.plist"), nullptr);
+    const auto& lines = logsink::captured();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("deep.plist"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("nested deeper than"), std::string::npos) << lines[0];
 }
 
 TEST_F(ParticleFiles, MissingTextureIsLoggedAndPlainQuadsAreDrawn) {

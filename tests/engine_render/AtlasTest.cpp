@@ -80,6 +80,23 @@ TEST_F(AtlasTest, BadAtlasAddsNothingAndSaysWhy) {
     }
 }
 
+// The size is taken from the picture's header: one wider than the game can hold is refused
+// without its pixels being decoded, and so is a header that claims an absurd size.
+TEST_F(AtlasTest, APictureLargerThanTheGameCanHoldIsRefusedBeforeDecoding) {
+    writePng("ipad/images/wide.png", 9000, 1, {255, 0, 0, 255});
+    std::string header = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\x0dIHDR", 8) +
+                         std::string("\x7f\xff\xff\xff\x7f\xff\xff\xff\x08\x06\0\0\0", 13);
+    writeFile("ipad/images/claims.png", header + std::string(64, '\0'));
+    for (const char* name : {"wide.png", "claims.png"}) {
+        SCOPED_TRACE(name);
+        logsink::clearCaptured();
+        EXPECT_EQ(Sprite::create(name), nullptr);
+        const auto lines = logLinesWith(name);
+        ASSERT_EQ(lines.size(), 1u) << allLog();
+        EXPECT_NE(lines[0].find("beyond the 8192x8192"), std::string::npos) << lines[0];
+    }
+}
+
 TEST_F(AtlasTest, MissingOrBrokenPictureIsNullAndSaidOnce) {
     writeFile("ipad/images/broken.png", "not a png");
     for (const char* name : {"absent.png", "broken.png", "../sheet.png"}) {

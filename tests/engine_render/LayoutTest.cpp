@@ -158,6 +158,70 @@ TEST_F(LayoutTest, BadFilesGiveOneLogLineNamingTheFile) {
     }
 }
 
+// No number from a file reaches a node (and through it the physics or the renderer) unless
+// it is finite and within its field's range. 1e39 is beyond a float.
+TEST_F(LayoutTest, NumbersOutOfRangeAreSkippedWithOneLine) {
+    const struct {
+        const char* field;
+        const char* value;
+    } cases[] = {
+        {"position", "[1e39, 0]"},
+        {"position", "[0, -1e39]"},
+        {"position", "{\"x\": 1e7, \"y\": 0}"},
+        {"size", "[-5, 10]"},
+        {"size", "{\"width\": 1e30, \"height\": 1}"},
+        {"anchor", "[1e10, 0.5]"},
+        {"percentSize", "[1e6, 1]"},
+        {"scale", "1e20"},
+        {"scale", "[1, 1e20]"},
+        {"rotation", "1e300"},
+        {"tag", "18446744073709551615"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.value);
+        engine::logsink::clearCaptured();
+        Node* n = LayoutLoader::createNodeFromString(
+            layout(std::string(R"({"type": "node", "name": "n", ")") + c.field + "\": " + c.value + "}"), "Range.csb");
+        ASSERT_NE(n, nullptr) << allLog();
+        EXPECT_EQ(n->getPosition(), Vec2(0, 0));
+        EXPECT_EQ(n->getContentSize(), Size(0, 0));
+        EXPECT_EQ(n->getScaleX(), 1.0f);
+        EXPECT_EQ(n->getScaleY(), 1.0f);
+        EXPECT_EQ(n->getRotation(), 0.0f);
+        EXPECT_EQ(n->getTag(), Node::create()->getTag());
+        const auto lines = logLinesWith("Range.csb");
+        ASSERT_EQ(lines.size(), 1u) << allLog();
+        EXPECT_NE(lines[0].find(std::string("\"") + c.field + "\""), std::string::npos) << lines[0];
+    }
+    engine::logsink::clearCaptured();
+    Node* label = LayoutLoader::createNodeFromString(
+        layout(R"({"type": "label", "fontSize": 1e9, "maxLineWidth": 1e39})"), "Range.csb");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(logLinesWith("Range.csb").size(), 2u) << allLog();
+}
+
+TEST_F(LayoutTest, DeepNestingAndOversizedFilesAreRefusedWithOneLine) {
+    // Children inside children, 100 deep; and a list of lists in one field.
+    std::string deep = R"({"type": "node"})";
+    for (int i = 0; i < 100; ++i) deep = R"({"type": "node", "children": [)" + deep + "]}";
+    const std::string lists = layout(R"({"type": "node", "position": )" + std::string(500, '[') + std::string(500, ']') + "}");
+    for (const std::string& text : {layout(deep), lists}) {
+        engine::logsink::clearCaptured();
+        EXPECT_EQ(LayoutLoader::createNodeFromString(text, "Deep.csb"), nullptr);
+        const auto lines = logLinesWith("Deep.csb");
+        ASSERT_EQ(lines.size(), 1u) << allLog();
+        EXPECT_NE(lines[0].find("nested deeper than"), std::string::npos) << lines[0];
+    }
+    // A file past the limit is not read at all (a sparse file: no time spent writing it).
+    writeFile("ipad/layers/Huge.csb", layout(R"({"type": "node"})"));
+    std::filesystem::resize_file(root_ / "ipad/layers/Huge.csb", 64u << 20);
+    engine::logsink::clearCaptured();
+    EXPECT_EQ(LayoutLoader::createNode("Huge.csb"), nullptr);
+    const auto lines = logLinesWith("Huge.csb");
+    ASSERT_EQ(lines.size(), 1u) << allLog();
+    EXPECT_NE(lines[0].find("bytes, more than the"), std::string::npos) << lines[0];
+}
+
 TEST_F(LayoutTest, SkippedFieldsLeaveTheRestOfTheNode) {
     Node* root = LayoutLoader::createNodeFromString(
         layout(R"({"type": "sprite", "name": "s", "frame": "../x.png", "position": [5, 6],

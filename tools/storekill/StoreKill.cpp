@@ -4,7 +4,12 @@
 // key, what the last completed write said (or the write under way, when the kill landed
 // inside it). The child tells each write before and after it on a pipe.
 //
-//   storekill --runs N [--dir DIR] [--seed S]     exit status 0: no lost or wrong value
+// With --two-games, each run also starts a second game on the same save folder while the
+// first one plays: it must refuse to start (the save folder's lock) and write nothing; and
+// after the kill -9 the folder must be free again for the next game.
+//
+//   storekill --runs N [--dir DIR] [--seed S] [--two-games]
+//                                                 exit status 0: no lost or wrong value
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +27,7 @@
 #include "game/GameManager.h"
 #include "engine/App.h"
 #include "engine/Log.h"
+#include "engine/Store.h"
 
 namespace fs = std::filesystem;
 
@@ -32,6 +38,9 @@ constexpr int CHILD_ACTIONS = 100000;  // far more than any run lives
 
 // The child: the game, played and written to until it is killed.
 [[noreturn]] void childMain(const std::string& dir, uint64_t seed, int fd) {
+    // As the program does before anything else: one save folder, one game.
+    engine::SaveFolderLock lock;
+    if (lock.take(dir) == engine::SaveFolderLock::Result::InUse) std::_Exit(engine::SaveFolderLock::EXIT_IN_USE);
     DriverOptions o;
     o.saveDir = dir;
     o.seed = seed;
@@ -68,6 +77,7 @@ struct Expected {
 
 struct Tally {
     long writes = 0, killsInsideWrite = 0, faults = 0;
+    long secondGamesRefused = 0;
 };
 
 void parseLines(const std::string& text, std::map<std::string, Expected>& expect, bool& endedInsideWrite) {
@@ -95,8 +105,28 @@ void parseLines(const std::string& text, std::map<std::string, Expected>& expect
     }
 }
 
-// One run: a child killed after `killAfter` lines; returns the lines it wrote.
-std::string runOnce(const std::string& dir, uint64_t seed, int killAfter) {
+// A second game started on `dir` while the first plays; its writes, if it got so far, go
+// to the same pipe (and show as values no completed write of the first one said).
+// Returns its exit status.
+int secondGame(const std::string& dir, uint64_t seed, int fd) {
+    const pid_t pid = fork();
+    if (pid < 0) std::exit(3);
+    if (pid == 0) childMain(dir, seed, fd);
+    // It runs until it is refused; a game that was let in is stopped after a while.
+    int status = 0;
+    for (int i = 0; i < 2000; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(1000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+// One run: a child killed after `killAfter` lines; returns the lines it wrote. With
+// `twoGames`, a second game is tried on the same folder after the first line.
+std::string runOnce(const std::string& dir, uint64_t seed, int killAfter, bool twoGames, Tally& tally,
+                    long run) {
     int fds[2];
     if (pipe(fds) != 0) std::exit(3);
     const pid_t pid = fork();
@@ -105,16 +135,30 @@ std::string runOnce(const std::string& dir, uint64_t seed, int killAfter) {
         close(fds[0]);
         childMain(dir, seed, fds[1]);
     }
-    close(fds[1]);
+    // With two games the write end stays open here for the second one until it has ended.
+    if (!twoGames) close(fds[1]);
     std::string text;
     int lines = 0;
     bool killed = false;
+    bool secondTried = !twoGames;
     char buf[4096];
     for (;;) {
         const ssize_t n = read(fds[0], buf, sizeof buf);
         if (n <= 0) break;
         for (ssize_t i = 0; i < n; ++i) {
             text.push_back(buf[i]);
+            if (buf[i] == '\n' && !secondTried) {
+                secondTried = true;
+                const int code = secondGame(dir, seed + 1, fds[1]);
+                close(fds[1]);  // the first child's end is the only one left
+                if (code == engine::SaveFolderLock::EXIT_IN_USE) {
+                    ++tally.secondGamesRefused;
+                } else {
+                    std::fprintf(stderr, "run %ld: a second game on the save folder was not refused (status %d)\n",
+                                 run, code);
+                    ++tally.faults;
+                }
+            }
             if (buf[i] == '\n' && ++lines == killAfter && !killed) {
                 kill(pid, SIGKILL);
                 killed = true;
@@ -122,6 +166,7 @@ std::string runOnce(const std::string& dir, uint64_t seed, int killAfter) {
         }
     }
     if (!killed) kill(pid, SIGKILL);
+    if (!secondTried) close(fds[1]);
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -134,11 +179,14 @@ int main(int argc, char** argv) {
     long runs = 200;
     uint64_t seed = 1;
     std::string dir;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool twoGames = false;
+    for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--runs") runs = std::atol(argv[i + 1]);
-        else if (a == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (a == "--dir") dir = argv[i + 1];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--two-games") twoGames = true;
+        else if (a == "--runs" && hasValue) runs = std::atol(argv[++i]);
+        else if (a == "--seed" && hasValue) seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (a == "--dir" && hasValue) dir = argv[++i];
     }
     bool ownDir = false;
     if (dir.empty()) {
@@ -155,7 +203,16 @@ int main(int argc, char** argv) {
         // Kill after 1 to 120 lines: an odd count lands right after a "begin", inside the
         // write; an even one between writes, while the game goes on.
         const int killAfter = 1 + static_cast<int>(rng() % 120);
-        const std::string text = runOnce(dir, seed * 1000003u + static_cast<uint64_t>(run), killAfter);
+        const std::string text =
+            runOnce(dir, seed * 1000003u + static_cast<uint64_t>(run), killAfter, twoGames, tally, run);
+        if (twoGames) {
+            // The killed game's claim went with it.
+            engine::SaveFolderLock next;
+            if (next.take(dir) != engine::SaveFolderLock::Result::Taken) {
+                std::fprintf(stderr, "run %ld: the save folder is still held after the game was killed\n", run);
+                ++tally.faults;
+            }
+        }
         bool inside = false;
         parseLines(text, expect, inside);
         if (inside) ++tally.killsInsideWrite;
@@ -189,8 +246,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the store was judged damaged: %s\n", entry.path().c_str());
             ++tally.faults;
         }
-    std::printf("storekill: %ld runs, %ld store lines, %ld kills inside a write, %zu keys, %ld faults\n", runs,
-                tally.writes, tally.killsInsideWrite, expect.size(), tally.faults);
+    std::printf("storekill: %ld runs, %ld store lines, %ld kills inside a write, %zu keys", runs, tally.writes,
+                tally.killsInsideWrite, expect.size());
+    if (twoGames) std::printf(", %ld second games refused", tally.secondGamesRefused);
+    std::printf(", %ld faults\n", tally.faults);
     if (ownDir) fs::remove_all(dir, ec);
     return tally.faults == 0 ? 0 : 1;
 }
