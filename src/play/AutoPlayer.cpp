@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <fstream>
 #include <limits>
 #include <random>
@@ -62,7 +63,7 @@ float foldInto(float x, float lo, float hi, bool* mirrored) {
     return lo + u;
 }
 
-constexpr float kDegree = 3.14159265f / 180.0f;
+constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
 // Corners are only aimed with up to this lean of the contact normal (the corner is met
 // reliably), and balls are not sent flatter than this from the vertical.
 constexpr float kMaxLean = 35.0f * kDegree;

@@ -23,6 +23,7 @@ namespace {
 // Runs an empty scene: engine tests that want no game at all.
 class EmptyDelegate : public engine::ApplicationDelegate {
 public:
+    engine::AppConfiguration configuration() const override { return {"Tessellon", {768, 1024}}; }
     bool applicationDidFinishLaunching() override {
         engine::App& app = engine::App::instance();
         app.createWindow("Tessellon", app.getFrameSize());
