@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "engine/FontCache.h"
 #include "engine/Renderer.h"
@@ -169,25 +168,22 @@ void Label::relayout() {
 
 namespace {
 
-// The text drawn over its outline: the same text in the outline colour stamped around a
-// circle of `o` pixels, on a picture `o` pixels larger on every side. Empty when SDL
-// cannot make the picture.
+// The text drawn over its outline: the same text stroked `o` pixels wide in the outline
+// colour by the font library (TTF_SetFontOutline), on a picture `o` pixels larger on every
+// side. Empty when SDL cannot make the picture.
 SurfacePtr withOutline(TTF_Font* font, const std::string& joined, SDL_Surface* text, int o,
                        const Color4B& colour) {
+    TTF_SetFontOutline(font, o);
     const SurfacePtr ring(TTF_RenderUTF8_Blended_Wrapped(font, joined.c_str(),
                                                          {colour.r, colour.g, colour.b, colour.a}, 0));
+    TTF_SetFontOutline(font, 0);
     SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, text->w + 2 * o, text->h + 2 * o, 32,
                                                   SDL_PIXELFORMAT_ARGB8888));
     if (ring && out) {
         SDL_FillRect(out.get(), nullptr, 0);
         SDL_SetSurfaceBlendMode(ring.get(), SDL_BLENDMODE_BLEND);
-        const int steps = 16;
-        for (int k = 0; k < steps; ++k) {
-            const double a = 2.0 * std::numbers::pi * k / steps;
-            SDL_Rect at{o + int(std::lround(o * std::cos(a))), o + int(std::lround(o * std::sin(a))),
-                        0, 0};
-            SDL_BlitSurface(ring.get(), nullptr, out.get(), &at);
-        }
+        SDL_Rect corner{0, 0, 0, 0};
+        SDL_BlitSurface(ring.get(), nullptr, out.get(), &corner);
         SDL_SetSurfaceBlendMode(text, SDL_BLENDMODE_BLEND);
         SDL_Rect at{o, o, 0, 0};
         SDL_BlitSurface(text, nullptr, out.get(), &at);
