@@ -78,7 +78,7 @@ TEST_F(DesktopEventsTest, EscapeIsTheBackKeyAndMinimisingIsTheBackground) {
         void onKeyReleased(KeyCode k) override { released.push_back(k); }
     };
     auto* layer = new KeyLayer();
-    layer->init();
+    EXPECT_TRUE(layer->init());
     layer->autorelease();
     layer->setKeyboardEnabled(true);
     h_.scene()->addChild(layer);

@@ -128,7 +128,7 @@ TEST_F(InputTest, BackKeyGoesToTheTopmostKeyEnabledNodeOnly) {
     };
     auto make = [&](Node* parent, int z, const char* name) {
         auto* l = new KeyLayer();
-        l->init();
+        EXPECT_TRUE(l->init());
         l->autorelease();
         l->log = &events_;
         l->name = name;
