@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "engine/Node.h"
@@ -59,7 +60,7 @@ struct Field {
             b->setCollisionBitmask(12);
             b->setContactTestBitmask(2);
             add(b, {randomReal(44, 724), randomReal(14, 340)}, {28, 28});
-            const float a = randomReal(0, 6.2831853f);
+            const float a = randomReal(0, 2 * std::numbers::pi_v<float>);
             b->setVelocity({500 * std::cos(a), 500 * std::sin(a)});
         }
         world.addContactBeginListener(nodes.front().get(), [this](PhysicsContact&) {

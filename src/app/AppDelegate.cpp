@@ -3,6 +3,10 @@
 #include "app/Common.h"
 #include "screens/LoadingScene.h"
 
+engine::AppConfiguration AppDelegate::configuration() const {
+    return {Common::WINDOW_TITLE, Common::DESIGN_SIZE};
+}
+
 void AppDelegate::initGLContextAttrs() {
     // The SDL renderer picks its own surface format; the request is kept for the record.
     attrs_ = GLContextAttrs{};

@@ -13,6 +13,8 @@ public:
     };
     static constexpr double FRAME_INTERVAL = 1.0 / 60.0;  // seconds
 
+    // The game's title and design size (Common), for the engine.
+    engine::AppConfiguration configuration() const override;
     void initGLContextAttrs() override;
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;

@@ -26,7 +26,6 @@
 namespace engine {
 
 namespace {
-constexpr const char* DEFAULT_TITLE = "Tessellon";
 // Fixed steps a windowed frame may run to catch up after a slow frame; beyond that the
 // game slows down instead of spiralling.
 constexpr int MAX_CATCH_UP_STEPS = 4;
@@ -88,7 +87,7 @@ struct App::Impl {
     bool sdlVideo = false;
 
     bool view = false;
-    std::string title = DEFAULT_TITLE;
+    std::string title;  // the delegate's, until createWindow gives another
     std::unique_ptr<Renderer> renderer;
     Size rendererSize;
     bool rendererFailed = false;
@@ -175,8 +174,10 @@ void App::setDesignResolutionSize(float w, float h) {
 }
 
 namespace {
-// Design points per frame pixel under the larger-ratio rule.
+// Design points per frame pixel under the larger-ratio rule; one while there is no design
+// size yet.
 float designScale(const Size& frame, const Size& design) {
+    if (design.width <= 0 || design.height <= 0) return 1.0f;
     return std::max(frame.width / design.width, frame.height / design.height);
 }
 }  // namespace
@@ -451,12 +452,15 @@ void App::start(ApplicationDelegate& delegate) {
     if (options_.render == RenderMode::Window && impl_->sdlVideo) impl_->sdlInput.openPads();
     impl_->delegate = &delegate;
     impl_->started = true;
+    const AppConfiguration game = delegate.configuration();
+    impl_->title = game.title;
+    setDesignResolutionSize(game.designSize.width, game.designSize.height);
     delegate.initGLContextAttrs();
     if (!delegate.applicationDidFinishLaunching()) {
         log("app: the game did not finish launching");
         end();
     }
-    if (!impl_->view) createWindow(DEFAULT_TITLE, frameSize_);
+    if (!impl_->view) createWindow(impl_->title, frameSize_);
     if (options_.render == RenderMode::Window) renderer();  // open the window now
     impl_->lastFrame = std::chrono::steady_clock::now();
     impl_->accumulator = 0.0;
@@ -642,7 +646,7 @@ void App::reset() {
     m.audio.reset();
     m.store.reset();
     m.view = false;
-    m.title = DEFAULT_TITLE;
+    m.title.clear();
     m.delegate = nullptr;
     m.started = false;
     m.configured = false;
@@ -652,7 +656,7 @@ void App::reset() {
     FileUtils::instance().setSearchPaths({});
     options_ = AppOptions{};
     frameSize_ = options_.frameSize;
-    designSize_ = {768, 1024};
+    designSize_ = {};
     interval_ = 1.0 / 60.0;
     animating_ = true;
     ending_ = false;

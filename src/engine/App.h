@@ -25,10 +25,20 @@ class HttpClient;
 class Store;
 class Renderer;
 
+// What the game tells the engine about itself before it launches; the engine has no title
+// or design size of its own.
+struct AppConfiguration {
+    std::string title;  // the window's title
+    Size designSize;    // the authored area, in design points
+};
+
 // The game implements this; the engine calls it (start-up, background, foreground).
 class ApplicationDelegate {
 public:
     virtual ~ApplicationDelegate() = default;
+    // Asked once by App::start, before anything else of the delegate: the title the window
+    // opens with and the design size scenes and layers are made at.
+    virtual AppConfiguration configuration() const = 0;
     virtual void initGLContextAttrs() {}
     virtual bool applicationDidFinishLaunching() = 0;
     virtual void applicationDidEnterBackground() = 0;
@@ -72,7 +82,8 @@ public:
     void setFrameSize(const Size& s);
     Size getFrameSize() const { return frameSize_; }
     // Design area scaled by the larger of (frame w / design w, frame h / design h);
-    // the overflow on the other axis is cut off equally on both sides.
+    // the overflow on the other axis is cut off equally on both sides. Set from the
+    // delegate's configuration at start; 0 x 0 before (one design point per pixel then).
     void setDesignResolutionSize(float w, float h);
     Size getDesignSize() const { return designSize_; }
     Size getVisibleSize() const;
@@ -173,7 +184,7 @@ private:
     std::unique_ptr<Impl> impl_;
     AppOptions options_;
     Size frameSize_{394, 700};
-    Size designSize_{768, 1024};
+    Size designSize_;  // none until the delegate's configuration gives it
     double interval_ = 1.0 / 60.0;
     bool animating_ = true;
     bool ending_ = false;

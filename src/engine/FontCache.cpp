@@ -64,15 +64,16 @@ std::string FontCache::pathFor(const std::string& name) {
     return path;
 }
 
-_TTF_Font* FontCache::open(const std::string& path, int pointSize) {
-    auto key = std::make_pair(path, pointSize);
+_TTF_Font* FontCache::open(const std::string& path, int pointSize, int outline) {
+    auto key = std::make_tuple(path, pointSize, outline);
     if (auto it = open_.find(key); it != open_.end()) return it->second.get();
     auto& f = open_[key];
     f.reset(TTF_OpenFont(path.c_str(), pointSize));
+    if (f && outline > 0) TTF_SetFontOutline(f.get(), outline);
     return f.get();
 }
 
-_TTF_Font* FontCache::font(const std::string& name, int pointSize) {
+_TTF_Font* FontCache::font(const std::string& name, int pointSize, int outline) {
     if (!TTF_WasInit() && TTF_Init() != 0) {
         if (broken_.insert("").second) log("font: cannot start the font library: %s", TTF_GetError());
         return nullptr;
@@ -85,14 +86,14 @@ _TTF_Font* FontCache::font(const std::string& name, int pointSize) {
     pointSize = std::max(1, pointSize);
     std::string path = pathFor(name);
     if (path.empty()) return nullptr;
-    if (TTF_Font* f = open(path, pointSize)) return f;
+    if (TTF_Font* f = open(path, pointSize, outline)) return f;
 
     // A file that is there but is no font: say so once, then use the first good one.
     if (broken_.insert(path).second)
         log("font %s: cannot be opened: %s", path.c_str(), TTF_GetError());
     const std::string other = firstFontFile(path);
     paths_[name] = other;
-    return other.empty() ? nullptr : open(other, pointSize);
+    return other.empty() ? nullptr : open(other, pointSize, outline);
 }
 
 }  // namespace engine

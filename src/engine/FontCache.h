@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 struct _TTF_Font;
@@ -21,24 +22,25 @@ class FontCache {
 public:
     static FontCache& instance();
     ~FontCache() { clear(); }
-    // The font for `name` at `pointSize` (pixels of em height); nullptr when there is no
-    // usable font at all.
-    _TTF_Font* font(const std::string& name, int pointSize);
+    // The font for `name` at `pointSize` (pixels of em height), drawing glyphs stroked
+    // `outline` pixels wide when that is not 0 (a font object of its own, so that neither
+    // loses its rendered glyphs to the other); nullptr when there is no usable font at all.
+    _TTF_Font* font(const std::string& name, int pointSize, int outline = 0);
     // Closes every font and forgets what was looked up (a new data root).
     void clear();
 
 private:
     std::string pathFor(const std::string& name);
     std::string firstFontFile(const std::string& except) const;
-    _TTF_Font* open(const std::string& path, int pointSize);
+    _TTF_Font* open(const std::string& path, int pointSize, int outline);
 
     std::string root_;                                   // the data root of the look-ups
     std::unordered_map<std::string, std::string> paths_;  // name -> file ("" : none)
     struct FontClose {
         void operator()(_TTF_Font* f) const noexcept;
     };
-    // nullptr for a file and size that failed to open
-    std::map<std::pair<std::string, int>, std::unique_ptr<_TTF_Font, FontClose>> open_;
+    // (file, size, outline) -> font; nullptr for one that failed to open
+    std::map<std::tuple<std::string, int, int>, std::unique_ptr<_TTF_Font, FontClose>> open_;
     std::set<std::string> broken_;                        // files that failed to open
 };
 

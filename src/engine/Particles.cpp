@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string_view>
 
 #include "engine/DataLimits.h"
@@ -18,7 +19,6 @@ namespace engine {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 
 struct ColorF {
     float r = 1, g = 1, b = 1, a = 1;
@@ -306,7 +306,7 @@ void ParticleSystem::update(float dt) {
                 p.scale = scale;
                 p.pos = origin + Vec2(vary(0, d.sourcePositionVar.x), vary(0, d.sourcePositionVar.y)) *
                                      scale;
-                const float angle = vary(d.angle, d.angleVar) * kPi / 180.0f;
+                const float angle = vary(d.angle, d.angleVar) * std::numbers::pi_v<float> / 180.0f;
                 const float speed = vary(d.speed, d.speedVar) * scale;
                 p.vel = Vec2(std::cos(angle) * speed, std::sin(angle) * speed);
                 p.totalLife = p.life = std::max(vary(d.life, d.lifeVar), 0.001f);

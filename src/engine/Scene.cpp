@@ -50,7 +50,10 @@ LayerColor* LayerColor::create(const Color4B& color) {
 
 LayerColor* LayerColor::create(const Color4B& color, float width, float height) {
     auto* l = new LayerColor();
-    l->init();
+    if (!l->init()) {
+        delete l;
+        return nullptr;
+    }
     l->setContentSize({width, height});
     l->setColor({color.r, color.g, color.b});
     l->setOpacity(color.a);

@@ -1,6 +1,7 @@
 // Scene: the root of a running node tree; optionally owns a physics world.
 // Layer: a full-screen node that takes touches and keys (the base of every screen and
-// popup); its content size is the design size (768 x 1024) and its anchor (0, 0).
+// popup); its content size is the game's design size (AppConfiguration) and its anchor
+// (0, 0).
 #pragma once
 
 #include <memory>

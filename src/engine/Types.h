@@ -1,6 +1,6 @@
 // Small value types shared by every engine concern.
-// Units: design points (768 x 1024 design area), origin bottom left, y up;
-// angles in degrees, clockwise positive (as the renderer draws them).
+// Units: design points (of the game's design area, App::getDesignSize), origin bottom
+// left, y up; angles in degrees, clockwise positive (as the renderer draws them).
 #pragma once
 
 #include <cmath>

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "engine/FontCache.h"
 #include "engine/Renderer.h"
@@ -169,25 +168,21 @@ void Label::relayout() {
 
 namespace {
 
-// The text drawn over its outline: the same text in the outline colour stamped around a
-// circle of `o` pixels, on a picture `o` pixels larger on every side. Empty when SDL
-// cannot make the picture.
-SurfacePtr withOutline(TTF_Font* font, const std::string& joined, SDL_Surface* text, int o,
+// The text drawn over its outline: the same text stroked `o` pixels wide in the outline
+// colour by the font library (`stroke` is the label's font with TTF_SetFontOutline o), on a
+// picture `o` pixels larger on every side. Empty when SDL cannot make the picture.
+SurfacePtr withOutline(TTF_Font* stroke, const std::string& joined, SDL_Surface* text, int o,
                        const Color4B& colour) {
-    const SurfacePtr ring(TTF_RenderUTF8_Blended_Wrapped(font, joined.c_str(),
-                                                         {colour.r, colour.g, colour.b, colour.a}, 0));
+    const SurfacePtr ring(stroke ? TTF_RenderUTF8_Blended_Wrapped(
+                                       stroke, joined.c_str(), {colour.r, colour.g, colour.b, colour.a}, 0)
+                                 : nullptr);
     SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, text->w + 2 * o, text->h + 2 * o, 32,
                                                   SDL_PIXELFORMAT_ARGB8888));
     if (ring && out) {
         SDL_FillRect(out.get(), nullptr, 0);
         SDL_SetSurfaceBlendMode(ring.get(), SDL_BLENDMODE_BLEND);
-        const int steps = 16;
-        for (int k = 0; k < steps; ++k) {
-            const double a = 2.0 * std::numbers::pi * k / steps;
-            SDL_Rect at{o + int(std::lround(o * std::cos(a))), o + int(std::lround(o * std::sin(a))),
-                        0, 0};
-            SDL_BlitSurface(ring.get(), nullptr, out.get(), &at);
-        }
+        SDL_Rect corner{0, 0, 0, 0};
+        SDL_BlitSurface(ring.get(), nullptr, out.get(), &corner);
         SDL_SetSurfaceBlendMode(text, SDL_BLENDMODE_BLEND);
         SDL_Rect at{o, o, 0, 0};
         SDL_BlitSurface(text, nullptr, out.get(), &at);
@@ -211,17 +206,19 @@ void Label::rebuildTexture(float rasterScale) {
         if (i) joined += '\n';
         joined += lines_[i].empty() ? " " : lines_[i];
     }
-    TTF_SetFontOutline(font, 0);
-    TTF_SetFontWrappedAlign(font, align_ == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                                  : align_ == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                               : TTF_WRAPPED_ALIGN_CENTER);
+    const int wrappedAlign = align_ == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                             : align_ == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                          : TTF_WRAPPED_ALIGN_CENTER;
+    TTF_SetFontWrappedAlign(font, wrappedAlign);
     const Color3B c = getColor();
     SurfacePtr text(TTF_RenderUTF8_Blended_Wrapped(font, joined.c_str(), {c.r, c.g, c.b, 255}, 0));
     if (!text) return;
     const int o = outlineWidth_ > 0 ? std::max(1, int(std::lround(float(outlineWidth_) * rasterScale))) : 0;
     SurfacePtr out;
     if (o > 0 && outline_.a > 0) {
-        out = withOutline(font, joined, text.get(), o, outline_);
+        TTF_Font* stroke = FontCache::instance().font(font_, int(std::lround(fontSize_ * rasterScale)), o);
+        if (stroke) TTF_SetFontWrappedAlign(stroke, wrappedAlign);
+        out = withOutline(stroke, joined, text.get(), o, outline_);
     } else if (text->format->format != SDL_PIXELFORMAT_ARGB8888) {
         out.reset(SDL_ConvertSurfaceFormat(text.get(), SDL_PIXELFORMAT_ARGB8888, 0));
     } else {

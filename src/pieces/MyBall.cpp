@@ -1,5 +1,6 @@
 #include "pieces/MyBall.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr float kRadiansPerDegree = 3.14159265f / 180.0f;
+constexpr float kRadiansPerDegree = std::numbers::pi_v<float> / 180.0f;
 
 const char* frameOfState(int state) {
     switch (state) {

@@ -96,6 +96,13 @@ public:
     void bigBall();
     void fastBall();
     void slowBall();
+    // The template's hooks of the same names reach the ball too: resumeFly() resumes as the
+    // game's resume does (toward LAUNCH_RIGHT), and the state hooks change the state. Their
+    // effect and scene are not used: the play field adds the big ball's trail itself.
+    void resumeFly() override { resumeFly(LAUNCH_RIGHT); }
+    void bigBall(engine::ParticleSystem*, engine::Scene*) override { bigBall(); }
+    void fastBall(engine::ParticleSystem*, engine::Scene*) override { fastBall(); }
+    void slowBall(engine::ParticleSystem*, engine::Scene*) override { slowBall(); }
     // The plain velocity steps of the fast and slow states (the argument is not used).
     void fastBall(float unused);
     void slowBall(float unused);

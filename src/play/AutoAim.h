@@ -3,6 +3,7 @@
 // paddle reaches a breakable brick before a grey one.
 #pragma once
 
+#include <numbers>
 #include <vector>
 
 #include "engine/Types.h"
@@ -10,7 +11,7 @@
 namespace autoaim {
 
 // One degree, in radians.
-inline constexpr float kDegree = 3.14159265f / 180.0f;
+inline constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
 // Corners are only aimed with up to this lean of the contact normal (the corner is met
 // reliably), and balls are not sent flatter than this from the vertical.
 inline constexpr float kMaxLean = 35.0f * kDegree;

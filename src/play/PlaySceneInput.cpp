@@ -1,4 +1,5 @@
 // PlayScene: paddle and ball placement, touches, the frame update and the speed check.
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 
@@ -101,7 +102,7 @@ void PlayScene::onTouchEnded(engine::Touch*) {
 float PlayScene::aimedLaunchAngle() const {
     const float full = gameManager->getVisibleSize().width * AIM_FULL_DRAG;
     const float lean = full > 0.0f ? std::clamp(aimDrag / full, -1.0f, 1.0f) : 0.0f;
-    return lean * MyBall::AIM_EDGE_DEGREES * 3.14159265f / 180.0f;
+    return lean * MyBall::AIM_EDGE_DEGREES * std::numbers::pi_v<float> / 180.0f;
 }
 
 void PlayScene::BallFollowBadle(const float& dx) {

@@ -15,6 +15,7 @@
 #include "engine/Log.h"
 #include "engine/Ref.h"
 #include "engine/Store.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -45,9 +46,6 @@ private:
 class GameManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tessellon-gm-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
         engine::logsink::setQuiet(true);
         engine::App& app = engine::App::instance();
         app.setAudio(std::make_unique<engine::RecordingAudio>());
@@ -60,7 +58,6 @@ protected:
         // Scenes the navigation made go with the frame's pool, which no frame drains here.
         engine::App::instance().reset();
         engine::drainAutoreleasePool();
-        fs::remove_all(dir);
     }
 
     // A new process run over the same save folder.
@@ -73,7 +70,8 @@ protected:
 
     GameManager* gm() { return GameManager::sharedGameManager(); }
 
-    std::string dir;
+    test::TempDir temp_{"gm"};
+    std::string dir = temp_.str();
     CountingStore* store = nullptr;
 };
 

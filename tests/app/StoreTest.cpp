@@ -13,6 +13,7 @@
 
 #include "engine/Log.h"
 #include "engine/Store.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -21,13 +22,9 @@ namespace {
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tessellon-store-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
         engine::logsink::setQuiet(true);
         engine::logsink::clearCaptured();
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     std::vector<std::string> logLinesWith(const std::string& part) const {
         std::vector<std::string> found;
@@ -37,7 +34,8 @@ protected:
         return found;
     }
 
-    std::string dir;
+    test::TempDir temp_{"store"};
+    std::string dir = temp_.str();
 };
 
 TEST_F(StoreTest, ReadsDefaultsAndKeepsWrittenValuesAcrossReopen) {

@@ -1,6 +1,7 @@
 // The keyboard and the gamepad reach the game only through the paths a finger and the back
 // key take: SDL events are pushed on SDL's own queue and the windowed App polls them, as it
 // does for a player. The game runs in a window under the dummy video driver.
+#include <numbers>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -229,7 +230,7 @@ TEST_F(Controls, WithAimTheHeldArrowLeansTheLaunch) {
         ASSERT_TRUE(p->getHeldBalls().empty());
         const engine::Vec2 v = ball->getVelocity();
         EXPECT_GT(v.y, 0.0f);
-        degrees[i] = std::atan2(v.x, v.y) * 180.0f / 3.14159265f;
+        degrees[i] = std::atan2(v.x, v.y) * 180.0f / std::numbers::pi_v<float>;
         harness_.reset();
     }
     EXPECT_GT(degrees[0], 0.0f);

@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+
+#include "support/TempDir.h"
 
 namespace {
 
@@ -24,17 +27,13 @@ int run(const std::string& command) {
 class Install : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string pattern = (fs::temp_directory_path() / "tessellon-install-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        temp_ = std::make_unique<test::TempDir>("install");
+        root_ = temp_->path();
         prefix_ = root_ / "prefix";
         installed_ = run("cmake --install " + quote(TESSELLON_BINARY_DIR) + " --prefix " + quote(prefix_) +
                          " > " + quote(root_ / "install.log") + " 2>&1");
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
+    static void TearDownTestSuite() { temp_.reset(); }
     void SetUp() override { ASSERT_EQ(installed_, 0) << "see " << (root_ / "install.log"); }
 
     // Starts the installed game headless from an unrelated folder with only HOME (and
@@ -53,6 +52,7 @@ protected:
                    quote(script) + " > " + quote(root_ / "run.log") + " 2>&1");
     }
 
+    static inline std::unique_ptr<test::TempDir> temp_;  // for the whole suite
     static inline fs::path root_, prefix_;
     static inline int installed_ = -1;
 };

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/TempDir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,14 +24,7 @@ struct RunResult {
 
 class CommandLineTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tessellon-cli-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "save");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { fs::create_directories(dir_ / "save"); }
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -65,7 +60,8 @@ protected:
         return r;
     }
 
-    fs::path dir_;
+    test::TempDir temp_{"cli"};
+    fs::path dir_ = temp_.path();
 };
 
 TEST_F(CommandLineTest, HeadlessRunForAFixedNumberOfFramesExitsZero) {

@@ -10,7 +10,7 @@
 #include "engine/Input.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
-#include "support/Harness.h"
+#include "support/EngineHarness.h"
 
 namespace {
 
@@ -21,7 +21,6 @@ protected:
     DesktopEventsTest() : h_(options()) {}
     static test::HarnessOptions options() {
         test::HarnessOptions o;
-        o.bootGame = false;
         o.render = RenderMode::Window;
         return o;
     }
@@ -47,7 +46,7 @@ protected:
         }
         return e;
     }
-    test::Harness h_;
+    test::EngineHarness h_;
     SDL_Window* window_ = nullptr;
 };
 
@@ -79,7 +78,7 @@ TEST_F(DesktopEventsTest, EscapeIsTheBackKeyAndMinimisingIsTheBackground) {
         void onKeyReleased(KeyCode k) override { released.push_back(k); }
     };
     auto* layer = new KeyLayer();
-    layer->init();
+    EXPECT_TRUE(layer->init());
     layer->autorelease();
     layer->setKeyboardEnabled(true);
     h_.scene()->addChild(layer);

@@ -8,7 +8,7 @@
 #include "engine/Input.h"
 #include "engine/Scene.h"
 #include "engine/Widgets.h"
-#include "support/Harness.h"
+#include "support/EngineHarness.h"
 
 namespace {
 
@@ -16,12 +16,6 @@ using namespace engine;
 
 class InputTest : public ::testing::Test {
 protected:
-    InputTest() : h_(options()) {}
-    static test::HarnessOptions options() {
-        test::HarnessOptions o;
-        o.bootGame = false;
-        return o;
-    }
     // A full-screen layer whose listener records into `events_` under `name`.
     Layer* listeningLayer(Node* parent, int z, const std::string& name, bool claim, bool swallow) {
         Layer* l = Layer::create();
@@ -39,7 +33,7 @@ protected:
     // Declared before the harness: scenes still alive at the end die in its destructor.
     bool oldDead_ = false, newDead_ = false;
     std::vector<std::string> events_;
-    test::Harness h_;
+    test::EngineHarness h_;
 };
 
 using Events = std::vector<std::string>;
@@ -134,7 +128,7 @@ TEST_F(InputTest, BackKeyGoesToTheTopmostKeyEnabledNodeOnly) {
     };
     auto make = [&](Node* parent, int z, const char* name) {
         auto* l = new KeyLayer();
-        l->init();
+        EXPECT_TRUE(l->init());
         l->autorelease();
         l->log = &events_;
         l->name = name;

@@ -5,7 +5,7 @@
 #include "engine/Physics.h"
 #include "engine/Scene.h"
 #include "engine/Script.h"
-#include "support/Harness.h"
+#include "support/EngineHarness.h"
 
 namespace {
 
@@ -13,13 +13,7 @@ using namespace engine;
 
 class NodeTreeTest : public ::testing::Test {
 protected:
-    NodeTreeTest() : h_(options()) {}
-    static test::HarnessOptions options() {
-        test::HarnessOptions o;
-        o.bootGame = false;
-        return o;
-    }
-    test::Harness h_;
+    test::EngineHarness h_;
 };
 
 Node* named(const char* name, int z = 0) {

@@ -7,7 +7,8 @@
 
 #include "engine/App.h"
 #include "engine/Files.h"
-#include "support/Harness.h"
+#include "support/EngineHarness.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -25,9 +26,8 @@ class ScreenTest : public ::testing::TestWithParam<ScreenCase> {};
 TEST_P(ScreenTest, VisibleRectangleAndConversions) {
     const ScreenCase& c = GetParam();
     test::HarnessOptions o;
-    o.bootGame = false;
     o.frameSize = c.frame;
-    test::Harness h(o);
+    test::EngineHarness h(o);
     engine::App& app = h.app();
 
     EXPECT_NEAR(app.getVisibleSize().width, c.visible.width, 0.05);
@@ -70,8 +70,6 @@ namespace fs = std::filesystem;
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("tessellon-files-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
         write("first/same.txt", "first");
         write("second/same.txt", "second");
         write("second/only_second.txt", "second only");
@@ -83,14 +81,14 @@ protected:
     void TearDown() override {
         files().setSearchPaths({});
         files().setDataRoot("");
-        fs::remove_all(root_);
     }
     void write(const std::string& rel, const std::string& text) {
         fs::create_directories((root_ / rel).parent_path());
         std::ofstream(root_ / rel) << text;
     }
     static engine::FileUtils& files() { return engine::FileUtils::instance(); }
-    fs::path root_;
+    test::TempDir temp_{"files"};
+    fs::path root_ = temp_.path();
 };
 
 TEST_F(FilesTest, EarlierFolderWinsThenLaterThenRoot) {

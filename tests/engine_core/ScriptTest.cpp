@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Script.h"
-#include "support/Harness.h"
+#include "support/EngineHarness.h"
 
 namespace {
 
@@ -17,9 +17,7 @@ struct ScriptCase {
 class ScriptTest : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(ScriptTest, RunsToItsExitCode) {
-    test::HarnessOptions o;
-    o.bootGame = false;
-    test::Harness h(o);
+    test::EngineHarness h;
     // "mover" moves one point right on every step.
     Node* mover = Node::create();
     mover->setName("mover");

@@ -16,12 +16,6 @@ using namespace engine;
 
 class TimeTest : public ::testing::Test {
 protected:
-    TimeTest() : h_(options()) {}
-    static test::HarnessOptions options() {
-        test::HarnessOptions o;
-        o.bootGame = false;
-        return o;
-    }
     Node* addNode(Node* parent = nullptr) {
         Node* n = Node::create();
         (parent ? parent : h_.scene())->addChild(n);
@@ -29,7 +23,7 @@ protected:
     }
     // Declared before the harness: nodes still alive at the end die in its destructor.
     int deaths = 0;
-    test::Harness h_;
+    test::EngineHarness h_;
 };
 
 // -- actions ---------------------------------------------------------------------------

@@ -3,13 +3,14 @@
 // and impulses, and removal of bodies from inside the contact listener.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "PhysicsFixture.h"
 
 namespace physics_test {
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kPi = std::numbers::pi_v<float>;
 
 // --- long runs in a closed box ----------------------------------------------------------
 

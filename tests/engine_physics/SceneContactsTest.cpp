@@ -9,7 +9,7 @@
 #include "PhysicsFixture.h"
 #include "engine/Particles.h"
 #include "engine/Scene.h"
-#include "support/Harness.h"
+#include "support/EngineHarness.h"
 
 namespace physics_test {
 namespace {
@@ -32,18 +32,13 @@ Node* piece(const PieceKind& k, Vec2 at) {
 
 class SceneContacts : public ::testing::Test {
 protected:
-    SceneContacts() : harness_(options()) {
+    SceneContacts() {
         scene_ = engine::Scene::createWithPhysics();
         harness_.app().runWithScene(scene_);
     }
-    static test::HarnessOptions options() {
-        test::HarnessOptions o;
-        o.bootGame = false;
-        return o;
-    }
     PhysicsWorld& world() { return *scene_->getPhysicsWorld(); }
 
-    test::Harness harness_;
+    test::EngineHarness harness_;
     engine::Scene* scene_ = nullptr;
 };
 

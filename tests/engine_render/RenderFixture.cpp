@@ -16,10 +16,6 @@ namespace fs = std::filesystem;
 namespace rendertest {
 
 void RenderFixture::SetUp() {
-    static int serial = 0;
-    root_ = fs::temp_directory_path() /
-            ("tessellon-render-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-    fs::remove_all(root_);
     for (const char* d : {"ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"})
         fs::create_directories(root_ / d);
     engine::FileUtils::instance().setDataRoot(root_.string());
@@ -37,8 +33,6 @@ void RenderFixture::TearDown() {
     engine::SpriteFrameCache::instance().clear();
     engine::TextureCache::instance().clear();
     engine::FontCache::instance().clear();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
 }
 
 void RenderFixture::writeFile(const std::string& rel, const std::string& text) const {

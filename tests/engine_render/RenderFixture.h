@@ -13,6 +13,7 @@
 
 #include "engine/Log.h"
 #include "engine/Types.h"
+#include "support/TempDir.h"
 
 namespace rendertest {
 
@@ -36,7 +37,8 @@ protected:
     // All captured lines, for failure messages.
     std::string allLog() const;
 
-    std::filesystem::path root_;
+    test::TempDir temp_{"render"};
+    std::filesystem::path root_ = temp_.path();
 };
 
 // No fade over the frame (a default Color4B is opaque white).

@@ -13,6 +13,7 @@
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Store.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -23,16 +24,12 @@ using Calls = std::vector<std::string>;
 class AudioSwitchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tessellon-audio-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
         engine::logsink::setQuiet(true);
         engine::App::instance().setHttp(std::make_unique<engine::ScriptedHttp>());
         relaunch();
     }
     void TearDown() override {
         Common::forgetGameState();
-        fs::remove_all(dir);
     }
 
     // A new process run: fresh game singletons and audio back-end, the same save folder.
@@ -50,7 +47,8 @@ protected:
 
     GameManager* gm() { return GameManager::sharedGameManager(); }
 
-    std::string dir;
+    test::TempDir temp_{"audio"};
+    std::string dir = temp_.str();
     engine::RecordingAudio* audio = nullptr;
 };
 

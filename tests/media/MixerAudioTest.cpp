@@ -11,6 +11,7 @@
 #include "engine/Audio.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -31,9 +32,8 @@ void writeWav(const fs::path& path) {
 }
 
 TEST(MixerAudioTest, MissingSoundGivesOneLogLineAndPlaysNothing) {
-    std::string pattern = (fs::temp_directory_path() / "tessellon-mixer-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path root = pattern;
+    const test::TempDir temp("mixer");
+    const fs::path& root = temp.path();
     fs::create_directories(root / "sounds");
     writeWav(root / "sounds" / "beep.wav");
     std::ofstream(root / "sounds" / "broken.mp3") << "not a sound at all";
@@ -68,7 +68,6 @@ TEST(MixerAudioTest, MissingSoundGivesOneLogLineAndPlaysNothing) {
     }
     files.setDataRoot(oldRoot);
     files.setSearchPaths(oldPaths);
-    fs::remove_all(root);
 }
 
 // Every sound the game names loads from the built data tree: effects as chunks, music as

@@ -23,6 +23,7 @@
 #include "engine/Log.h"
 #include "engine/Store.h"
 #include "media/LoopbackServer.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -52,9 +53,6 @@ const char* TEST_CONFIG = R"({
 class OnlineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tessellon-online-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
         Common::forgetGameState();
         engine::App& app = engine::App::instance();
         app.setStore(engine::openSqliteStore(dir));
@@ -70,7 +68,6 @@ protected:
         Common::forgetGameState();
         PlatformBridge::install(nullptr);
         GameOptions::instance().configFile.clear();
-        fs::remove_all(dir);
     }
 
     void useConfig(const std::string& text) {
@@ -88,7 +85,8 @@ protected:
 
     GameManager* gm() { return GameManager::sharedGameManager(); }
 
-    std::string dir;
+    test::TempDir temp_{"online"};
+    std::string dir = temp_.str();
     RecordingBridge* bridge = nullptr;
     Lines opened;
 };

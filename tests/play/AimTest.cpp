@@ -2,6 +2,7 @@
 // drag sets the launch's, and no bounce leaves a ball flatter than 20 degrees. Off (stored 0
 // or absent), the paddle mirrors and the launch draws its random rise as it always has.
 // Also the pace counts of the run's report.
+#include <numbers>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -17,7 +18,7 @@ namespace {
 
 using engine::Vec2;
 
-constexpr float kDegree = 3.14159265f / 180.0f;
+constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
 
 // Degrees from the vertical, positive to the right, of an upward velocity.
 float angleOf(const Vec2& v) { return std::atan2(v.x, v.y) / kDegree; }

@@ -85,6 +85,28 @@ TEST_F(Ball, StateStepsCombineAsTheTableSays) {
     }
 }
 
+// The piece template's hooks called through the template reach the ball's own operations
+// (they were hidden by the ball's overloads, and the template's empty ones ran).
+TEST_F(Ball, TemplateHooksReachTheBall) {
+    MyBall* b = flying();
+    ItemTemplate* piece = b;
+    struct Case { const char* name; void (*hook)(ItemTemplate*); int state; };
+    const Case cases[] = {
+        {"fast", [](ItemTemplate* p) { p->fastBall(nullptr, nullptr); }, BALL_FAST},
+        {"slow", [](ItemTemplate* p) { p->slowBall(nullptr, nullptr); }, BALL_SLOW},
+        {"big", [](ItemTemplate* p) { p->bigBall(nullptr, nullptr); }, BALL_BIG},
+    };
+    for (const Case& c : cases) {
+        piece->normalBall(1.0f);
+        c.hook(piece);
+        EXPECT_EQ(b->getBallState(), c.state) << c.name;
+    }
+    b->setVelocity(Vec2(30, 400));
+    piece->pauseFly();
+    piece->resumeFly();
+    EXPECT_EQ(b->getVelocity(), Vec2(30, 400));
+}
+
 TEST_F(Ball, PauseAndResumeKeepTheFlightAndLeaveARestingBall) {
     start();
     // Resting: the pause stores nothing, the resume leaves it resting.

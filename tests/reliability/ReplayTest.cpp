@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/TempDir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,15 +22,6 @@ std::string readAll(const fs::path& p) {
 
 class Replay : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string t = (fs::temp_directory_path() / "tessellon-replay-XXXXXX").string();
-        ASSERT_NE(mkdtemp(t.data()), nullptr);
-        dir = t;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
     // Runs the game headless on a fresh save folder; returns its exit status.
     int run(const std::string& name, const std::string& extra) {
         const std::string save = (dir / (name + "-save")).string();
@@ -38,7 +31,8 @@ protected:
                                 " > '" + (dir / (name + ".out")).string() + "' 2>&1";
         return std::system(cmd.c_str());
     }
-    fs::path dir;
+    test::TempDir temp_{"replay"};
+    fs::path dir = temp_.path();
 };
 
 TEST_F(Replay, TheRecordReplaysToTheSameSceneAndReport) {

@@ -8,6 +8,7 @@
 
 #include "game/GameManager.h"
 #include "support/Harness.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -31,16 +32,8 @@ void walkToItemChoice(test::Harness& h) {
 
 class TempFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string t = (fs::temp_directory_path() / "tessellon-storefault-XXXXXX").string();
-        ASSERT_NE(mkdtemp(t.data()), nullptr);
-        dir = t;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::string dir;
+    test::TempDir temp_{"storefault"};
+    std::string dir = temp_.str();
 };
 
 using DamagedStore = TempFolder;

@@ -15,6 +15,7 @@
 
 #include "game/GameOptions.h"
 #include "support/Harness.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -83,9 +84,6 @@ std::string readAll(const fs::path& p) {
 class DamagedTree {
 public:
     explicit DamagedTree(const Case& c) {
-        std::string t = (fs::temp_directory_path() / "tessellon-baddata-XXXXXX").string();
-        if (!mkdtemp(t.data())) throw std::runtime_error("mkdtemp");
-        root_ = t;
         const fs::path src(TESSELLON_TEST_DATA_DIR);
         for (const auto& e : fs::recursive_directory_iterator(src)) {
             const fs::path to = root_ / fs::relative(e.path(), src);
@@ -109,14 +107,11 @@ public:
             }
         }
     }
-    ~DamagedTree() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
     std::string root() const { return root_.string(); }
 
 private:
-    fs::path root_;
+    test::TempDir temp_{"baddata"};
+    fs::path root_ = temp_.path();
 };
 
 class BadData : public ::testing::TestWithParam<Case> {};

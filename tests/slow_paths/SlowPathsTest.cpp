@@ -14,6 +14,7 @@
 
 #include "game/GameConstants.h"
 #include "engine/Store.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -25,15 +26,6 @@ struct GameRun {
     int exitCode = -1;
     std::string output;
 };
-
-// A fresh folder for one test: the save store and the script's dumps and shots.
-fs::path makeWorkDir(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() /
-                   ("tessellon_paths_" + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 // Runs the game with `script` in `workDir` (also its save folder); stdout and stderr are
 // kept for the failure message.
@@ -106,11 +98,12 @@ void keepShots(const fs::path& dir) {
 
 TEST_P(SlowPaths, ScriptRunsToTheEnd) {
     const PathCase& c = GetParam();
-    const fs::path dir = makeWorkDir(c.name);
+    // A fresh folder for the test: the save store and the script's dumps and shots.
+    const test::TempDir work("paths-" + std::string(c.name));
+    const fs::path& dir = work.path();
     const GameRun run = runGame(dir, c.script, c.extra);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     keepShots(dir);
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Speed 3 chosen in the settings is stored at once and gives the next ball 1.25 times the
 // launch speed of half the visible height (1024 design points high on the 394 x 700 frame).
 TEST(SlowPathsSettings, SpeedThreeIsStoredAndUsedByANewBall) {
-    const fs::path dir = makeWorkDir("settings");
+    const test::TempDir work("paths-settings");
+    const fs::path& dir = work.path();
     const GameRun first = runGame(dir, "settings_speed.txt", {});
     ASSERT_EQ(first.exitCode, 0) << first.output;
 
@@ -140,18 +134,17 @@ TEST(SlowPathsSettings, SpeedThreeIsStoredAndUsedByANewBall) {
 
     const GameRun second = runGame(dir, "settings_stored.txt", {});
     EXPECT_EQ(second.exitCode, 0) << second.output;
-    fs::remove_all(dir);
 }
 
 // A player who has won twelve levels: the map opens on level 13's page; the theme button
 // switches the menu's colours.
 TEST(SlowPathsShots, MapOfAnAdvancedPlayerAndTheSecondTheme) {
-    const fs::path dir = makeWorkDir("shots_map");
+    const test::TempDir work("paths-shots_map");
+    const fs::path& dir = work.path();
     engine::openSqliteStore(dir.string())->setInteger(KEY_CURRENT_LEVEL_UNLOCK, 12);
     const GameRun run = runGame(dir, "shots_map.txt", {});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     keepShots(dir);
-    fs::remove_all(dir);
 }
 
 }  // namespace

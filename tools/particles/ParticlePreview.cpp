@@ -37,6 +37,7 @@ const Shot kShots[] = {
 class PreviewDelegate : public engine::ApplicationDelegate {
 public:
     PreviewDelegate(const Shot& shot, int level) : shot_(shot), level_(level) {}
+    engine::AppConfiguration configuration() const override { return {"particle preview", {768, 1024}}; }
 
     bool applicationDidFinishLaunching() override {
         engine::App& app = engine::App::instance();

@@ -95,4 +95,14 @@ void writeBackToNode(PhysicsBody::Impl& p) {
     p.syncedCentre = at;
 }
 
+void syncToNodes(const std::vector<PhysicsBody::Impl*>& bodies) {
+    for (PhysicsBody::Impl* p : bodies)
+        if (p->body) syncToNode(*p);
+}
+
+void writeBackToNodes(const std::vector<PhysicsBody::Impl*>& bodies) {
+    for (PhysicsBody::Impl* p : bodies)
+        if (p->body) writeBackToNode(*p);
+}
+
 }  // namespace engine::physics

@@ -6,6 +6,8 @@
 //  - after a step, writeBackToNode puts a dynamic body's node where the body went.
 #pragma once
 
+#include <vector>
+
 #include "engine/physics/BodyImpl.h"
 
 namespace engine::physics {
@@ -25,5 +27,8 @@ NodePose poseOf(const Node* node);
 void markSynced(PhysicsBody::Impl& p, const NodePose& pose);
 void syncToNode(PhysicsBody::Impl& p);
 void writeBackToNode(PhysicsBody::Impl& p);
+// The same for every body of a world that has a Box2D body.
+void syncToNodes(const std::vector<PhysicsBody::Impl*>& bodies);
+void writeBackToNodes(const std::vector<PhysicsBody::Impl*>& bodies);
 
 }  // namespace engine::physics

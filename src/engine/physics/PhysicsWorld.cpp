@@ -168,15 +168,12 @@ void PhysicsWorld::Impl::step(float dt) {
     if (busy) return;  // a listener cannot step the world it is called from
     busy = true;
     if (bullets.stale()) bullets.refresh(bodies);
-    for (PhysicsBody::Impl* p : bodies)
-        if (p->body) syncToNode(*p);
+    syncToNodes(bodies);
     world.Step(dt, kVelocityIterations, kPositionIterations);
+    writeBackToNodes(bodies);
     overlaps.clear();
-    for (PhysicsBody::Impl* p : bodies) {
-        if (!p->body) continue;
-        writeBackToNode(*p);
-        noteForOverlapPass(*p);
-    }
+    for (PhysicsBody::Impl* p : bodies)
+        if (p->body) noteForOverlapPass(*p);
     findOverlaps();
     contacts.deliver();
     finishStep();
