@@ -14,5 +14,6 @@ public:
     // Remembers the owner and the kind, builds the layout `file`, wires it, then the base's
     // init.
     bool init(engine::Node* owner, const std::string& file, int kind);
+    using PopupParent::init;  // the base's own step, which ours calls last
     void moreMethod();
 };

@@ -15,6 +15,7 @@ public:
     // Remembers the owner and the kind, builds the layout `file`, wires it, then the base's
     // init.
     bool init(engine::Node* owner, const std::string& file, int kind);
+    using PopupParent::init;  // the base's own step, which ours calls last
     void moreMethod();
     // The speed buttons' and the aim switch's handler (tags 19, 20 and 23); touch-ended only.
     void moreTouchEventListener(engine::Node* sender, engine::Button::TouchEventType type);

@@ -26,7 +26,7 @@ protected:
         engine::Size frame{768, 1024};
         bool drops = false;
         uint64_t seed = 1;
-        std::string dataDir;  // "": the built data tree
+        std::string dataDir = {};  // "": the built data tree
     };
 
     void TearDown() override {
