@@ -7,6 +7,7 @@
 
 #include "engine/App.h"
 #include "engine/Files.h"
+#include "engine/Scene.h"
 #include "support/EngineHarness.h"
 #include "support/TempDir.h"
 
@@ -112,6 +113,39 @@ TEST_F(FilesTest, NamesLeavingTheDataRootAreRefused) {
         EXPECT_EQ(files().fullPathForFilename(name), "") << name;
     }
     fs::remove(root_.parent_path() / ("outside-" + std::to_string(::getpid()) + ".txt"));
+}
+
+// The design size is the delegate's, given before it launches: the engine has none of its
+// own, and scenes made at launch already have it.
+TEST(AppConfigurationTest, DesignSizeComesFromTheDelegateBeforeLaunching) {
+    struct OtherGame : engine::ApplicationDelegate {
+        Size atLaunch;
+        engine::AppConfiguration configuration() const override { return {"other game", {640, 960}}; }
+        bool applicationDidFinishLaunching() override {
+            atLaunch = engine::App::instance().getDesignSize();
+            engine::App::instance().runWithScene(engine::Scene::create());
+            return true;
+        }
+        void applicationDidEnterBackground() override {}
+        void applicationWillEnterForeground() override {}
+    } game;
+    const test::TempDir save("config");
+    engine::App& app = engine::App::instance();
+    app.reset();
+    EXPECT_EQ(app.getDesignSize(), Size());
+    engine::AppOptions o;
+    o.render = engine::RenderMode::None;
+    o.audio = false;
+    o.seedGiven = true;
+    o.seed = 1;
+    o.dataDir = TESSELLON_TEST_DATA_DIR;
+    o.saveDir = save.str();
+    app.configure(o);
+    app.start(game);
+    EXPECT_EQ(game.atLaunch, Size(640, 960));
+    ASSERT_NE(app.getRunningScene(), nullptr);
+    EXPECT_EQ(app.getRunningScene()->getContentSize(), Size(640, 960));
+    app.reset();
 }
 
 }  // namespace
