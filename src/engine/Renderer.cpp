@@ -62,4 +62,11 @@ void renderFrame(Renderer& renderer, Node* scene, const Color4B& overlay) {
     renderer.endFrame();
 }
 
+bool prepareFrame(Renderer& renderer, Node* scene, double budgetMs) {
+    if (!scene) return true;
+    renderer.beginPreparing(frameMappingFromApp(), budgetMs);
+    visit(renderer, scene, Node::Transform{}, 255u);
+    return renderer.endPreparing();
+}
+
 }  // namespace engine

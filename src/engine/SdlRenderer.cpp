@@ -215,23 +215,41 @@ bool SdlRenderer::fitToWindow() {
     return true;
 }
 
-void SdlRenderer::beginFrame(const FrameMapping& m) {
+void SdlRenderer::setMapping(const FrameMapping& m) {
     map_ = m;
-    ++frame_;
     outputScale_ = 1.0f;
     // A window draws the frame at its own resolution into the letterbox: the frame's
     // mapping, scaled into the box, with the box as viewport so nothing spills onto the bars.
     view_ = {0, 0, width_, height_};
     if (window_ && fitToWindow()) {
-        SDL_RenderSetViewport(renderer_, &box_);
         view_ = {0, 0, box_.w, box_.h};
         const float kx = float(box_.w) / float(width_), ky = float(box_.h) / float(height_);
         map_ = {m.sx * kx, m.sy * ky, m.ox * kx, m.oy * ky};
         outputScale_ = kx;
     }
+}
+
+void SdlRenderer::beginFrame(const FrameMapping& m) {
+    ++frame_;
+    setMapping(m);
+    if (window_) SDL_RenderSetViewport(renderer_, &box_);
     // The clear waits for the first drawing: when that is an opaque picture over the whole
     // frame (a background), only the bars need it.
     clearPending_ = true;
+}
+
+void SdlRenderer::beginPreparing(const FrameMapping& m, double budgetMs) {
+    // The next frame's beginFrame sets its own mapping again.
+    setMapping(m);
+    preparing_ = true;
+    prepareUnfinished_ = false;
+    prepareDeadline_ = std::chrono::steady_clock::now() +
+                       std::chrono::microseconds(static_cast<long long>(budgetMs * 1000.0));
+}
+
+bool SdlRenderer::endPreparing() {
+    preparing_ = false;
+    return !prepareUnfinished_;
 }
 
 void SdlRenderer::clearIfPending(const SDL_Rect* opaqueCover) {
@@ -268,6 +286,10 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
     if (src.size.width <= 0.0f || src.size.height <= 0.0f) return;
     SDL_Texture* tex = textureFor(t);
     if (!tex) return;
+    if (preparing_) {
+        prepareDraw(t, src, dst, world, flipX);
+        return;
+    }
     const SDL_BlendMode blend = additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
 
     const PixelAffine m = toPixels(map_, world);
@@ -366,8 +388,24 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
     SDL_RenderGeometry(renderer_, tex, v, 5, fan, 12);
 }
 
+void SdlRenderer::prepareDraw(Texture* t, const Rect& src, const Rect& dst,
+                              const Node::Transform& world, bool flipX) {
+    auto* surface = static_cast<SDL_Surface*>(t->pixels());
+    if (!surface || surface->format->format != SDL_PIXELFORMAT_ARGB8888) return;
+    // The same picture rectangle and pixel matrix as drawTexture finds.
+    const PixelAffine m = toPixels(map_, world);
+    const SDL_Rect in{int(std::lround(src.origin.x)), int(std::lround(src.origin.y)),
+                      int(std::lround(src.size.width)), int(std::lround(src.size.height))};
+    const float kx = (flipX ? -1.0f : 1.0f) * dst.size.width / src.size.width;
+    const float ky = -dst.size.height / src.size.height;
+    const float l[4] = {m.a * kx, m.b * kx, m.c * ky, m.d * ky};
+    auto near = [](float v, float want) { return std::fabs(v - want) < 1e-3f; };
+    if (near(l[0], 1) && near(l[1], 0) && near(l[2], 0) && near(l[3], 1)) return;  // pixel for pixel
+    if (!sprites_->prepare(t, surface, in, l, frame_, prepareDeadline_)) prepareUnfinished_ = true;
+}
+
 void SdlRenderer::drawRect(const Rect& dst, const Node::Transform& world, const Color4B& color) {
-    if (color.a == 0) return;
+    if (color.a == 0 || preparing_) return;
     clearIfPending(nullptr);
     const PixelAffine m = toPixels(map_, world);
     const float x0 = dst.origin.x, y0 = dst.origin.y;
@@ -395,6 +433,10 @@ void SdlRenderer::drawRect(const Rect& dst, const Node::Transform& world, const 
 void SdlRenderer::drawGeometry(Texture* t, const std::vector<Vertex>& vertices,
                                const std::vector<int>& indices, bool additive) {
     if (vertices.empty()) return;
+    if (preparing_) {
+        if (t) textureFor(t);
+        return;
+    }
     clearIfPending(nullptr);
     SDL_Texture* tex = t ? textureFor(t) : nullptr;
     const SDL_BlendMode mode = additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;

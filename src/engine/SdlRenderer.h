@@ -49,6 +49,8 @@ public:
 
     void beginFrame(const FrameMapping& m) override;
     void endFrame() override;
+    void beginPreparing(const FrameMapping& m, double budgetMs) override;
+    bool endPreparing() override;
     Vec2 windowToFrame(const Vec2& windowPixel) const override;
     void setFullscreen(bool f) override;
     bool isFullscreen() const override;
@@ -71,6 +73,11 @@ private:
     bool initDrawing(SDL_Renderer* renderer);
     void present();
     bool fitToWindow();
+    // The mapping of the frame's draws into what is drawn into (the letterbox in a window).
+    void setMapping(const FrameMapping& m);
+    // drawTexture in a preparing pass: the resampled picture it will copy is made ahead.
+    void prepareDraw(Texture* t, const Rect& src, const Rect& dst, const Node::Transform& world,
+                     bool flipX);
     // Clears the frame unless done already; `opaqueCover`, in viewport pixels, is an opaque
     // picture about to be drawn: when it covers the frame, the clear is left out.
     void clearIfPending(const SDL_Rect* opaqueCover);
@@ -89,6 +96,10 @@ private:
     bool videoInited_ = false;
     FrameMapping map_;
     uint64_t frame_ = 0;
+    // A preparing pass: until when, and whether something was left undone.
+    bool preparing_ = false;
+    bool prepareUnfinished_ = false;
+    SdlSpriteCache::Deadline prepareDeadline_;
     std::unordered_set<Texture*> prepared_;
     std::unique_ptr<SdlSpriteCache> sprites_;  // pictures as drawn, for plain copies
 };

@@ -8,8 +8,10 @@
 // for a while are dropped, and the cache stays within a memory budget.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 struct SDL_Rect;
@@ -34,7 +36,7 @@ public:
         int solidX = 0, solidY = 0, solidW = 0, solidH = 0;
     };
 
-    explicit SdlSpriteCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+    explicit SdlSpriteCache(SDL_Renderer* renderer);
     ~SdlSpriteCache();
     SdlSpriteCache(const SdlSpriteCache&) = delete;
     SdlSpriteCache& operator=(const SdlSpriteCache&) = delete;
@@ -44,6 +46,12 @@ public:
     // down). nullptr when it cannot be made (too large).
     const Entry* get(const Texture* texture, SDL_Surface* surface, const SDL_Rect& src,
                      const float l[4], uint64_t frame);
+    // Makes the same entry ahead, as far as time allows before `deadline` (a large one is
+    // made a few rows at a time over several calls): true when it is ready (or cannot be
+    // made), false when time ran out first.
+    using Deadline = std::chrono::steady_clock::time_point;
+    bool prepare(const Texture* texture, SDL_Surface* surface, const SDL_Rect& src,
+                 const float l[4], uint64_t frame, const Deadline& deadline);
     // Drops every entry of a texture (it is being destroyed).
     void forget(const Texture* texture);
     // Drops entries unused for a while, and the oldest while over the budget.
@@ -61,11 +69,18 @@ private:
     struct KeyHash {
         size_t operator()(const Key& k) const;
     };
+    struct Job;
+    static Key keyOf(const Texture* texture, const SDL_Rect& src, const float l[4]);
+    std::unique_ptr<Job> start(const Key& key, SDL_Surface* surface);
+    // Makes the job's next rows until done (true) or past the deadline, when there is one.
+    bool run(Job& job, const Deadline* deadline);
+    const Entry* finish(Job& job, uint64_t frame);
     void drop(std::unordered_map<Key, Entry, KeyHash>::iterator it);
 
     SDL_Renderer* renderer_;
     std::unordered_map<Key, Entry, KeyHash> entries_;
     size_t bytes_ = 0;
+    std::unique_ptr<Job> job_;  // the one being made ahead
 };
 
 }  // namespace engine
