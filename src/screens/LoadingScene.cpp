@@ -3,6 +3,7 @@
 #include "app/GameConstants.h"
 #include "app/GameManager.h"
 #include "app/GameOptions.h"
+#include "app/SceneHandler.h"
 #include "engine/Action.h"
 #include "engine/Sprite.h"
 
@@ -41,6 +42,10 @@ bool LoadingScene::init() {
         addChild(logo, 0);
     }
 
+    // The shared pictures are loaded halfway through the logo, in a frame of their own, so
+    // that the frame that builds the main menu has only the menu to build.
+    runAction(engine::Sequence::create({engine::DelayTime::create(kLogoSeconds * 0.5f),
+                                        engine::CallFunc::create([] { SceneHandler::sharedSceneHandler(); })}));
     runAction(engine::Sequence::create(
         {engine::DelayTime::create(kLogoSeconds), engine::CallFunc::create([this] { lauchGame(); })}));
     return true;
