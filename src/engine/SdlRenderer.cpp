@@ -47,6 +47,22 @@ constexpr int kMinSolidArea = 64 * 64;
 
 SDL_Color sdlColor(const Color4B& c) { return {c.r, c.g, c.b, c.a}; }
 
+// True when every pixel of an ARGB8888 picture is fully covered.
+bool isOpaque(SDL_Surface* s) {
+    if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    const bool lock = SDL_MUSTLOCK(s);
+    if (lock) SDL_LockSurface(s);
+    bool opaque = true;
+    for (int y = 0; y < s->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        uint32_t all = 0xFF000000u;
+        for (int x = 0; x < s->w; ++x) all &= row[x];
+        opaque = (all & 0xFF000000u) == 0xFF000000u;
+    }
+    if (lock) SDL_UnlockSurface(s);
+    return opaque;
+}
+
 }  // namespace
 
 // -- creation ----------------------------------------------------------------------------
@@ -67,7 +83,11 @@ bool SdlRenderer::initDrawing(SDL_Renderer* renderer) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    sprites_ = std::make_unique<SdlSpriteCache>(renderer_);
+    // What is drawn into: the frame surface, or the window's own pixels.
+    targetFormat_ = window_ ? SDL_GetWindowPixelFormat(window_) : uint32_t(SDL_PIXELFORMAT_ARGB8888);
+    if (targetFormat_ == SDL_PIXELFORMAT_UNKNOWN || SDL_BYTESPERPIXEL(targetFormat_) != 4)
+        targetFormat_ = SDL_PIXELFORMAT_ARGB8888;
+    sprites_ = std::make_unique<SdlSpriteCache>(renderer_, targetFormat_);
     return true;
 }
 
@@ -165,6 +185,7 @@ std::unique_ptr<Renderer> createOffscreenRenderer(const Size& frameSize) {
 
 void SdlRenderer::forgetTexture(Texture* t) {
     prepared_.erase(t);
+    opaque_.erase(t);
     if (sprites_) sprites_->forget(t);
 }
 
@@ -177,7 +198,21 @@ SDL_Texture* SdlRenderer::textureFor(Texture* t) {
     }
     auto* surface = static_cast<SDL_Surface*>(t->pixels());
     if (!surface) return nullptr;
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, surface);
+    // A picture without a see-through pixel (a background) is kept in the format drawn
+    // into and copied without blending: a plain copy of memory.
+    const bool opaque = isOpaque(surface);
+    SDL_Texture* tex = nullptr;
+    if (opaque && targetFormat_ != SDL_PIXELFORMAT_ARGB8888) {
+        if (SDL_Surface* conv = SDL_ConvertSurfaceFormat(surface, targetFormat_, 0)) {
+            tex = SDL_CreateTexture(renderer_, targetFormat_, SDL_TEXTUREACCESS_STATIC, conv->w, conv->h);
+            if (tex && SDL_UpdateTexture(tex, nullptr, conv->pixels, conv->pitch) != 0) {
+                SDL_DestroyTexture(tex);
+                tex = nullptr;
+            }
+            SDL_FreeSurface(conv);
+        }
+    }
+    if (!tex) tex = SDL_CreateTextureFromSurface(renderer_, surface);
     if (!tex) {
         log("renderer: cannot upload picture %s: %s", t->path().c_str(), SDL_GetError());
         return nullptr;
@@ -190,6 +225,7 @@ SDL_Texture* SdlRenderer::textureFor(Texture* t) {
     }
     handle->perRenderer.emplace_back(this, tex);
     prepared_.insert(t);
+    if (opaque) opaque_.insert(t);
     return tex;
 }
 
@@ -318,7 +354,7 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
     auto near = [](float v, float want) { return std::fabs(v - want) < 1e-3f; };
     if (near(l[0], 1) && near(l[1], 0) && near(l[2], 0) && near(l[3], 1)) {
         clearIfPending(nullptr);
-        copy(tex, &in, SDL_Rect{cx, cy, in.w, in.h});  // pixel for pixel
+        copy(tex, &in, SDL_Rect{cx, cy, in.w, in.h}, opaque_.count(t) > 0);  // pixel for pixel
         return;
     }
     auto* surface = static_cast<SDL_Surface*>(t->pixels());
@@ -328,6 +364,10 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
             const bool plain = opacity == 255 && !additive;
             const SDL_Rect solid{x + e->solidX, y + e->solidY, e->solidW, e->solidH};
             clearIfPending(plain ? &solid : nullptr);
+            if (plain && e->solid && e->opaque) {
+                copy(e->solid, nullptr, SDL_Rect{x, y, e->w, e->h}, true);
+                return;
+            }
             if (e->opaque || !plain || e->solidW * e->solidH < kMinSolidArea) {
                 copy(e->texture, nullptr, SDL_Rect{x, y, e->w, e->h}, e->opaque);
                 return;
@@ -343,7 +383,9 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
             for (int i = 0; i < 5; ++i) {
                 const SDL_Rect& part = parts[i];
                 if (part.w <= 0 || part.h <= 0) continue;
-                copy(e->texture, &part, SDL_Rect{x + part.x, y + part.y, part.w, part.h}, i == 0);
+                const SDL_Rect to{x + part.x, y + part.y, part.w, part.h};
+                if (i == 0 && e->solid) copy(e->solid, nullptr, to, true);
+                else copy(e->texture, &part, to, i == 0);
             }
             return;
         }

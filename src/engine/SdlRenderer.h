@@ -101,6 +101,8 @@ private:
     bool prepareUnfinished_ = false;
     SdlSpriteCache::Deadline prepareDeadline_;
     std::unordered_set<Texture*> prepared_;
+    std::unordered_set<Texture*> opaque_;  // uploaded in targetFormat_, drawn without blending
+    uint32_t targetFormat_ = 0;            // the pixel format of what is drawn into
     std::unique_ptr<SdlSpriteCache> sprites_;  // pictures as drawn, for plain copies
 };
 

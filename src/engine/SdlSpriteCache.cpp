@@ -81,6 +81,28 @@ void axisTaps(int outStart, int outCount, float inverse, int n, int size, std::v
     first[size_t(outCount)] = int(taps.size());
 }
 
+// Below this many pixels an opaque rectangle is not worth a texture of its own.
+constexpr int kMinSolidArea = 64 * 64;
+
+// The rectangle `part` of `from` as a texture of the `format` drawn into, with no blending.
+SDL_Texture* solidTexture(SDL_Renderer* renderer, SDL_Surface* from, const SDL_Rect& part,
+                          uint32_t format) {
+    SDL_Texture* tex = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STATIC, part.w, part.h);
+    if (!tex) return nullptr;
+    SDL_Surface* conv = SDL_CreateRGBSurfaceWithFormat(0, part.w, part.h, 32, format);
+    bool ok = conv && SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE) == 0;
+    SDL_Rect src = part;
+    ok = ok && SDL_BlitSurface(from, &src, conv, nullptr) == 0;
+    ok = ok && SDL_UpdateTexture(tex, nullptr, conv->pixels, conv->pitch) == 0;
+    if (conv) SDL_FreeSurface(conv);
+    if (!ok) {
+        SDL_DestroyTexture(tex);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    return tex;
+}
+
 // The opaque rectangle inside a picture whose edges are only partly covered (a picture
 // drawn at a size or place that is not a whole number of pixels): grown from the middle
 // row outwards, then up and down while every row of it stays opaque. Empty when the
@@ -148,14 +170,19 @@ size_t SdlSpriteCache::KeyHash::operator()(const Key& k) const {
     return h;
 }
 
-SdlSpriteCache::SdlSpriteCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+SdlSpriteCache::SdlSpriteCache(SDL_Renderer* renderer, uint32_t targetFormat)
+    : renderer_(renderer), targetFormat_(targetFormat) {}
 
 SdlSpriteCache::~SdlSpriteCache() {
-    for (auto& [key, e] : entries_) SDL_DestroyTexture(e.texture);
+    for (auto& [key, e] : entries_) {
+        SDL_DestroyTexture(e.texture);
+        if (e.solid) SDL_DestroyTexture(e.solid);
+    }
 }
 
 void SdlSpriteCache::drop(std::unordered_map<Key, Entry, KeyHash>::iterator it) {
     SDL_DestroyTexture(it->second.texture);
+    if (it->second.solid) SDL_DestroyTexture(it->second.solid);
     bytes_ -= it->second.bytes;
     entries_.erase(it);
 }
@@ -298,7 +325,11 @@ const SdlSpriteCache::Entry* SdlSpriteCache::finish(Job& job, uint64_t frame) {
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, job.out);
     if (!tex) return nullptr;
     Entry e{tex, job.ox, job.oy, w, h, frame, size_t(w) * size_t(h) * 4, job.opaque,
-            solid.x, solid.y, solid.w, solid.h};
+            solid.x, solid.y, solid.w, solid.h, nullptr};
+    if (solid.w * solid.h >= kMinSolidArea && targetFormat_ != SDL_PIXELFORMAT_ARGB8888) {
+        e.solid = solidTexture(renderer_, job.out, solid, targetFormat_);
+        if (e.solid) e.bytes += size_t(solid.w) * size_t(solid.h) * 4;
+    }
     bytes_ += e.bytes;
     return &entries_.emplace(job.key, e).first->second;
 }

@@ -34,9 +34,13 @@ public:
         // A rectangle of fully covered pixels inside it (all of it when opaque; empty when
         // there is none worth the name): copied without blending, the rest blended.
         int solidX = 0, solidY = 0, solidW = 0, solidH = 0;
+        // That rectangle alone in the format of what is drawn into (no alpha channel in a
+        // window): copying it is a plain copy of memory. nullptr when there is none.
+        SDL_Texture* solid = nullptr;
     };
 
-    explicit SdlSpriteCache(SDL_Renderer* renderer);
+    // `targetFormat`: the pixel format of what the renderer draws into.
+    SdlSpriteCache(SDL_Renderer* renderer, uint32_t targetFormat);
     ~SdlSpriteCache();
     SdlSpriteCache(const SdlSpriteCache&) = delete;
     SdlSpriteCache& operator=(const SdlSpriteCache&) = delete;
@@ -78,6 +82,7 @@ private:
     void drop(std::unordered_map<Key, Entry, KeyHash>::iterator it);
 
     SDL_Renderer* renderer_;
+    uint32_t targetFormat_;
     std::unordered_map<Key, Entry, KeyHash> entries_;
     size_t bytes_ = 0;
     std::unique_ptr<Job> job_;  // the one being made ahead
