@@ -353,6 +353,12 @@ void App::injectTouchMove(const Vec2& framePixel) {
     EventDispatcher::instance().touchMoved(frameToDesign(framePixel));
 }
 
+void App::injectPointerMove(const Vec2& framePixel) {
+    tellObservers(impl_->inputObservers, InputKind::Hover, framePixel, KeyCode::Unknown);
+    if (impl_->fingerDown || inputBlocked(*this)) return;
+    impl_->controls.pointerMoved(frameToDesign(framePixel));
+}
+
 void App::injectTouchUp(const Vec2& framePixel) {
     tellObservers(impl_->inputObservers, InputKind::Up, framePixel, KeyCode::Unknown);
     if (!impl_->fingerDown) return;

@@ -258,7 +258,7 @@ bool ScriptRunner::parse(const std::string& text, const std::string& sourceName)
         c.verb = w[0];
         if (c.verb == "wait") {
             if (!toCount(rest, c.count)) return bad("wait needs a frame count");
-        } else if (c.verb == "down" || c.verb == "move" || c.verb == "up" || c.verb == "tap") {
+        } else if (c.verb == "down" || c.verb == "move" || c.verb == "up" || c.verb == "tap" || c.verb == "hover") {
             std::string tail;
             std::vector<std::string> xy = words(rest, 2, &tail);
             if (xy.size() != 2 || !tail.empty() || !toFloat(xy[0], c.x) || !toFloat(xy[1], c.y))
@@ -364,6 +364,7 @@ bool ScriptRunner::execute(const Command& c) {
     if (c.verb == "down") app.injectTouchDown({c.x, c.y});
     else if (c.verb == "move") app.injectTouchMove({c.x, c.y});
     else if (c.verb == "up") app.injectTouchUp({c.x, c.y});
+    else if (c.verb == "hover") app.injectPointerMove({c.x, c.y});
     else if (c.verb == "tap") {
         app.injectTouchDown({c.x, c.y});
         app.injectTouchUp({c.x, c.y});
@@ -460,6 +461,7 @@ bool ScriptRecorder::start(const std::string& file) {
             case App::InputKind::Down: std::snprintf(text, sizeof text, "down %.9g %.9g", p.x, p.y); break;
             case App::InputKind::Move: std::snprintf(text, sizeof text, "move %.9g %.9g", p.x, p.y); break;
             case App::InputKind::Up: std::snprintf(text, sizeof text, "up %.9g %.9g", p.x, p.y); break;
+            case App::InputKind::Hover: std::snprintf(text, sizeof text, "hover %.9g %.9g", p.x, p.y); break;
             case App::InputKind::KeyPressed: return;  // a script key is pressed and released at once
             case App::InputKind::KeyReleased: {
                 const char* name = keyName(key);

@@ -64,6 +64,7 @@ void SdlInput::translate(App& app, const SDL_Event& e) {
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) app.enterBackground();
             else if (e.window.event == SDL_WINDOWEVENT_RESTORED) app.enterForeground();
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) controls.focusLost();
+            else if (e.window.event == SDL_WINDOWEVENT_LEAVE) controls.pointerLeft();
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT) {
@@ -73,6 +74,7 @@ void SdlInput::translate(App& app, const SDL_Event& e) {
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.state & SDL_BUTTON_LMASK) app.injectTouchMove(app.windowToFrame(e.motion.x, e.motion.y));
+            else if (e.motion.state == 0) app.injectPointerMove(app.windowToFrame(e.motion.x, e.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_LEFT) app.injectTouchUp(app.windowToFrame(e.button.x, e.button.y));

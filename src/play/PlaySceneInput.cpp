@@ -55,6 +55,11 @@ void PlayScene::addTouchListener() {
     // On the desktop the arrows and Space drive this same listener; P presses pause.
     listener.followsKeys = true;
     listener.pauseButton = BUTTON_PAUSE;
+    // The desktop's pointer moved with no button held: the paddle goes under it (a
+    // pointer moving straight up or down leaves it, and the launch direction, alone).
+    listener.onPointerMoved = [this](const engine::Vec2& at) {
+        if (paddle && at.x != paddle->getPositionX()) movePaddleBy(at.x - paddle->getPositionX());
+    };
     engine::Node::addTouchListener(listener);
 }
 
@@ -64,21 +69,21 @@ bool PlayScene::onTouchBegan(engine::Touch*) {
 }
 
 void PlayScene::onTouchMoved(engine::Touch* touch) {
-    // 1.
     if (!paddle || !touch) return;
-    // 2.
-    const engine::Vec2 d = touch->getDelta();
-    // 3.
+    movePaddleBy(touch->getDelta().x);
+}
+
+void PlayScene::movePaddleBy(float dx) {
+    if (!paddle) return;
     const float old = paddle->getPositionX();
-    float now = old + d.x;
-    // 4. The lower limit wins when the two cross.
+    float now = old + dx;
+    // The lower limit wins when the two cross.
     if (now > paddleMaxX) now = paddleMaxX;
     if (now < paddleMinX) now = paddleMinX;
-    // 5.
     paddle->setPositionX(now);
-    // 6.
+    // Balls resting on the paddle go with it, and leave the way it last moved.
     if (!heldBalls.empty()) {
-        launchDirection = d.x > 0.0f ? LAUNCH_RIGHT : LAUNCH_LEFT;
+        launchDirection = dx > 0.0f ? LAUNCH_RIGHT : LAUNCH_LEFT;
         BallFollowBadle(now - old);
     }
 }
