@@ -49,6 +49,12 @@ public:
     // everything was ready.
     virtual void beginPreparing(const FrameMapping&, double /*budgetMs*/) {}
     virtual bool endPreparing() { return true; }
+    // A renderer that keeps its picture between frames may ask for a first walk of the
+    // frame that only notes the draw calls (beginRecording true): it then draws again only
+    // where they changed, and nothing at all (hasWorkThisFrame false) when none did.
+    virtual bool beginRecording(const FrameMapping&) { return false; }
+    virtual void endRecording() {}
+    virtual bool hasWorkThisFrame() const { return true; }
 
     // -- the window (no-ops offscreen) -------------------------------------------------
     // Window pixels (origin top left, as SDL mouse events give them) -> frame pixels,
