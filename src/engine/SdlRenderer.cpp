@@ -348,7 +348,8 @@ void SdlRenderer::clearIfPending(const SDL_Rect* opaqueCover) {
             SDL_RenderSetClipRect(renderer_, &clip);
             SDL_RenderFillRect(renderer_, &clip);
         }
-        SDL_RenderSetClipRect(renderer_, &current);
+        // An empty rectangle is what SDL gives for no clipping at all.
+        SDL_RenderSetClipRect(renderer_, SDL_RectEmpty(&current) ? nullptr : &current);
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         return;
     }
