@@ -425,8 +425,14 @@ void SdlRenderer::drawTextureNow(Texture* t, const Rect& src, const Rect& dst,
             const SDL_Rect solid{x + e->solidX, y + e->solidY, e->solidW, e->solidH};
             if (recording_) return noteBox(SDL_Rect{x, y, e->w, e->h});
             clearIfPending(plain ? &solid : nullptr);
-            if (plain && e->solid && e->opaque) {
-                copy(e->solid, nullptr, SDL_Rect{x, y, e->w, e->h}, true);
+            if (e->solid) {
+                // The opaque inside, kept in the format drawn into, then the edges.
+                copy(e->solid, nullptr, SDL_Rect{x + e->solidX, y + e->solidY, e->solidW, e->solidH}, true);
+                for (int i = 0; i < 4; ++i) {
+                    if (!e->strips[i]) continue;
+                    copy(e->strips[i], nullptr,
+                         SDL_Rect{x + e->stripX[i], y + e->stripY[i], e->stripW[i], e->stripH[i]});
+                }
                 return;
             }
             if (e->opaque || !plain || e->solidW * e->solidH < kMinSolidArea) {
@@ -444,9 +450,7 @@ void SdlRenderer::drawTextureNow(Texture* t, const Rect& src, const Rect& dst,
             for (int i = 0; i < 5; ++i) {
                 const SDL_Rect& part = parts[i];
                 if (part.w <= 0 || part.h <= 0) continue;
-                const SDL_Rect to{x + part.x, y + part.y, part.w, part.h};
-                if (i == 0 && e->solid) copy(e->solid, nullptr, to, true);
-                else copy(e->texture, &part, to, i == 0);
+                copy(e->texture, &part, SDL_Rect{x + part.x, y + part.y, part.w, part.h}, i == 0);
             }
             return;
         }

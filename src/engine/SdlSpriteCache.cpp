@@ -84,9 +84,9 @@ void axisTaps(int outStart, int outCount, float inverse, int n, int size, std::v
 // Below this many pixels an opaque rectangle is not worth a texture of its own.
 constexpr int kMinSolidArea = 64 * 64;
 
-// The rectangle `part` of `from` as a texture of the `format` drawn into, with no blending.
+// The rectangle `part` of `from` as a texture of its own, in `format`, drawn with `blend`.
 SDL_Texture* solidTexture(SDL_Renderer* renderer, SDL_Surface* from, const SDL_Rect& part,
-                          uint32_t format) {
+                          uint32_t format, SDL_BlendMode blend) {
     SDL_Texture* tex = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STATIC, part.w, part.h);
     if (!tex) return nullptr;
     SDL_Surface* conv = SDL_CreateRGBSurfaceWithFormat(0, part.w, part.h, 32, format);
@@ -99,7 +99,7 @@ SDL_Texture* solidTexture(SDL_Renderer* renderer, SDL_Surface* from, const SDL_R
         SDL_DestroyTexture(tex);
         return nullptr;
     }
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureBlendMode(tex, blend);
     return tex;
 }
 
@@ -154,6 +154,13 @@ struct SdlSpriteCache::Job {
     }
 };
 
+void SdlSpriteCache::destroyTextures(Entry& e) {
+    if (e.texture) SDL_DestroyTexture(e.texture);
+    if (e.solid) SDL_DestroyTexture(e.solid);
+    for (SDL_Texture* s : e.strips)
+        if (s) SDL_DestroyTexture(s);
+}
+
 bool SdlSpriteCache::Key::operator==(const Key& o) const {
     return texture == o.texture && x == o.x && y == o.y && w == o.w && h == o.h &&
            std::equal(l, l + 4, o.l);
@@ -174,15 +181,11 @@ SdlSpriteCache::SdlSpriteCache(SDL_Renderer* renderer, uint32_t targetFormat)
     : renderer_(renderer), targetFormat_(targetFormat) {}
 
 SdlSpriteCache::~SdlSpriteCache() {
-    for (auto& [key, e] : entries_) {
-        SDL_DestroyTexture(e.texture);
-        if (e.solid) SDL_DestroyTexture(e.solid);
-    }
+    for (auto& [key, e] : entries_) destroyTextures(e);
 }
 
 void SdlSpriteCache::drop(std::unordered_map<Key, Entry, KeyHash>::iterator it) {
-    SDL_DestroyTexture(it->second.texture);
-    if (it->second.solid) SDL_DestroyTexture(it->second.solid);
+    destroyTextures(it->second);
     bytes_ -= it->second.bytes;
     entries_.erase(it);
 }
@@ -322,13 +325,35 @@ bool SdlSpriteCache::run(Job& job, const Deadline* deadline) {
 const SdlSpriteCache::Entry* SdlSpriteCache::finish(Job& job, uint64_t frame) {
     const int w = job.w, h = job.h;
     const SDL_Rect solid = job.opaque ? SDL_Rect{0, 0, w, h} : solidRect(job.out);
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, job.out);
-    if (!tex) return nullptr;
-    Entry e{tex, job.ox, job.oy, w, h, frame, size_t(w) * size_t(h) * 4, job.opaque,
-            solid.x, solid.y, solid.w, solid.h, nullptr};
-    if (solid.w * solid.h >= kMinSolidArea && targetFormat_ != SDL_PIXELFORMAT_ARGB8888) {
-        e.solid = solidTexture(renderer_, job.out, solid, targetFormat_);
-        if (e.solid) e.bytes += size_t(solid.w) * size_t(solid.h) * 4;
+    Entry e{nullptr, job.ox, job.oy, w, h, frame, 0, job.opaque, solid.x, solid.y, solid.w, solid.h};
+    if (solid.w * solid.h >= kMinSolidArea && targetFormat_ != SDL_PIXELFORMAT_ARGB8888)
+        e.solid = solidTexture(renderer_, job.out, solid, targetFormat_, SDL_BLENDMODE_NONE);
+    if (e.solid) {
+        // The inside has its own texture: only the edges around it are kept with alpha.
+        const SDL_Rect strips[4] = {{0, 0, w, solid.y},
+                                    {0, solid.y + solid.h, w, h - solid.y - solid.h},
+                                    {0, solid.y, solid.x, solid.h},
+                                    {solid.x + solid.w, solid.y, w - solid.x - solid.w, solid.h}};
+        bool ok = true;
+        e.bytes = size_t(solid.w) * size_t(solid.h) * 4;
+        for (int i = 0; i < 4; ++i) {
+            const SDL_Rect& s = strips[i];
+            e.stripX[i] = s.x, e.stripY[i] = s.y, e.stripW[i] = s.w, e.stripH[i] = s.h;
+            if (s.w <= 0 || s.h <= 0) continue;
+            e.strips[i] = solidTexture(renderer_, job.out, s, SDL_PIXELFORMAT_ARGB8888, SDL_BLENDMODE_BLEND);
+            ok = ok && e.strips[i];
+            e.bytes += size_t(s.w) * size_t(s.h) * 4;
+        }
+        if (!ok) {
+            destroyTextures(e);
+            e.solid = nullptr;
+            for (SDL_Texture*& s : e.strips) s = nullptr;
+        }
+    }
+    if (!e.solid) {
+        e.texture = SDL_CreateTextureFromSurface(renderer_, job.out);
+        if (!e.texture) return nullptr;
+        e.bytes = size_t(w) * size_t(h) * 4;
     }
     bytes_ += e.bytes;
     return &entries_.emplace(job.key, e).first->second;

@@ -35,8 +35,12 @@ public:
         // there is none worth the name): copied without blending, the rest blended.
         int solidX = 0, solidY = 0, solidW = 0, solidH = 0;
         // That rectangle alone in the format of what is drawn into (no alpha channel in a
-        // window): copying it is a plain copy of memory. nullptr when there is none.
+        // window): copying it is a plain copy of memory. nullptr when there is none. With
+        // it, `texture` is nullptr and the rest of the picture is kept as up to four edge
+        // strips (above, below, left and right of it; empty ones have no texture).
         SDL_Texture* solid = nullptr;
+        SDL_Texture* strips[4] = {nullptr, nullptr, nullptr, nullptr};
+        int stripX[4] = {}, stripY[4] = {}, stripW[4] = {}, stripH[4] = {};
     };
 
     // `targetFormat`: the pixel format of what the renderer draws into.
@@ -80,6 +84,7 @@ private:
     bool run(Job& job, const Deadline* deadline);
     const Entry* finish(Job& job, uint64_t frame);
     void drop(std::unordered_map<Key, Entry, KeyHash>::iterator it);
+    static void destroyTextures(Entry& e);
 
     SDL_Renderer* renderer_;
     uint32_t targetFormat_;
