@@ -31,6 +31,9 @@ namespace {
 constexpr int MAX_CATCH_UP_STEPS = 4;
 // Slack for comparing accumulated step times with the fade's marks.
 constexpr float TIME_SLACK = 1e-4f;
+// A scene waiting in a fade is got ready to draw (its pictures resampled) a little every
+// frame, so that its first frame costs no more than any other.
+constexpr double PREPARE_BUDGET_MS = 4.0;
 
 using Control = DesktopControls::Control;
 
@@ -382,6 +385,12 @@ void App::injectTouchMove(const Vec2& framePixel) {
     EventDispatcher::instance().touchMoved(frameToDesign(framePixel));
 }
 
+void App::injectPointerMove(const Vec2& framePixel) {
+    tellObservers(impl_->inputObservers, InputKind::Hover, framePixel, KeyCode::Unknown);
+    if (impl_->fingerDown || inputBlocked(*this)) return;
+    impl_->controls.pointerMoved(frameToDesign(framePixel));
+}
+
 void App::injectTouchUp(const Vec2& framePixel) {
     tellObservers(impl_->inputObservers, InputKind::Up, framePixel, KeyCode::Unknown);
     if (!impl_->fingerDown) return;
@@ -584,7 +593,13 @@ void App::runFrame(int steps, bool present) {
     if (m.store) m.store->flush();
 
     // A minimised window shows nothing: no drawing while in the background.
-    if (present && !m.inBackground) renderNow();
+    if (present && !m.inBackground) {
+        // Not in the frame that built the scene: that one has had its share.
+        if (m.inTransition && m.next && m.transitionTime > float(interval_) * 1.5f) {
+            if (Renderer* r = renderer()) prepareFrame(*r, m.next.get(), PREPARE_BUDGET_MS);
+        }
+        renderNow();
+    }
     if (options_.render == RenderMode::Window) {
         // No pointer over the field while playing; menus and popups show it.
         const bool hide = m.controls.onPlayField();

@@ -131,6 +131,8 @@ public:
     // Test and script access: inject input as the platform would.
     void injectTouchDown(const Vec2& framePixel);
     void injectTouchMove(const Vec2& framePixel);
+    // The desktop's pointer moved with no button held (DesktopControls::pointerMoved).
+    void injectPointerMove(const Vec2& framePixel);
     void injectTouchUp(const Vec2& framePixel);
     void injectKeyPressed(KeyCode key);
     void injectKeyReleased(KeyCode key);
@@ -155,8 +157,10 @@ public:
     void removeFrameHook(int id);
     // Input observers (the --record recorder): told of every touch and key given to the
     // App, from the window or a script, before it is delivered. `kind` is Down, Move, Up,
-    // KeyPressed or KeyReleased; `framePixel` is set for touches, `key` for keys.
-    enum class InputKind { Down, Move, Up, KeyPressed, KeyReleased };
+    // KeyPressed, KeyReleased or Hover; `framePixel` is set for touches and the pointer,
+    // `key` for keys.
+    // Hover is the pointer moving with no button held.
+    enum class InputKind { Down, Move, Up, KeyPressed, KeyReleased, Hover };
     using InputObserver = std::function<void(InputKind kind, const Vec2& framePixel, KeyCode key)>;
     int addInputObserver(InputObserver observer);
     void removeInputObserver(int id);

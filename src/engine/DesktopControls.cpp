@@ -171,6 +171,39 @@ void DesktopControls::mouseUsed() {
     setFocus(nullptr);
 }
 
+// -- the pointer ---------------------------------------------------------------------------
+
+void DesktopControls::pointerMoved(const Vec2& location) {
+    Node* t = target();
+    if (!t || finger_ != FingerMode::None) return;
+    if (const TouchListener* field = EventDispatcher::instance().listenerFollowingKeys(t)) {
+        setHover(nullptr);
+        if (field->onPointerMoved) {
+            // A copy: the listener may go while it runs.
+            const auto follow = field->onPointerMoved;
+            follow(location);
+        }
+        return;
+    }
+    // The last hit in drawing order is the one on top.
+    std::vector<Button*> buttons;
+    collectButtons(t, t, buttons);
+    Button* under = nullptr;
+    for (Button* b : buttons)
+        if (b->hitTest(location)) under = b;
+    setHover(under);
+}
+
+void DesktopControls::pointerLeft() { setHover(nullptr); }
+
+void DesktopControls::setHover(Button* b) {
+    if (hover_.get() == b) return;
+    if (hover_) hover_->setHovered(false);
+    hover_ = b;
+    hoverTarget_ = b ? target() : nullptr;
+    if (b) b->setHovered(true);
+}
+
 // -- the virtual finger --------------------------------------------------------------------
 
 void DesktopControls::beginFinger(Node* t, FingerMode mode) {
@@ -242,8 +275,10 @@ void DesktopControls::drag(Node* t, int dir, float widths) {
 }
 
 void DesktopControls::frame() {
-    if (finger_ == FingerMode::None && !pressed_ && !focus_ && !showFocus_) return;  // idle
+    if (finger_ == FingerMode::None && !pressed_ && !focus_ && !showFocus_ && !hover_) return;  // idle
     Node* t = target();
+    // A lit button whose screen went (or that went itself) lights no more.
+    if (hover_ && (t != hoverTarget_.get() || !reachable(hover_.get(), t))) setHover(nullptr);
     if (finger_ != FingerMode::None && (t != fingerTarget_.get() || !isPlayField(t))) dropFinger();
     if (pressed_ && !reachable(pressed_.get(), t)) {
         RefPtr<Button> b = pressed_;
@@ -380,6 +415,9 @@ void DesktopControls::reset() {
     focus_ = nullptr;
     focusTarget_ = nullptr;
     pressed_ = nullptr;
+    if (hover_) hover_->setHovered(false);
+    hover_ = nullptr;
+    hoverTarget_ = nullptr;
     showFocus_ = false;
 }
 

@@ -62,6 +62,13 @@ public:
     void frame();
     // The mouse was clicked: focus rings stay hidden until the keys are used again.
     void mouseUsed();
+    // The pointer moved with no button held, to `location` (design points): a play field's
+    // listener follows it (TouchListener::onPointerMoved); on menus and popups the button
+    // under it lights up. Ignored while the keys hold a finger down.
+    void pointerMoved(const Vec2& location);
+    // The pointer left the window: no button stays lit.
+    void pointerLeft();
+    Button* hoveredButton() const { return hover_.get(); }
 
     bool fingerDown() const { return finger_ != FingerMode::None; }
     // True while the keys drive a play field (the cursor is hidden then).
@@ -82,6 +89,7 @@ private:
     void moveFocus(Control direction);
     void focusNearest(Node* target, const Vec2& from);
     void setFocus(Button* b);
+    void setHover(Button* b);
     void pressButton(Button* b);
     void releaseButton();
     void tapPauseButton();
@@ -98,6 +106,8 @@ private:
     RefPtr<Button> focus_;
     RefPtr<Node> focusTarget_;
     RefPtr<Button> pressed_;  // the button the finger control holds down on a menu
+    RefPtr<Button> hover_;    // the button under the pointer
+    RefPtr<Node> hoverTarget_;
     bool showFocus_ = false;
 };
 

@@ -42,6 +42,10 @@ struct TouchListener {
     // key (and the window losing focus) then presses the button of this name under it.
     bool followsKeys = false;
     std::string pauseButton;
+    // The desktop's pointer moved over the window with no button held, to `location`
+    // (design points): told only to a listener marked followsKeys while its node gets the
+    // keys (the play field follows the pointer with it).
+    std::function<void(const Vec2& location)> onPointerMoved;
 };
 
 enum class KeyCode {

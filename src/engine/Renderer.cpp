@@ -50,19 +50,34 @@ float outputPixelsPerPoint() { return std::fabs(frameMappingFromApp().sx) * last
 
 void renderFrame(Renderer& renderer, Node* scene, const Color4B& overlay) {
     const Renderer::FrameMapping m = frameMappingFromApp();
+    auto drawAll = [&] {
+        if (scene) visit(renderer, scene, Node::Transform{}, 255u);
+        if (overlay.a > 0 && m.sx != 0.0f && m.sy != 0.0f) {
+            // The whole frame in design points, whatever part of the design area it shows.
+            const Size f = renderer.getFrameSize();
+            const float x0 = (0.0f - m.ox) / m.sx, x1 = (f.width - m.ox) / m.sx;
+            const float y0 = (0.0f - m.oy) / m.sy, y1 = (f.height - m.oy) / m.sy;
+            const Rect all(std::min(x0, x1) - 1, std::min(y0, y1) - 1, std::fabs(x1 - x0) + 2,
+                           std::fabs(y1 - y0) + 2);
+            renderer.drawRect(all, Node::Transform{}, overlay);
+        }
+    };
+    if (renderer.beginRecording(m)) {
+        lastOutputScale = renderer.getOutputScale();
+        drawAll();
+        renderer.endRecording();
+    }
     renderer.beginFrame(m);
     lastOutputScale = renderer.getOutputScale();
-    if (scene) visit(renderer, scene, Node::Transform{}, 255u);
-    if (overlay.a > 0 && m.sx != 0.0f && m.sy != 0.0f) {
-        // The whole frame in design points, whatever part of the design area it shows.
-        const Size f = renderer.getFrameSize();
-        const float x0 = (0.0f - m.ox) / m.sx, x1 = (f.width - m.ox) / m.sx;
-        const float y0 = (0.0f - m.oy) / m.sy, y1 = (f.height - m.oy) / m.sy;
-        const Rect all(std::min(x0, x1) - 1, std::min(y0, y1) - 1, std::fabs(x1 - x0) + 2,
-                       std::fabs(y1 - y0) + 2);
-        renderer.drawRect(all, Node::Transform{}, overlay);
-    }
+    if (renderer.hasWorkThisFrame()) drawAll();
     renderer.endFrame();
+}
+
+bool prepareFrame(Renderer& renderer, Node* scene, double budgetMs) {
+    if (!scene) return true;
+    renderer.beginPreparing(frameMappingFromApp(), budgetMs);
+    visit(renderer, scene, Node::Transform{}, 255u);
+    return renderer.endPreparing();
 }
 
 }  // namespace engine

@@ -43,6 +43,18 @@ public:
     virtual void beginFrame(const FrameMapping&) {}
     // Finishes the frame: the offscreen surface is complete, a window shows it.
     virtual void endFrame() {}
+    // A preparing pass (prepareFrame calls these): the draws between them draw nothing,
+    // they get ready what drawing them will need (pictures uploaded and resampled to the
+    // size they are drawn at), as far as `budgetMs` allows; endPreparing tells whether
+    // everything was ready.
+    virtual void beginPreparing(const FrameMapping&, double /*budgetMs*/) {}
+    virtual bool endPreparing() { return true; }
+    // A renderer that keeps its picture between frames may ask for a first walk of the
+    // frame that only notes the draw calls (beginRecording true): it then draws again only
+    // where they changed, and nothing at all (hasWorkThisFrame false) when none did.
+    virtual bool beginRecording(const FrameMapping&) { return false; }
+    virtual void endRecording() {}
+    virtual bool hasWorkThisFrame() const { return true; }
 
     // -- the window (no-ops offscreen) -------------------------------------------------
     // Window pixels (origin top left, as SDL mouse events give them) -> frame pixels,
@@ -72,6 +84,10 @@ std::unique_ptr<Renderer> createOffscreenRenderer(const Size& frameSize);
 // with negative z before their parent), the overlay, endFrame. Opacity multiplies down the
 // tree; colour tints only the node itself. `scene` may be nullptr (a black frame).
 void renderFrame(Renderer& renderer, Node* scene, const Color4B& overlay);
+// Gets a scene about to be shown (the one waiting in a fade) ready to draw, spending at
+// most about `budgetMs` on it: called frame after frame, the work of its first frame is
+// spread over them. True once nothing is left to do.
+bool prepareFrame(Renderer& renderer, Node* scene, double budgetMs);
 // App's design-to-frame mapping (App::designToFrame) as renderFrame uses it.
 Renderer::FrameMapping frameMappingFromApp();
 // Output pixels per design point of the frame being drawn (or last drawn): labels render

@@ -82,7 +82,8 @@ bool ScriptRunner::parse(const std::string& text, const std::string& sourceName)
         c.verb = w[0];
         if (c.verb == "wait") {
             if (!toCount(rest, c.count)) return bad("wait needs a frame count");
-        } else if (c.verb == "down" || c.verb == "move" || c.verb == "up" || c.verb == "tap") {
+        } else if (c.verb == "down" || c.verb == "move" || c.verb == "up" || c.verb == "tap" ||
+                   c.verb == "hover") {
             std::string tail;
             std::vector<std::string> xy = words(rest, 2, &tail);
             if (xy.size() != 2 || !tail.empty() || !toFloat(xy[0], c.x) || !toFloat(xy[1], c.y))

@@ -30,6 +30,7 @@ bool ScriptRecorder::start(const std::string& file) {
             case App::InputKind::Down: std::snprintf(text, sizeof text, "down %.9g %.9g", p.x, p.y); break;
             case App::InputKind::Move: std::snprintf(text, sizeof text, "move %.9g %.9g", p.x, p.y); break;
             case App::InputKind::Up: std::snprintf(text, sizeof text, "up %.9g %.9g", p.x, p.y); break;
+            case App::InputKind::Hover: std::snprintf(text, sizeof text, "hover %.9g %.9g", p.x, p.y); break;
             case App::InputKind::KeyPressed: return;  // a script key is pressed and released at once
             case App::InputKind::KeyReleased: {
                 const char* name = keyName(key);

@@ -89,6 +89,7 @@ bool ScriptRunner::execute(const Command& c) {
     if (c.verb == "down") app.injectTouchDown({c.x, c.y});
     else if (c.verb == "move") app.injectTouchMove({c.x, c.y});
     else if (c.verb == "up") app.injectTouchUp({c.x, c.y});
+    else if (c.verb == "hover") app.injectPointerMove({c.x, c.y});
     else if (c.verb == "tap") {
         app.injectTouchDown({c.x, c.y});
         app.injectTouchUp({c.x, c.y});

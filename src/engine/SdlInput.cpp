@@ -9,23 +9,6 @@
 namespace engine {
 
 namespace {
-KeyCode mapKey(SDL_Keycode k) {
-    switch (k) {
-        case SDLK_ESCAPE: case SDLK_AC_BACK: return KeyCode::Back;
-        case SDLK_RETURN: case SDLK_KP_ENTER: return KeyCode::Enter;
-        case SDLK_SPACE: return KeyCode::Space;
-        case SDLK_LEFT: return KeyCode::Left;
-        case SDLK_RIGHT: return KeyCode::Right;
-        case SDLK_UP: return KeyCode::Up;
-        case SDLK_DOWN: return KeyCode::Down;
-        case SDLK_a: return KeyCode::A;
-        case SDLK_d: return KeyCode::D;
-        case SDLK_p: return KeyCode::P;
-        case SDLK_F11: return KeyCode::F11;
-        default: return KeyCode::Unknown;
-    }
-}
-
 using Control = DesktopControls::Control;
 
 bool controlOfPadButton(Uint8 b, Control& c) {
@@ -52,6 +35,11 @@ void SdlInput::openPads() {
 }
 
 void SdlInput::poll(App& app) {
+    if (!keysLoaded_) {
+        // The player's own keys, read once per run of the window.
+        keys_.load(KeyBindings::defaultPath());
+        keysLoaded_ = true;
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) translate(app, e);
 }
@@ -64,6 +52,7 @@ void SdlInput::translate(App& app, const SDL_Event& e) {
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) app.enterBackground();
             else if (e.window.event == SDL_WINDOWEVENT_RESTORED) app.enterForeground();
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) controls.focusLost();
+            else if (e.window.event == SDL_WINDOWEVENT_LEAVE) controls.pointerLeft();
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT) {
@@ -73,26 +62,40 @@ void SdlInput::translate(App& app, const SDL_Event& e) {
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.state & SDL_BUTTON_LMASK) app.injectTouchMove(app.windowToFrame(e.motion.x, e.motion.y));
+            else if (e.motion.state == 0) app.injectPointerMove(app.windowToFrame(e.motion.x, e.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_LEFT) app.injectTouchUp(app.windowToFrame(e.button.x, e.button.y));
             break;
         case SDL_KEYDOWN: {
             if (e.key.repeat) break;
-            const KeyCode k = mapKey(e.key.keysym.sym);
-            if (k == KeyCode::Enter && (e.key.keysym.mod & KMOD_ALT)) {
+            const SDL_Keycode sym = e.key.keysym.sym;
+            // Alt+Enter is the window's own, whatever the keys are bound to.
+            if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) {
                 altEnter_ = true;
                 app.toggleFullscreen();
                 break;
             }
+            const KeyCode k = keys_.keyFor(sym);
+            // Two keys bound to the same control: it is let go when the last one is.
+            if (k != KeyCode::Unknown && held_[sym] == 0 && ++heldKeys_[int(k)] > 1) {
+                held_[sym] = 1;
+                break;
+            }
+            if (k != KeyCode::Unknown) held_[sym] = 1;
             app.pressKey(k);
             break;
         }
         case SDL_KEYUP: {
-            const KeyCode k = mapKey(e.key.keysym.sym);
-            if (k == KeyCode::Enter && altEnter_) {
+            const SDL_Keycode sym = e.key.keysym.sym;
+            if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && altEnter_) {
                 altEnter_ = false;
                 break;
+            }
+            const KeyCode k = keys_.keyFor(sym);
+            if (auto it = held_.find(sym); it != held_.end()) {
+                held_.erase(it);
+                if (--heldKeys_[int(k)] > 0) break;
             }
             app.releaseKey(k);
             break;
@@ -150,6 +153,10 @@ void SdlInput::translate(App& app, const SDL_Event& e) {
 
 void SdlInput::close() {
     altEnter_ = false;
+    keys_ = KeyBindings();
+    keysLoaded_ = false;
+    held_.clear();
+    heldKeys_.clear();
     for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
     pads_.clear();
     if (padsInited_) {

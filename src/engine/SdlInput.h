@@ -5,7 +5,11 @@
 // by close() (the App's reset).
 #pragma once
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
+
+#include "engine/KeyBindings.h"
 
 union SDL_Event;
 struct _SDL_GameController;
@@ -19,7 +23,8 @@ public:
     // Starts SDL's gamepad subsystem (video must be running): pads plugged in now or later
     // then arrive as device-added events.
     void openPads();
-    // Takes every event SDL holds and hands it to `app`.
+    // Takes every event SDL holds and hands it to `app`. The first call reads the player's
+    // keys (engine/KeyBindings.h); close() forgets them.
     void poll(App& app);
     // One event, as poll() gives it.
     void translate(App& app, const SDL_Event& e);
@@ -30,6 +35,10 @@ private:
     std::vector<_SDL_GameController*> pads_;
     bool padsInited_ = false;
     bool altEnter_ = false;  // Alt+Enter went down: its release is no Enter either
+    KeyBindings keys_;
+    bool keysLoaded_ = false;
+    std::unordered_map<int32_t, uint8_t> held_;  // bound keys down now (SDL key codes)
+    std::unordered_map<int, int> heldKeys_;      // how many of them hold each game key
 };
 
 }  // namespace engine

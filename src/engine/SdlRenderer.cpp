@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/Log.h"
@@ -17,6 +19,8 @@ namespace {
 // The renderer-side data of one Texture: one SDL texture per renderer that drew it.
 struct TextureHandle {
     Texture* texture = nullptr;
+    // Unique for the life of the process: a new picture at an old address is told apart.
+    uint64_t serial = 0;
     std::vector<std::pair<SdlRenderer*, SdlTexturePtr>> perRenderer;
 };
 
@@ -44,6 +48,53 @@ constexpr int kMinSolidArea = 64 * 64;
 
 SDL_Color sdlColor(const Color4B& c) { return {c.r, c.g, c.b, c.a}; }
 
+// True when every pixel of an ARGB8888 picture is fully covered.
+// The pixels a shape with these corners may touch (filtering reaches one pixel further).
+SDL_Rect boundsOf(const SDL_FPoint* p, int n) {
+    if (n <= 0) return {0, 0, 0, 0};
+    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (int i = 1; i < n; ++i) {
+        x0 = std::min(x0, p[i].x), x1 = std::max(x1, p[i].x);
+        y0 = std::min(y0, p[i].y), y1 = std::max(y1, p[i].y);
+    }
+    const int l = int(std::floor(x0)) - 1, t = int(std::floor(y0)) - 1;
+    return {l, t, int(std::ceil(x1)) + 1 - l, int(std::ceil(y1)) + 1 - t};
+}
+
+// A running hash of what a draw call was given.
+struct DrawHash {
+    uint64_t h = 1469598103934665603ull;
+    void add(uint64_t v) {
+        h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    }
+    void add(float f) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        add(uint64_t(bits));
+    }
+    void add(const Rect& r) {
+        add(r.origin.x), add(r.origin.y), add(r.size.width), add(r.size.height);
+    }
+    void add(const Node::Transform& w) {
+        add(w.a), add(w.b), add(w.c), add(w.d), add(w.tx), add(w.ty);
+    }
+};
+
+bool isOpaque(SDL_Surface* s) {
+    if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    const bool lock = SDL_MUSTLOCK(s);
+    if (lock) SDL_LockSurface(s);
+    bool opaque = true;
+    for (int y = 0; y < s->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        uint32_t all = 0xFF000000u;
+        for (int x = 0; x < s->w; ++x) all &= row[x];
+        opaque = (all & 0xFF000000u) == 0xFF000000u;
+    }
+    if (lock) SDL_UnlockSurface(s);
+    return opaque;
+}
+
 }  // namespace
 
 // -- creation ----------------------------------------------------------------------------
@@ -64,7 +115,11 @@ void SdlRenderer::initDrawing(SdlRendererPtr renderer) {
     SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     SDL_RenderClear(renderer_.get());
-    sprites_ = std::make_unique<SdlSpriteCache>(renderer_.get());
+    // What is drawn into: the frame surface, or the window's own pixels.
+    targetFormat_ = window_ ? SDL_GetWindowPixelFormat(window_.get()) : uint32_t(SDL_PIXELFORMAT_ARGB8888);
+    if (targetFormat_ == SDL_PIXELFORMAT_UNKNOWN || SDL_BYTESPERPIXEL(targetFormat_) != 4)
+        targetFormat_ = SDL_PIXELFORMAT_ARGB8888;
+    sprites_ = std::make_unique<SdlSpriteCache>(renderer_.get(), targetFormat_);
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::createOffscreen(const Size& frameSize) {
@@ -106,7 +161,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title,
     }
     r->window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       ww, wh, SDL_WINDOW_RESIZABLE));
-    if (!r->window_.get()) {
+    if (!r->window_) {
         log("renderer: cannot open a window: %s", SDL_GetError());
         return nullptr;
     }
@@ -121,6 +176,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title,
     }
     r->initDrawing(std::move(wr));
     if (!r->fitToWindow()) return nullptr;
+    r->setDrawOnlyChanges(!std::getenv("TESSELLON_DRAW_WHOLE_FRAMES"));
     return r;
 }
 
@@ -153,6 +209,7 @@ std::unique_ptr<Renderer> createOffscreenRenderer(const Size& frameSize) {
 
 void SdlRenderer::forgetTexture(Texture* t) {
     prepared_.erase(t);
+    opaque_.erase(t);
     if (sprites_) sprites_->forget(t);
 }
 
@@ -165,20 +222,34 @@ SDL_Texture* SdlRenderer::textureFor(Texture* t) {
     }
     auto* surface = static_cast<SDL_Surface*>(t->pixels());
     if (!surface) return nullptr;
-    SdlTexturePtr tex(SDL_CreateTextureFromSurface(renderer_.get(), surface));
+    // A picture without a see-through pixel (a background) is kept in the format drawn
+    // into and copied without blending: a plain copy of memory.
+    const bool opaque = isOpaque(surface);
+    SdlTexturePtr tex;
+    if (opaque && targetFormat_ != SDL_PIXELFORMAT_ARGB8888) {
+        if (const SurfacePtr conv{SDL_ConvertSurfaceFormat(surface, targetFormat_, 0)}) {
+            tex.reset(SDL_CreateTexture(renderer_.get(), targetFormat_, SDL_TEXTUREACCESS_STATIC, conv->w,
+                                        conv->h));
+            if (tex && SDL_UpdateTexture(tex.get(), nullptr, conv->pixels, conv->pitch) != 0) tex.reset();
+        }
+    }
+    if (!tex) tex.reset(SDL_CreateTextureFromSurface(renderer_.get(), surface));
     if (!tex) {
         log("renderer: cannot upload picture %s: %s", t->path().c_str(), SDL_GetError());
         return nullptr;
     }
     SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
     if (!handle) {
+        static uint64_t nextSerial = 0;
         handle = new TextureHandle();
         handle->texture = t;
+        handle->serial = ++nextSerial;
         t->setHandle(handle, &destroyTextureHandle);
     }
     SDL_Texture* drawn = tex.get();
     handle->perRenderer.emplace_back(this, std::move(tex));
     prepared_.insert(t);
+    if (opaque) opaque_.insert(t);
     return drawn;
 }
 
@@ -204,23 +275,45 @@ bool SdlRenderer::fitToWindow() {
     return true;
 }
 
-void SdlRenderer::beginFrame(const FrameMapping& m) {
+void SdlRenderer::setMapping(const FrameMapping& m) {
     map_ = m;
-    ++frame_;
     outputScale_ = 1.0f;
     // A window draws the frame at its own resolution into the letterbox: the frame's
     // mapping, scaled into the box, with the box as viewport so nothing spills onto the bars.
     view_ = {0, 0, width_, height_};
-    if (window_.get() && fitToWindow()) {
-        SDL_RenderSetViewport(renderer_.get(), &box_);
+    if (window_ && fitToWindow()) {
         view_ = {0, 0, box_.w, box_.h};
         const float kx = float(box_.w) / float(width_), ky = float(box_.h) / float(height_);
         map_ = {m.sx * kx, m.sy * ky, m.ox * kx, m.oy * ky};
         outputScale_ = kx;
     }
+}
+
+void SdlRenderer::beginFrame(const FrameMapping& m) {
+    ++frame_;
+    setMapping(m);
+    if (window_.get()) SDL_RenderSetViewport(renderer_.get(), &box_);
     // The clear waits for the first drawing: when that is an opaque picture over the whole
-    // frame (a background), only the bars need it.
-    clearPending_ = true;
+    // frame (a background), only the bars need it. A frame without changes clears nothing.
+    clearPending_ = hasWorkThisFrame();
+    if (!retained_) return;
+    SDL_RenderSetClipRect(renderer_.get(), nullptr);
+    drawIndex_ = 0;
+    if (fullDraw_) hasDrawn_ = true;
+}
+
+void SdlRenderer::beginPreparing(const FrameMapping& m, double budgetMs) {
+    // The next frame's beginFrame sets its own mapping again.
+    setMapping(m);
+    preparing_ = true;
+    prepareUnfinished_ = false;
+    prepareDeadline_ = std::chrono::steady_clock::now() +
+                       std::chrono::microseconds(static_cast<long long>(budgetMs * 1000.0));
+}
+
+bool SdlRenderer::endPreparing() {
+    preparing_ = false;
+    return !prepareUnfinished_;
 }
 
 void SdlRenderer::clearIfPending(const SDL_Rect* opaqueCover) {
@@ -229,6 +322,23 @@ void SdlRenderer::clearIfPending(const SDL_Rect* opaqueCover) {
     const bool covered = opaqueCover && opaqueCover->x <= 0 && opaqueCover->y <= 0 &&
                          opaqueCover->x + opaqueCover->w >= view_.w &&
                          opaqueCover->y + opaqueCover->h >= view_.h;
+    if (!clips_.empty()) {
+        // Only parts are drawn again: the bars are as they were; the parts start black
+        // unless the cover paints them.
+        if (covered) return;
+        SDL_Rect current;
+        SDL_RenderGetClipRect(renderer_.get(), &current);
+        SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+        for (const SDL_Rect& clip : clips_) {
+            SDL_RenderSetClipRect(renderer_.get(), &clip);
+            SDL_RenderFillRect(renderer_.get(), &clip);
+        }
+        // An empty rectangle is what SDL gives for no clipping at all.
+        SDL_RenderSetClipRect(renderer_.get(), SDL_RectEmpty(&current) ? nullptr : &current);
+        SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
+        return;
+    }
     if (covered && !window_.get()) return;
     SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
@@ -250,13 +360,17 @@ void SdlRenderer::clearIfPending(const SDL_Rect* opaqueCover) {
     SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
 }
 
-void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
-                              const Node::Transform& world, const Color3B& tint,
-                              uint8_t opacity, bool additive, bool flipX) {
+void SdlRenderer::drawTextureNow(Texture* t, const Rect& src, const Rect& dst,
+                                 const Node::Transform& world, const Color3B& tint,
+                                 uint8_t opacity, bool additive, bool flipX) {
     if (opacity == 0 || dst.size.width == 0.0f || dst.size.height == 0.0f) return;
     if (src.size.width <= 0.0f || src.size.height <= 0.0f) return;
     SDL_Texture* tex = textureFor(t);
     if (!tex) return;
+    if (preparing_) {
+        prepareDraw(t, src, dst, world, flipX);
+        return;
+    }
     const SDL_BlendMode blend = additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
 
     const PixelAffine m = toPixels(map_, world);
@@ -284,8 +398,9 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
     };
     auto near = [](float v, float want) { return std::fabs(v - want) < 1e-3f; };
     if (near(l[0], 1) && near(l[1], 0) && near(l[2], 0) && near(l[3], 1)) {
+        if (recording_) return noteBox(SDL_Rect{cx, cy, in.w, in.h});
         clearIfPending(nullptr);
-        copy(tex, &in, SDL_Rect{cx, cy, in.w, in.h});  // pixel for pixel
+        copy(tex, &in, SDL_Rect{cx, cy, in.w, in.h}, opaque_.count(t) > 0);  // pixel for pixel
         return;
     }
     auto* surface = static_cast<SDL_Surface*>(t->pixels());
@@ -294,7 +409,18 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
             const int x = cx + e->ox, y = cy + e->oy;
             const bool plain = opacity == 255 && !additive;
             const SDL_Rect solid{x + e->solidX, y + e->solidY, e->solidW, e->solidH};
+            if (recording_) return noteBox(SDL_Rect{x, y, e->w, e->h});
             clearIfPending(plain ? &solid : nullptr);
+            if (e->solid) {
+                // The opaque inside, kept in the format drawn into, then the edges.
+                copy(e->solid.get(), nullptr, SDL_Rect{x + e->solidX, y + e->solidY, e->solidW, e->solidH}, true);
+                for (int i = 0; i < 4; ++i) {
+                    if (!e->strips[i]) continue;
+                    copy(e->strips[i].get(), nullptr,
+                         SDL_Rect{x + e->stripX[i], y + e->stripY[i], e->stripW[i], e->stripH[i]});
+                }
+                return;
+            }
             if (e->opaque || !plain || e->solidW * e->solidH < kMinSolidArea) {
                 copy(e->texture.get(), nullptr, SDL_Rect{x, y, e->w, e->h}, e->opaque);
                 return;
@@ -314,6 +440,10 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
             }
             return;
         }
+    }
+    if (recording_) {
+        SDL_FPoint q[4] = {m.apply(x0, y0), m.apply(x1, y0), m.apply(x1, y1), m.apply(x0, y1)};
+        return noteBox(boundsOf(q, 4));
     }
     clearIfPending(nullptr);
 
@@ -355,12 +485,197 @@ void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
     SDL_RenderGeometry(renderer_.get(), tex, v, 5, fan, 12);
 }
 
+// -- drawing only what changed ---------------------------------------------------------------
+//
+// A window of the software renderer keeps its pixels from one frame to the next. Each
+// frame is walked twice: the first walk only notes every draw call (a hash of what it was
+// given and the pixels it may touch); where the calls differ from the last frame's, those
+// pixels are drawn again by the second walk, clipped to them, and everything else stays as
+// it was. An unchanged frame draws nothing.
+
+uint64_t SdlRenderer::serialOf(Texture* t) {
+    if (!t || !textureFor(t)) return 0;
+    return static_cast<TextureHandle*>(t->handle())->serial;
+}
+
+void SdlRenderer::noteBox(const SDL_Rect& box) {
+    if (!cmds_.empty()) cmds_.back().box = box;
+}
+
+// Runs `draw` for the next draw call of the frame: once; or, when only parts of the frame
+// are drawn again, once for each of them that it touches, clipped to it.
+template <typename Draw>
+void SdlRenderer::throughClips(uint64_t hash, Draw&& draw) {
+    if (recording_) {
+        cmds_.push_back({hash, SDL_Rect{0, 0, 0, 0}});
+        draw();
+        return;
+    }
+    if (clips_.empty()) {
+        if (fullDraw_) draw();  // else the frame has not changed: nothing to draw
+        return;
+    }
+    const size_t at = drawIndex_++;
+    const SDL_Rect* box = at < prevCmds_.size() && prevCmds_[at].hash == hash ? &prevCmds_[at].box : nullptr;
+    for (const SDL_Rect& clip : clips_) {
+        if (box && !SDL_HasIntersection(box, &clip)) continue;
+        SDL_RenderSetClipRect(renderer_.get(), &clip);
+        draw();
+    }
+}
+
+void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
+                              const Node::Transform& world, const Color3B& tint,
+                              uint8_t opacity, bool additive, bool flipX) {
+    if (!retained_ || preparing_) return drawTextureNow(t, src, dst, world, tint, opacity, additive, flipX);
+    DrawHash h;
+    h.add(uint64_t(1)), h.add(serialOf(t)), h.add(src), h.add(dst), h.add(world);
+    h.add(uint64_t(tint.r) << 24 | uint64_t(tint.g) << 16 | uint64_t(tint.b) << 8 | opacity);
+    h.add(uint64_t(additive) << 1 | uint64_t(flipX));
+    throughClips(h.h, [&] { drawTextureNow(t, src, dst, world, tint, opacity, additive, flipX); });
+}
+
 void SdlRenderer::drawRect(const Rect& dst, const Node::Transform& world, const Color4B& color) {
-    if (color.a == 0) return;
-    clearIfPending(nullptr);
+    if (!retained_ || preparing_) return drawRectNow(dst, world, color);
+    DrawHash h;
+    h.add(uint64_t(2)), h.add(dst), h.add(world);
+    h.add(uint64_t(color.r) << 24 | uint64_t(color.g) << 16 | uint64_t(color.b) << 8 | color.a);
+    throughClips(h.h, [&] { drawRectNow(dst, world, color); });
+}
+
+void SdlRenderer::drawGeometry(Texture* t, const std::vector<Vertex>& vertices,
+                               const std::vector<int>& indices, bool additive) {
+    if (!retained_ || preparing_) return drawGeometryNow(t, vertices, indices, additive);
+    DrawHash h;
+    h.add(uint64_t(3)), h.add(serialOf(t)), h.add(uint64_t(additive));
+    for (const Vertex& v : vertices) {
+        h.add(v.position.x), h.add(v.position.y), h.add(v.uv.x), h.add(v.uv.y);
+        h.add(uint64_t(v.color.r) << 24 | uint64_t(v.color.g) << 16 | uint64_t(v.color.b) << 8 | v.color.a);
+    }
+    for (int i : indices) h.add(uint64_t(uint32_t(i)));
+    throughClips(h.h, [&] { drawGeometryNow(t, vertices, indices, additive); });
+}
+
+void SdlRenderer::setDrawOnlyChanges(bool on) {
+    // Only the software renderer is sure to keep the window's pixels between frames.
+    SDL_RendererInfo info;
+    retained_ = on && window_ && SDL_GetRendererInfo(renderer_.get(), &info) == 0 && info.name &&
+                std::strcmp(info.name, "software") == 0;
+    hasDrawn_ = false;  // the next frame is drawn whole
+    fullDraw_ = true;
+    clips_.clear();
+    prevCmds_.clear();
+}
+
+bool SdlRenderer::beginRecording(const FrameMapping& m) {
+    if (!retained_) return false;
+    setMapping(m);
+    recording_ = true;
+    cmds_.clear();
+    return true;
+}
+
+void SdlRenderer::endRecording() {
+    recording_ = false;
+    clips_.clear();
+    drawIndex_ = 0;
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
+    const bool sameWindow = ow == lastOutput_.w && oh == lastOutput_.h && box_.x == lastBox_.x &&
+                            box_.y == lastBox_.y && box_.w == lastBox_.w && box_.h == lastBox_.h;
+    lastOutput_ = {0, 0, ow, oh};
+    lastBox_ = box_;
+    // Now and then everything is drawn again anyway.
+    fullDraw_ = !sameWindow || !hasDrawn_ || ++partialFrames_ >= kFullDrawEvery;
+    if (!fullDraw_) fullDraw_ = !findChanges();
+    if (fullDraw_) partialFrames_ = 0;
+    std::swap(prevCmds_, cmds_);
+}
+
+// The rectangles (in the box, apart from each other) that the frame's changes touch; false
+// when the frame is better drawn whole.
+bool SdlRenderer::findChanges() {
+    const std::vector<Cmd>& now = cmds_;
+    const std::vector<Cmd>& was = prevCmds_;
+    std::unordered_map<uint64_t, std::vector<size_t>> earlier;  // hash -> indices in `was`
+    for (size_t i = was.size(); i-- > 0;) earlier[was[i].hash].push_back(i);
+    std::vector<bool> kept(was.size(), false);
+    std::vector<SDL_Rect> dirty;
+    size_t lastMatch = 0;
+    bool inOrder = true;
+    for (const Cmd& c : now) {
+        auto it = earlier.find(c.hash);
+        if (it == earlier.end() || it->second.empty()) {
+            dirty.push_back(c.box);
+            continue;
+        }
+        const size_t i = it->second.back();
+        it->second.pop_back();
+        kept[i] = true;
+        // The same calls in another order can cover each other differently.
+        if (i < lastMatch) inOrder = false;
+        lastMatch = i;
+    }
+    if (!inOrder) return false;
+    for (size_t i = 0; i < was.size(); ++i)
+        if (!kept[i]) dirty.push_back(was[i].box);
+
+    // Inside the box, grown a pixel, and merged until no two overlap (a pixel drawn in two
+    // of them would be blended twice).
+    const SDL_Rect view{0, 0, box_.w, box_.h};
+    std::vector<SDL_Rect> rects;
+    for (SDL_Rect r : dirty) {
+        r = {r.x - 1, r.y - 1, r.w + 2, r.h + 2};
+        SDL_Rect in;
+        if (r.w > 2 && r.h > 2 && SDL_IntersectRect(&r, &view, &in)) rects.push_back(in);
+    }
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < rects.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                if (!SDL_HasIntersection(&rects[i], &rects[j])) continue;
+                SDL_UnionRect(&rects[i], &rects[j], &rects[i]);
+                rects.erase(rects.begin() + long(j));
+                merged = true;
+                break;
+            }
+        }
+    }
+    long area = 0;
+    for (const SDL_Rect& r : rects) area += long(r.w) * long(r.h);
+    if (rects.size() > kMaxClips || area * 10 > long(view.w) * long(view.h) * 6) return false;
+    clips_ = std::move(rects);
+    return true;
+}
+
+bool SdlRenderer::hasWorkThisFrame() const { return !retained_ || fullDraw_ || !clips_.empty(); }
+
+void SdlRenderer::prepareDraw(Texture* t, const Rect& src, const Rect& dst,
+                              const Node::Transform& world, bool flipX) {
+    auto* surface = static_cast<SDL_Surface*>(t->pixels());
+    if (!surface || surface->format->format != SDL_PIXELFORMAT_ARGB8888) return;
+    // The same picture rectangle and pixel matrix as drawTexture finds.
+    const PixelAffine m = toPixels(map_, world);
+    const SDL_Rect in{int(std::lround(src.origin.x)), int(std::lround(src.origin.y)),
+                      int(std::lround(src.size.width)), int(std::lround(src.size.height))};
+    const float kx = (flipX ? -1.0f : 1.0f) * dst.size.width / src.size.width;
+    const float ky = -dst.size.height / src.size.height;
+    const float l[4] = {m.a * kx, m.b * kx, m.c * ky, m.d * ky};
+    auto near = [](float v, float want) { return std::fabs(v - want) < 1e-3f; };
+    if (near(l[0], 1) && near(l[1], 0) && near(l[2], 0) && near(l[3], 1)) return;  // pixel for pixel
+    if (!sprites_->prepare(t, surface, in, l, frame_, prepareDeadline_)) prepareUnfinished_ = true;
+}
+
+void SdlRenderer::drawRectNow(const Rect& dst, const Node::Transform& world, const Color4B& color) {
+    if (color.a == 0 || preparing_) return;
     const PixelAffine m = toPixels(map_, world);
     const float x0 = dst.origin.x, y0 = dst.origin.y;
     const float x1 = x0 + dst.size.width, y1 = y0 + dst.size.height;
+    if (recording_) {
+        SDL_FPoint q[4] = {m.apply(x0, y0), m.apply(x1, y0), m.apply(x1, y1), m.apply(x0, y1)};
+        return noteBox(boundsOf(q, 4));
+    }
+    clearIfPending(nullptr);
     SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
     if (nearZero(m.b) && nearZero(m.c)) {
         const SDL_FPoint p0 = m.apply(x0, y1), p1 = m.apply(x1, y0);
@@ -381,9 +696,20 @@ void SdlRenderer::drawRect(const Rect& dst, const Node::Transform& world, const 
     SDL_RenderGeometry(renderer_.get(), nullptr, v, 4, quad, 6);
 }
 
-void SdlRenderer::drawGeometry(Texture* t, const std::vector<Vertex>& vertices,
-                               const std::vector<int>& indices, bool additive) {
+void SdlRenderer::drawGeometryNow(Texture* t, const std::vector<Vertex>& vertices,
+                                  const std::vector<int>& indices, bool additive) {
     if (vertices.empty()) return;
+    if (preparing_) {
+        if (t) textureFor(t);
+        return;
+    }
+    if (recording_) {
+        std::vector<SDL_FPoint> q;
+        q.reserve(vertices.size());
+        for (const Vertex& v : vertices)
+            q.push_back({map_.sx * v.position.x + map_.ox, map_.sy * v.position.y + map_.oy});
+        return noteBox(boundsOf(q.data(), int(q.size())));
+    }
     clearIfPending(nullptr);
     SDL_Texture* tex = t ? textureFor(t) : nullptr;
     const SDL_BlendMode mode = additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
@@ -414,6 +740,12 @@ void SdlRenderer::drawGeometry(Texture* t, const std::vector<Vertex>& vertices,
 
 void SdlRenderer::endFrame() {
     clearIfPending(nullptr);  // nothing was drawn: a black frame
+    if (retained_) {
+        SDL_RenderSetClipRect(renderer_.get(), nullptr);
+        lastClips_ = clips_;
+        clips_.clear();
+        fullDraw_ = true;  // unless the next frame's first walk finds otherwise
+    }
     SDL_RenderFlush(renderer_.get());
     if (frame_ % 60 == 0) sprites_->trim(frame_);
     if (window_.get()) present();
@@ -459,7 +791,7 @@ void SdlRenderer::setFullscreen(bool f) {
 }
 
 bool SdlRenderer::isFullscreen() const {
-    return window_.get() && (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    return window_ && (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
 bool SdlRenderer::savePNG(const std::string& path) {
@@ -477,9 +809,9 @@ bool SdlRenderer::savePNG(const std::string& path) {
 bool SdlRenderer::readPixel(int x, int y, Color4B& out) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
     SDL_RenderFlush(renderer_.get());
-    const auto* row = static_cast<const uint8_t*>(surface_.get()->pixels) + y * surface_.get()->pitch;
+    const auto* row = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch;
     uint32_t px = reinterpret_cast<const uint32_t*>(row)[x];
-    SDL_GetRGBA(px, surface_.get()->format, &out.r, &out.g, &out.b, &out.a);
+    SDL_GetRGBA(px, surface_->format, &out.r, &out.g, &out.b, &out.a);
     return true;
 }
 

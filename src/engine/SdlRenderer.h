@@ -45,6 +45,17 @@ public:
 
     void beginFrame(const FrameMapping& m) override;
     void endFrame() override;
+    void beginPreparing(const FrameMapping& m, double budgetMs) override;
+    bool endPreparing() override;
+    bool beginRecording(const FrameMapping& m) override;
+    void endRecording() override;
+    bool hasWorkThisFrame() const override;
+    // True when frames draw only what changed (a window of the software renderer).
+    bool drawsOnlyChanges() const { return retained_; }
+    // Turns that off (every frame drawn whole) and on again where it can be.
+    void setDrawOnlyChanges(bool on);
+    // Parts drawn again in the last frame (empty: all of it, or nothing).
+    const std::vector<SDL_Rect>& lastChangedParts() const { return lastClips_; }
     Vec2 windowToFrame(const Vec2& windowPixel) const override;
     void setFullscreen(bool f) override;
     bool isFullscreen() const override;
@@ -67,6 +78,21 @@ private:
     void initDrawing(SdlRendererPtr renderer);
     void present();
     bool fitToWindow();
+    // The mapping of the frame's draws into what is drawn into (the letterbox in a window).
+    void setMapping(const FrameMapping& m);
+    void drawTextureNow(Texture* t, const Rect& src, const Rect& dst, const Node::Transform& world,
+                        const Color3B& tint, uint8_t opacity, bool additive, bool flipX);
+    void drawRectNow(const Rect& dst, const Node::Transform& world, const Color4B& color);
+    void drawGeometryNow(Texture* t, const std::vector<Vertex>& vertices,
+                         const std::vector<int>& indices, bool additive);
+    template <typename Draw>
+    void throughClips(uint64_t hash, Draw&& draw);
+    void noteBox(const SDL_Rect& box);
+    uint64_t serialOf(Texture* t);
+    bool findChanges();
+    // drawTexture in a preparing pass: the resampled picture it will copy is made ahead.
+    void prepareDraw(Texture* t, const Rect& src, const Rect& dst, const Node::Transform& world,
+                     bool flipX);
     // Clears the frame unless done already; `opaqueCover`, in viewport pixels, is an opaque
     // picture about to be drawn: when it covers the frame, the clear is left out.
     void clearIfPending(const SDL_Rect* opaqueCover);
@@ -84,7 +110,30 @@ private:
     bool videoInited_ = false;
     FrameMapping map_;
     uint64_t frame_ = 0;
+    // Drawing only what changed: each draw call of a frame as its hash and the pixels it
+    // may touch (in the box), this frame's and the last one's; the parts drawn again.
+    struct Cmd {
+        uint64_t hash;
+        SDL_Rect box;
+    };
+    static constexpr size_t kMaxClips = 24;
+    static constexpr int kFullDrawEvery = 120;  // frames
+    bool retained_ = false;
+    bool recording_ = false;
+    bool fullDraw_ = true;
+    bool hasDrawn_ = false;
+    int partialFrames_ = 0;
+    std::vector<Cmd> cmds_, prevCmds_;
+    std::vector<SDL_Rect> clips_, lastClips_;
+    size_t drawIndex_ = 0;
+    SDL_Rect lastOutput_{0, 0, 0, 0}, lastBox_{0, 0, 0, 0};
+    // A preparing pass: until when, and whether something was left undone.
+    bool preparing_ = false;
+    bool prepareUnfinished_ = false;
+    SdlSpriteCache::Deadline prepareDeadline_;
     std::unordered_set<Texture*> prepared_;
+    std::unordered_set<Texture*> opaque_;  // uploaded in targetFormat_, drawn without blending
+    uint32_t targetFormat_ = 0;            // the pixel format of what is drawn into
     std::unique_ptr<SdlSpriteCache> sprites_;  // pictures as drawn, for plain copies
 };
 

@@ -8,8 +8,10 @@
 // for a while are dropped, and the cache stays within a memory budget.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 #include "engine/SdlHandles.h"
@@ -29,10 +31,18 @@ public:
         // A rectangle of fully covered pixels inside it (all of it when opaque; empty when
         // there is none worth the name): copied without blending, the rest blended.
         int solidX = 0, solidY = 0, solidW = 0, solidH = 0;
+        // That rectangle alone in the format of what is drawn into (no alpha channel in a
+        // window): copying it is a plain copy of memory. nullptr when there is none. With
+        // it, `texture` is nullptr and the rest of the picture is kept as up to four edge
+        // strips (above, below, left and right of it; empty ones have no texture).
+        SdlTexturePtr solid;
+        SdlTexturePtr strips[4];
+        int stripX[4] = {}, stripY[4] = {}, stripW[4] = {}, stripH[4] = {};
     };
 
-    explicit SdlSpriteCache(SDL_Renderer* renderer) : renderer_(renderer) {}
-    ~SdlSpriteCache() = default;
+    // `targetFormat`: the pixel format of what the renderer draws into.
+    SdlSpriteCache(SDL_Renderer* renderer, uint32_t targetFormat);
+    ~SdlSpriteCache();
     SdlSpriteCache(const SdlSpriteCache&) = delete;
     SdlSpriteCache& operator=(const SdlSpriteCache&) = delete;
 
@@ -41,6 +51,12 @@ public:
     // down). nullptr when it cannot be made (too large).
     const Entry* get(const Texture* texture, SDL_Surface* surface, const SDL_Rect& src,
                      const float l[4], uint64_t frame);
+    // Makes the same entry ahead, as far as time allows before `deadline` (a large one is
+    // made a few rows at a time over several calls): true when it is ready (or cannot be
+    // made), false when time ran out first.
+    using Deadline = std::chrono::steady_clock::time_point;
+    bool prepare(const Texture* texture, SDL_Surface* surface, const SDL_Rect& src,
+                 const float l[4], uint64_t frame, const Deadline& deadline);
     // Drops every entry of a texture (it is being destroyed).
     void forget(const Texture* texture);
     // Drops entries unused for a while, and the oldest while over the budget.
@@ -58,11 +74,19 @@ private:
     struct KeyHash {
         size_t operator()(const Key& k) const;
     };
+    struct Job;
+    static Key keyOf(const Texture* texture, const SDL_Rect& src, const float l[4]);
+    std::unique_ptr<Job> start(const Key& key, SDL_Surface* surface);
+    // Makes the job's next rows until done (true) or past the deadline, when there is one.
+    bool run(Job& job, const Deadline* deadline);
+    const Entry* finish(Job& job, uint64_t frame);
     void drop(std::unordered_map<Key, Entry, KeyHash>::iterator it);
 
     SDL_Renderer* renderer_;
+    uint32_t targetFormat_;
     std::unordered_map<Key, Entry, KeyHash> entries_;
     size_t bytes_ = 0;
+    std::unique_ptr<Job> job_;  // the one being made ahead
 };
 
 }  // namespace engine

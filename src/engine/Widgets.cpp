@@ -241,6 +241,11 @@ void Label::draw(Renderer& r, const Transform& world, uint8_t opacity) {
 
 // -- Button ------------------------------------------------------------------------------
 
+namespace {
+// How strongly a button under the pointer is lit (the opacity of its picture added on top).
+constexpr unsigned kHoverGlow = 70;
+}  // namespace
+
 Button::Button() { setAnchorPoint({0.5f, 0.5f}); }
 
 Button* Button::create() {
@@ -310,9 +315,14 @@ void Button::draw(Renderer& r, const Transform& world, uint8_t opacity) {
         if (hasPressed_) img = &pressedImg_;
         else tint = scaled(tint, 0.8f);
     }
-    if (img && img->texture)
+    if (img && img->texture) {
         r.drawTexture(img->texture.get(), img->rect, Rect(0, 0, size.width, size.height), world,
                       tint, opacity, false, false);
+        // Under the pointer: the same picture added on top, faintly, lights it up.
+        if (hovered_ && bright_ && !pressed_)
+            r.drawTexture(img->texture.get(), img->rect, Rect(0, 0, size.width, size.height), world,
+                          tint, uint8_t(kHoverGlow * opacity / 255u), true, false);
+    }
     if (focused_) {
         // A light ring just outside the button's rectangle, edged dark so that it shows on
         // light backgrounds too.

@@ -102,6 +102,9 @@ public:
     // Keyboard and gamepad focus on menus: drawn as a highlight ring.
     void setFocused(bool f) { focused_ = f; }
     bool isFocused() const { return focused_; }
+    // The desktop's pointer is over it: drawn lit up.
+    void setHovered(bool h) { hovered_ = h; }
+    bool isHovered() const { return hovered_; }
 
     // A size given here (by a layout or code) stretches the pictures to it from then on.
     void setContentSize(const Size& s) override;
@@ -122,7 +125,7 @@ private:
     SpriteFrame normal_, pressedImg_, disabled_;
     bool hasNormal_ = false, hasPressed_ = false, hasDisabled_ = false;
     bool customSize_ = false;
-    bool enabled_ = true, bright_ = true, pressed_ = false, focused_ = false;
+    bool enabled_ = true, bright_ = true, pressed_ = false, focused_ = false, hovered_ = false;
     Callback callback_;
     Label* title_ = nullptr;
 };

@@ -102,6 +102,8 @@ public:
     void addTouchListener();
     bool onTouchBegan(engine::Touch* touch);
     void onTouchMoved(engine::Touch* touch);
+    // Moves the paddle sideways by `dx` within its limits; balls resting on it go along.
+    void movePaddleBy(float dx);
     void onTouchEnded(engine::Touch* touch);
     void BallFollowBadle(const float& dx);
     // With aim: the launch angle of the drag so far (radians from the vertical, positive to

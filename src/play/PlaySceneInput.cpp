@@ -54,6 +54,11 @@ void PlayScene::addTouchListener() {
     // On the desktop the arrows and Space drive this same listener; P presses pause.
     listener.followsKeys = true;
     listener.pauseButton = BUTTON_PAUSE;
+    // The desktop's pointer moved with no button held: the paddle goes under it (a
+    // pointer moving straight up or down leaves it, and the launch direction, alone).
+    listener.onPointerMoved = [this](const engine::Vec2& at) {
+        if (paddle && at.x != paddle->getPositionX()) movePaddleBy(at.x - paddle->getPositionX());
+    };
     engine::Node::addTouchListener(listener);
 }
 
@@ -65,19 +70,22 @@ bool PlayScene::onTouchBegan(engine::Touch*) {
 
 void PlayScene::onTouchMoved(engine::Touch* touch) {
     if (!paddle || !touch) return;
-    // The finger's slide.
-    const engine::Vec2 d = touch->getDelta();
-    aimDrag += d.x;
-    // The paddle follows it, kept between the walls.
+    // The finger's slide moves the paddle; its sideways travel is also the aim.
+    aimDrag += touch->getDelta().x;
+    movePaddleBy(touch->getDelta().x);
+}
+
+void PlayScene::movePaddleBy(float dx) {
+    if (!paddle) return;
     const float old = paddle->getPositionX();
-    float now = old + d.x;
+    float now = old + dx;
     // The lower limit wins when the two cross.
     if (now > paddleMaxX) now = paddleMaxX;
     if (now < paddleMinX) now = paddleMinX;
     paddle->setPositionX(now);
-    // Held balls ride along and take the slide's direction.
+    // Balls resting on the paddle go with it, and leave the way it last moved.
     if (!heldBalls.empty()) {
-        launchDirection = d.x > 0.0f ? LAUNCH_RIGHT : LAUNCH_LEFT;
+        launchDirection = dx > 0.0f ? LAUNCH_RIGHT : LAUNCH_LEFT;
         BallFollowBadle(now - old);
     }
 }

@@ -4,6 +4,7 @@
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
+#include "game/SceneRoutes.h"
 #include "engine/Action.h"
 #include "engine/Sprite.h"
 
@@ -34,6 +35,12 @@ bool LoadingScene::init() {
         addChild(logo, 0);
     }
 
+    // The shared pictures are loaded halfway through the logo, in a frame of their own, so
+    // that the frame that builds the main menu has only the menu to build.
+    runAction(engine::Sequence::create({engine::DelayTime::create(kLogoSeconds * 0.5f),
+                                        engine::CallFunc::create([] {
+                                            if (auto create = SceneRoutes::get().createFactory) create();
+                                        })}));
     runAction(engine::Sequence::create(
         {engine::DelayTime::create(kLogoSeconds), engine::CallFunc::create([this] { lauchGame(); })}));
     return true;

@@ -42,6 +42,8 @@ TEST_F(Replay, TheRecordReplaysToTheSameSceneAndReport) {
                                           "down 50 600\nmove 120 580\nwait 3\nmove 300 560\nup 300 560\n"
                                           "tapnode btn_level_0\nwait 45\n"
                                           "tapnode btn_item_0\nwait 7\ntap 10 10\nwait 2\n"
+                                          // The pointer moving with no button held.
+                                          "hover 200 650\nwait 2\nhover 90 640\nwait 2\n"
                                           "key back\nwait 45\n"
                                           // Dumped while the settings popup still opens: one frame off shows.
                                           "tapnode btn_setting\nwait 5\n"
@@ -55,6 +57,7 @@ TEST_F(Replay, TheRecordReplaysToTheSameSceneAndReport) {
     std::string record = readAll(dir / "record.txt");
     ASSERT_NE(record.find("\nwait "), std::string::npos) << record;
     ASSERT_NE(record.find("\nkey back\n"), std::string::npos) << record;
+    ASSERT_NE(record.find("\nhover 90 640\n"), std::string::npos) << record;
     ASSERT_EQ(record.find("tapnode"), std::string::npos) << record;
     ASSERT_TRUE(record.ends_with("\nquit\n")) << record;
     // The replay dumps its scene in the frame the first run dumped it.

@@ -1,0 +1,170 @@
+// Hitches of the real game, windowed (run it under Xvfb: `xvfb-run -a
+// build/release/bench_hitches`). Walks the logo, the main menu, the level map, the item
+// choice, the start of levels 1 and 23 and a few popups as a player would, and prints the
+// longest frame of each part of the walk: the wall time from one frame's start to the
+// next, presenting and the wait for the display included. A smooth game stays near 16.7 ms;
+// the target is that no frame of a level start, a scene change or a popup takes longer than
+// 33 ms (two display frames).
+//
+// `--frames` prints every frame above 20 ms with its part of the walk.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "app/SceneHandler.h"
+#include "game/SceneIds.h"
+#include "engine/App.h"
+#include "play/PlayScene.h"
+#include "screens/MainScene.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kTargetMs = 33.0;
+constexpr double kReportAboveMs = 20.0;
+
+engine::Node* playLayer() {
+    engine::Scene* scene = engine::App::instance().getRunningScene();
+    if (!scene) return nullptr;
+    for (engine::Node* child : scene->getChildren()) {
+        if (dynamic_cast<PlayScene*>(child)) return child;
+    }
+    return nullptr;
+}
+
+bool mainMenuRunning() {
+    engine::Scene* scene = engine::App::instance().getRunningScene();
+    if (!scene) return false;
+    for (engine::Node* child : scene->getChildren()) {
+        if (dynamic_cast<MainScene*>(child)) return true;
+    }
+    return false;
+}
+
+void closePopups() {
+    engine::Scene* scene = engine::App::instance().getRunningScene();
+    if (!scene) return;
+    std::vector<engine::Node*> popups;
+    for (engine::Node* child : scene->getChildren()) {
+        if (child->getLocalZOrder() == SceneHandler::kPopupZ) popups.push_back(child);
+    }
+    for (engine::Node* p : popups) p->removeFromParentAndCleanup(true);
+}
+
+struct Part {
+    std::string name;
+    double longestMs = 0;
+    int frames = 0;
+    bool judged = true;  // held to the target
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool listFrames = argc > 1 && std::strcmp(argv[1], "--frames") == 0;
+    const std::filesystem::path save =
+        std::filesystem::temp_directory_path() / ("tessellon_bench_hitches_" + std::to_string(getpid()));
+    std::filesystem::create_directories(save);
+
+    engine::AppOptions options;
+    options.render = engine::RenderMode::Window;
+    options.dataDir = TESSELLON_TEST_DATA_DIR;
+    options.saveDir = save.string();
+    options.seed = 1;
+    options.seedGiven = true;
+    engine::App& app = engine::App::instance();
+    app.configure(options);
+
+    // The walk: each step starts a part and runs `frames` frames after the previous one.
+    struct Step {
+        int frames;
+        const char* part;
+        std::function<void()> run;
+    };
+    GameManager* gm = nullptr;
+    auto popup = [&](int id) {
+        return [&, id] {
+            closePopups();
+            SceneHandler::sharedSceneHandler()->runPopupWithID(playLayer(), id);
+        };
+    };
+    const std::vector<Step> walk = {
+        {60, "main menu -> map", [&] { gm->setModeGame(MODE_CLASSIC); gm->goMapLevel(); }},
+        {60, "map -> item choice", [&] { gm->setLevelPlaying(1); gm->goChoiceItem(); }},
+        {60, "level 1 start", [&] { gm->goPlay(); }},
+        {90, "pause popup", [&] { gm->goPause(playLayer()); popup(POPUP_PAUSE)(); }},
+        {40, "settings popup", popup(POPUP_SETTING)},
+        {40, "game-win popup", popup(POPUP_GAME_WIN)},
+        {40, "level 1 -> map", [&] { closePopups(); gm->goMapLevel(); }},
+        {60, "map -> item choice", [&] { gm->setLevelPlaying(23); gm->goChoiceItem(); }},
+        {60, "level 23 start", [&] { gm->goPlay(); }},
+        {90, "level 23 -> main menu", [&] { gm->goMainMenu(); }},
+        {60, "end", [&] { app.end(); }},
+    };
+
+    std::vector<Part> parts;
+    parts.push_back({"first frames (start-up, not judged)", 0, 0, false});
+    size_t nextStep = 0;
+    int framesToNext = 0;
+    int hookCalls = 0;
+    Clock::time_point last;
+
+    app.addFrameHook([&] {
+        const Clock::time_point now = Clock::now();
+        ++hookCalls;
+        // The frame that ended now belongs to the part that was running.
+        if (hookCalls > 1) {
+            const double ms = std::chrono::duration<double, std::milli>(now - last).count();
+            Part& part = parts.back();
+            part.longestMs = std::max(part.longestMs, ms);
+            ++part.frames;
+            if (listFrames && ms > kReportAboveMs)
+                std::printf("  frame %d (%s): %.1f ms\n", hookCalls - 1, part.name.c_str(), ms);
+        }
+        last = now;
+        if (hookCalls == 3) parts.push_back({"logo and fade to the main menu", 0, 0, true});
+        if (!gm) {
+            if (!mainMenuRunning()) return;
+            gm = GameManager::sharedGameManager();
+            parts.push_back({"main menu", 0, 0, true});
+            framesToNext = walk[0].frames;
+            return;
+        }
+        if (nextStep < walk.size() && --framesToNext <= 0) {
+            parts.push_back({walk[nextStep].part, 0, 0, true});
+            const Clock::time_point t0 = Clock::now();
+            walk[nextStep].run();
+            if (listFrames)
+                std::printf("  %s: the step itself %.1f ms\n", walk[nextStep].part,
+                            std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            ++nextStep;
+            if (nextStep < walk.size()) framesToNext = walk[nextStep].frames;
+        }
+    });
+
+    AppDelegate delegate;
+    const int code = app.run(delegate);
+
+    double worst = 0;
+    std::printf("longest frame of each part of the walk (target <= %.0f ms):\n", kTargetMs);
+    for (const Part& p : parts) {
+        if (p.frames == 0 || p.name == "end") continue;
+        std::printf("  %-36s %7.1f ms  (%d frames)%s\n", p.name.c_str(), p.longestMs, p.frames,
+                    p.judged && p.longestMs > kTargetMs ? "  over" : "");
+        if (p.judged) worst = std::max(worst, p.longestMs);
+    }
+    std::printf("longest frame of the walk:           %7.1f ms   (target <= %.0f)\n", worst, kTargetMs);
+    std::filesystem::remove_all(save);
+    return code;
+}

@@ -1,0 +1,149 @@
+#include "engine/KeyBindings.h"
+
+#include <SDL.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "engine/Log.h"
+
+namespace engine {
+
+const KeyBindings::ControlName KeyBindings::CONTROLS[] = {
+    {"left", KeyCode::Left},   {"right", KeyCode::Right}, {"up", KeyCode::Up},
+    {"down", KeyCode::Down},   {"launch", KeyCode::Space}, {"pause", KeyCode::P},
+    {"back", KeyCode::Back},   {"fullscreen", KeyCode::F11},
+};
+const int KeyBindings::CONTROL_COUNT = int(sizeof CONTROLS / sizeof CONTROLS[0]);
+
+namespace {
+
+// The control (an entry of CONTROLS) a game key counts as: A and D move as the arrows do,
+// Enter launches as Space does.
+KeyCode controlOf(KeyCode k) {
+    switch (k) {
+        case KeyCode::A: return KeyCode::Left;
+        case KeyCode::D: return KeyCode::Right;
+        case KeyCode::Enter: return KeyCode::Space;
+        default: return k;
+    }
+}
+
+std::string trim(const std::string& s) {
+    const size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return "";
+    const size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Key names are words; SDL's names with a space in them ("Keypad Enter", "Left Shift") are
+// written with the space or with an underscore.
+SDL_Keycode keyFromName(const std::string& word) {
+    std::string name = word;
+    for (char& c : name)
+        if (c == '_') c = ' ';
+    return SDL_GetKeyFromName(name.c_str());
+}
+
+}  // namespace
+
+KeyBindings::KeyBindings()
+    : keys_{{SDLK_LEFT, KeyCode::Left},     {SDLK_RIGHT, KeyCode::Right}, {SDLK_UP, KeyCode::Up},
+            {SDLK_DOWN, KeyCode::Down},     {SDLK_a, KeyCode::A},         {SDLK_d, KeyCode::D},
+            {SDLK_SPACE, KeyCode::Space},   {SDLK_RETURN, KeyCode::Enter}, {SDLK_KP_ENTER, KeyCode::Enter},
+            {SDLK_p, KeyCode::P},           {SDLK_ESCAPE, KeyCode::Back}, {SDLK_AC_BACK, KeyCode::Back},
+            {SDLK_F11, KeyCode::F11}} {}
+
+bool KeyBindings::load(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        if (access(path.c_str(), F_OK) == 0) log("keys: %s cannot be read; the default keys stay", path.c_str());
+        return false;
+    }
+    // What the file gives: each control the line that named it, each key its control.
+    std::unordered_map<int, int> controlLine;  // control (as int) -> line
+    std::unordered_map<SDL_Keycode, std::pair<KeyCode, int>> given;  // key -> control, line
+    std::string text;
+    int number = 0;
+    while (std::getline(in, text)) {
+        ++number;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        const std::string line = trim(text.substr(0, text.find('#')));
+        if (line.empty()) continue;
+        auto bad = [&](const std::string& why) {
+            log("keys: %s:%d: %s; the line is ignored", path.c_str(), number, why.c_str());
+        };
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            bad("no '=' (write: control = key key ...)");
+            continue;
+        }
+        const std::string name = lower(trim(line.substr(0, eq)));
+        const ControlName* control = nullptr;
+        for (const ControlName& c : CONTROLS)
+            if (name == c.name) control = &c;
+        if (!control) {
+            bad("unknown control \"" + name + "\" (left, right, up, down, launch, pause, back, fullscreen)");
+            continue;
+        }
+        if (auto it = controlLine.find(int(control->key)); it != controlLine.end()) {
+            bad(name + " was given its keys on line " + std::to_string(it->second));
+            continue;
+        }
+        std::istringstream words(line.substr(eq + 1));
+        std::vector<SDL_Keycode> keys;
+        std::string word, problem;
+        while (words >> word && problem.empty()) {
+            const SDL_Keycode k = keyFromName(word);
+            if (k == SDLK_UNKNOWN) {
+                problem = "unknown key \"" + word + "\"";
+            } else if (auto it = given.find(k); it != given.end()) {
+                problem = "the key \"" + word + "\" was given to another control on line " +
+                          std::to_string(it->second.second);
+            } else {
+                keys.push_back(k);
+            }
+        }
+        if (problem.empty() && keys.empty()) problem = "no key for " + name;
+        if (!problem.empty()) {
+            bad(problem);
+            continue;
+        }
+        controlLine[int(control->key)] = number;
+        for (SDL_Keycode k : keys) given[k] = {control->key, number};
+    }
+    // A control the file names loses its default keys; a key the file gives leaves the
+    // control it had.
+    std::erase_if(keys_, [&](const auto& kv) { return controlLine.count(int(controlOf(kv.second))) > 0; });
+    for (const auto& [k, control] : given) keys_[k] = control.first;
+    return true;
+}
+
+KeyCode KeyBindings::keyFor(int32_t sdlKey) const {
+    auto it = keys_.find(sdlKey);
+    return it == keys_.end() ? KeyCode::Unknown : it->second;
+}
+
+std::string KeyBindings::defaultPath() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    // Relative values are to be ignored, as the base-directory rules say.
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/tessellon/keys.conf";
+    const char* home = std::getenv("HOME");
+    std::string homeDir = home && home[0] ? home : "";
+    if (homeDir.empty()) {
+        if (const passwd* pw = getpwuid(getuid())) homeDir = pw->pw_dir ? pw->pw_dir : "";
+    }
+    if (homeDir.empty()) homeDir = ".";
+    return homeDir + "/.config/tessellon/keys.conf";
+}
+
+}  // namespace engine

@@ -1,0 +1,151 @@
+// The player's own keys: a keys file in $XDG_CONFIG_HOME/tessellon changes which keyboard
+// keys are which of the game's controls; bad lines are logged with file and line and left
+// out. The fixture (tests/desktop/keys.conf) has good lines and one of each kind of bad one.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/GameOptions.h"
+#include "app/SceneHandler.h"
+#include "game/SceneIds.h"
+#include "engine/App.h"
+#include "engine/KeyBindings.h"
+#include "engine/Log.h"
+#include "play/PlayScene.h"
+#include "support/Harness.h"
+
+namespace {
+
+using engine::KeyBindings;
+using engine::KeyCode;
+
+const std::string FIXTURE = std::string(TESSELLON_SOURCE_DIR) + "/tests/desktop/keys.conf";
+
+TEST(KeyBindings, FileReplacesTheKeysOfTheControlsItNamesAndSkipsBadLines) {
+    engine::logsink::setQuiet(true);
+    engine::logsink::clearCaptured();
+    KeyBindings keys;
+    ASSERT_TRUE(keys.load(FIXTURE));
+    struct Case {
+        SDL_Keycode key;
+        KeyCode want;
+    };
+    const Case cases[] = {
+        {SDLK_j, KeyCode::Left},      {SDLK_l, KeyCode::Right},   {SDLK_k, KeyCode::Space},
+        {SDLK_SPACE, KeyCode::Space}, {SDLK_q, KeyCode::P},       {SDLK_F5, KeyCode::F11},
+        // The named controls' defaults are gone.
+        {SDLK_LEFT, KeyCode::Unknown}, {SDLK_a, KeyCode::Unknown}, {SDLK_RIGHT, KeyCode::Unknown},
+        {SDLK_d, KeyCode::Unknown},    {SDLK_RETURN, KeyCode::Unknown}, {SDLK_p, KeyCode::Unknown},
+        {SDLK_F11, KeyCode::Unknown},
+        // Controls only bad lines name keep theirs.
+        {SDLK_UP, KeyCode::Up},       {SDLK_DOWN, KeyCode::Down}, {SDLK_ESCAPE, KeyCode::Back},
+        {SDLK_x, KeyCode::Unknown},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keys.keyFor(c.key), c.want) << SDL_GetKeyName(c.key);
+
+    // One log line per bad line, naming the file and the line.
+    std::vector<std::string> said;
+    for (const std::string& l : engine::logsink::captured())
+        if (l.find("keys: ") != std::string::npos) said.push_back(l);
+    const std::vector<std::pair<int, std::string>> want = {
+        {6, "unknown control \"jump\""}, {7, "right was given its keys on line 3"},
+        {8, "unknown key \"NoSuchKey\""}, {9, "\"J\" was given to another control on line 2"},
+        {10, "no '='"}};
+    ASSERT_EQ(said.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_NE(said[i].find(FIXTURE + ":" + std::to_string(want[i].first) + ": "), std::string::npos) << said[i];
+        EXPECT_NE(said[i].find(want[i].second), std::string::npos) << said[i];
+    }
+}
+
+TEST(KeyBindings, NoFileKeepsTheDefaultsAndThePlaceFollowsXdgConfigHome) {
+    engine::logsink::setQuiet(true);
+    engine::logsink::clearCaptured();
+    KeyBindings keys;
+    EXPECT_FALSE(keys.load("no/such/keys.conf"));
+    EXPECT_TRUE(engine::logsink::captured().empty());
+    EXPECT_EQ(keys.keyFor(SDLK_a), KeyCode::A);
+    EXPECT_EQ(keys.keyFor(SDLK_KP_ENTER), KeyCode::Enter);
+
+    const char* was = std::getenv("XDG_CONFIG_HOME");
+    const std::string keep = was ? was : "";
+    const char* home = std::getenv("HOME");
+    const std::string keepHome = home ? home : "";
+    setenv("XDG_CONFIG_HOME", "/somewhere", 1);
+    EXPECT_EQ(KeyBindings::defaultPath(), "/somewhere/tessellon/keys.conf");
+    setenv("XDG_CONFIG_HOME", "relative", 1);  // ignored, as the base-directory rules say
+    setenv("HOME", "/home/player", 1);
+    EXPECT_EQ(KeyBindings::defaultPath(), "/home/player/.config/tessellon/keys.conf");
+    if (home) setenv("HOME", keepHome.c_str(), 1);
+    if (was) setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+}
+
+// The windowed game reads the file and its keys drive the paddle; the old ones do nothing.
+TEST(KeyBindings, WindowedGamePlaysWithThePlayersKeys) {
+    const std::filesystem::path config =
+        std::filesystem::temp_directory_path() / ("tessellon_keys_" + std::to_string(getpid()));
+    std::filesystem::create_directories(config / "tessellon");
+    std::filesystem::copy_file(FIXTURE, config / "tessellon" / "keys.conf",
+                               std::filesystem::copy_options::overwrite_existing);
+    const char* was = std::getenv("XDG_CONFIG_HOME");
+    const std::string keep = was ? was : "";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+    GameOptions::instance() = GameOptions();
+    GameOptions::instance().drops = false;
+    test::HarnessOptions o;
+    o.frameSize = {768, 1024};
+    o.render = engine::RenderMode::Window;
+    SceneHandler::destroyInstance();
+    auto h = std::make_unique<test::Harness>(o);
+    auto send = [&](Uint32 type, SDL_Keycode sym, int frames) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = sym;
+        SDL_PushEvent(&e);
+        h->step(frames);
+    };
+    if (h->app().renderer()) {
+        h->step(70);
+        h->settle();
+        GameManager* gm = GameManager::sharedGameManager();
+        gm->setModeGame(MODE_CLASSIC);
+        gm->setLevelPlaying(1);
+        gm->goPlay();
+        h->settle();
+        h->step(1);
+        PlayScene* p = PlayScene::running();
+        ASSERT_NE(p, nullptr);
+        const float start = p->getPaddle()->getPositionX();
+        send(SDL_KEYDOWN, SDLK_LEFT, 20);  // no longer a key of the game
+        send(SDL_KEYUP, SDLK_LEFT, 1);
+        EXPECT_FLOAT_EQ(p->getPaddle()->getPositionX(), start);
+        send(SDL_KEYDOWN, SDLK_j, 20);
+        send(SDL_KEYUP, SDLK_j, 1);
+        EXPECT_LT(p->getPaddle()->getPositionX(), start - 20);
+        // Two keys on launch: held together, the finger lifts with the last of them.
+        ASSERT_EQ(p->getHeldBalls().size(), 1u);
+        send(SDL_KEYDOWN, SDLK_k, 2);
+        send(SDL_KEYDOWN, SDLK_SPACE, 2);
+        send(SDL_KEYUP, SDLK_k, 2);
+        EXPECT_EQ(p->getHeldBalls().size(), 1u);
+        send(SDL_KEYUP, SDLK_SPACE, 2);
+        EXPECT_TRUE(p->getHeldBalls().empty());
+    }
+    h.reset();
+    GameOptions::instance() = GameOptions();
+    if (was) setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(config);
+}
+
+}  // namespace
