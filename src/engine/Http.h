@@ -32,6 +32,8 @@ public:
 };
 
 std::unique_ptr<HttpClient> createCurlHttp();
+// The browser's fetch (the browser build only).
+std::unique_ptr<HttpClient> createFetchHttp();
 
 // Answers every GET from a table, on the next frame; unknown URLs fail with status 0.
 class ScriptedHttp : public HttpClient {

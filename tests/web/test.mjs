@@ -1,0 +1,313 @@
+// The browser build in a real browser: Debian's Chromium, headless, driven through its
+// DevTools protocol. Needs build/web (scripts/web) and build/release (the desktop build, for
+// the reference pictures).
+//
+//   node tests/web/test.mjs [--shots DIR] [--fps]
+//
+// 1. A phone (390x844 CSS pixels, 3 device pixels each, touch): logo, main menu, classic,
+//    map, level 1, item choice (one item bought), play, launch, a brick breaks, pause, main
+//    menu; the music turned off; then a reload finds the gold and the setting kept.
+// 2. The desktop's frame (394x700, one device pixel each): the main menu and level 1 in play
+//    look like the desktop build's pictures of the same frame size.
+// 3. With --fps: the frame rate in level 23, from the browser's own frame times.
+// The browser is found as $TESSELLON_CHROMIUM, else chromium on PATH.
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '..', '..');
+const argv = process.argv.slice(2);
+const option = (name) => { const i = argv.indexOf(name); return i >= 0 ? argv[i + 1] : undefined; };
+const shots = path.resolve(option('--shots') || path.join(root, 'build', 'web-test'));
+const measureFps = argv.includes('--fps');
+fs.mkdirSync(shots, { recursive: true });
+
+const failures = [];
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures.push(what);
+  return ok;
+}
+
+function findChromium() {
+  if (process.env.TESSELLON_CHROMIUM) return process.env.TESSELLON_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const p = path.join(dir, name);
+      if (fs.existsSync(p)) return p;
+    }
+  }
+  throw new Error('no chromium on PATH (set TESSELLON_CHROMIUM)');
+}
+
+function serve(folder) {
+  const server = spawn('python3', [path.join(here, 'serve.py'), folder, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    server.stdout.once('data', (d) => resolve({ server, url: d.toString().trim() }));
+    server.once('exit', (code) => reject(new Error(`the server stopped (${code})`)));
+  });
+}
+
+// -- the game, as the page shows it -----------------------------------------------------------
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(what, fn, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await fn();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+const node = (page, p) => page.evaluate((p) => {
+  const m = window.Module;
+  if (!m || !m.ccall || !m.calledRun) return null;
+  return JSON.parse(m.ccall('tessellon_node', 'string', ['string'], [p]));
+}, p);
+
+const scene = (page) => page.evaluate(() => JSON.parse(window.Module.ccall('tessellon_scene', 'string', [], [])));
+const frameInfo = (page) => page.evaluate(() => JSON.parse(window.Module.ccall('tessellon_frame', 'string', [], [])));
+
+function countNodes(tree, test) {
+  let n = test(tree) ? 1 : 0;
+  for (const c of tree.children || []) n += countNodes(c, test);
+  return n;
+}
+
+// Frame pixels (origin top left) to the page's CSS pixels.
+async function toPage(page, framePoint) {
+  const { width } = await frameInfo(page);
+  const rect = await page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width };
+  });
+  const s = rect.width / width;
+  return { x: rect.left + framePoint[0] * s, y: rect.top + framePoint[1] * s };
+}
+
+// A visible, enabled node (after any fade) is there.
+const ready = (page, p) => waitFor(p, async () => {
+  const n = await node(page, p);
+  return n && n.visible !== false && n.enabled !== false ? n : null;
+});
+
+async function tapNode(page, p, touch) {
+  const n = await ready(page, p);
+  await sleep(800);  // the scene's fade in is over
+  const again = (await node(page, p)) || n;
+  const { x, y } = await toPage(page, again.centre);
+  if (touch) await page.touchscreen.tap(x, y);
+  else await page.mouse.click(x, y);
+}
+
+async function openGame(page, url) {
+  const started = Date.now();
+  await page.goto(url, { waitUntil: 'load' });
+  await ready(page, 'btn_classic');
+  return Date.now() - started;
+}
+
+// The canvas as it is shown, as a PNG file.
+async function shoot(page, file) {
+  const rect = await page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  });
+  await page.screenshot({ path: file, clip: rect });
+}
+
+// -- pictures compared -------------------------------------------------------------------------
+
+// Compares two PNG files in the browser's own 2D canvas, at the second one's size: the share
+// of pixels whose channels differ by more than `near` (0..255).
+async function differ(page, a, b, near) {
+  const data = (f) => 'data:image/png;base64,' + fs.readFileSync(f).toString('base64');
+  return page.evaluate(async (a, b, near) => {
+    const load = (src) => new Promise((ok, bad) => { const i = new Image(); i.onload = () => ok(i); i.onerror = bad; i.src = src; });
+    const [ia, ib] = await Promise.all([load(a), load(b)]);
+    const w = ib.width, h = ib.height;
+    const pixels = (img) => {
+      const c = document.createElement('canvas');
+      c.width = w; c.height = h;
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0, w, h);
+      return g.getImageData(0, 0, w, h).data;
+    };
+    const pa = pixels(ia), pb = pixels(ib);
+    let off = 0;
+    for (let i = 0; i < pa.length; i += 4) {
+      if (Math.abs(pa[i] - pb[i]) > near || Math.abs(pa[i + 1] - pb[i + 1]) > near ||
+          Math.abs(pa[i + 2] - pb[i + 2]) > near) off++;
+    }
+    return off / (w * h);
+  }, data(a), data(b), near);
+}
+
+function desktopShots() {
+  const script = path.join(shots, 'desktop.txt');
+  fs.writeFileSync(script, [
+    'wait 160', `shot ${path.join(shots, 'desktop-menu.png')}`,
+    'tapnode btn_classic', 'wait 60', 'tapnode btn_level_0', 'wait 60', 'tapnode btn_play', 'wait 90',
+    `shot ${path.join(shots, 'desktop-play.png')}`, 'quit', ''].join('\n'));
+  const save = fs.mkdtempSync(path.join(os.tmpdir(), 'tessellon-save-'));
+  const run = spawnSync(path.join(root, 'build', 'release', 'tessellon'),
+    ['--headless', '--seed', '1', '--frame-size', '394x700', '--save', save, '--script', script],
+    { env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' }, encoding: 'utf8' });
+  fs.rmSync(save, { recursive: true, force: true });
+  if (run.status !== 0) throw new Error(`the desktop build's pictures failed: ${run.stderr}`);
+}
+
+// -- the runs ----------------------------------------------------------------------------------
+
+async function phoneWalk(browser, url) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const log = [];
+  page.on('console', (m) => log.push(m.text()));
+  await page.emulate({
+    viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    userAgent: 'Mozilla/5.0 (Linux; Android 14) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0 Mobile Safari/537.36',
+  });
+  const ms = await openGame(page, url);
+  console.log(`     main menu after ${ms} ms (phone)`);
+  const frame = await frameInfo(page);
+  check(frame.width === 1170 && frame.height === 2532, `the frame follows the device pixels (${frame.width}x${frame.height})`);
+  await shoot(page, path.join(shots, 'phone-menu.png'));
+
+  // Settings: the music off.
+  await tapNode(page, 'btn_setting', true);
+  const musicBefore = await ready(page, 'parent/btn_music');
+  await tapNode(page, 'parent/btn_music', true);
+  await sleep(300);
+  const musicAfter = await node(page, 'parent/btn_music');
+  await tapNode(page, 'parent/btn_backtomain', true);
+
+  await tapNode(page, 'btn_classic', true);
+  await ready(page, 'btn_level_0');
+  check((await node(page, 'btn_level_1')).enabled === false, 'level 2 is locked on a fresh save');
+  await tapNode(page, 'btn_level_0', true);
+  const coinBefore = Number((await ready(page, 'text_coin')).text);
+  await tapNode(page, 'btn_item_0', true);
+  await sleep(300);
+  check((await node(page, 'btn_item_0')).enabled === false, 'one tap buys one item (the touch reached the game once)');
+  const cost = (await node(page, 'text_cost')).text;
+  await tapNode(page, 'btn_play', true);
+  await ready(page, 'btn_pause');
+  await shoot(page, path.join(shots, 'phone-play.png'));
+  const bricks = (t) => /^brick_/.test(t.name || '');
+  const before = countNodes(await scene(page), bricks);
+  await sleep(800);
+  const field = await toPage(page, [frame.width / 2, frame.height / 2]);
+  await page.touchscreen.tap(field.x, field.y);  // launch
+  await waitFor('a brick to break', async () => countNodes(await scene(page), bricks) < before, 20000);
+  check(true, 'a brick breaks');
+  await shoot(page, path.join(shots, 'phone-brick.png'));
+  await tapNode(page, 'btn_pause', true);
+  await tapNode(page, 'parent/btn_backtomain', true);
+  await tapNode(page, 'parent/btn_yes', true);
+  await ready(page, 'btn_classic');
+  check(true, 'back at the main menu');
+  await waitFor('the progress to reach IndexedDB', () => page.evaluate(() => !window.Module.saving));
+
+  await page.reload({ waitUntil: 'load' });
+  await ready(page, 'btn_classic');
+  await tapNode(page, 'btn_setting', true);
+  const musicReloaded = await ready(page, 'parent/btn_music');
+  check(JSON.stringify(musicReloaded) === JSON.stringify(musicAfter) &&
+        JSON.stringify(musicAfter) !== JSON.stringify(musicBefore), 'the music setting is kept over a reload');
+  await tapNode(page, 'parent/btn_backtomain', true);
+  await tapNode(page, 'btn_classic', true);
+  await tapNode(page, 'btn_level_0', true);
+  const coinAfter = Number((await ready(page, 'text_coin')).text);
+  check(coinAfter < coinBefore, `the gold spent is kept over a reload (${coinBefore} -> ${coinAfter}, ${cost})`);
+  const errors = log.filter((l) => /abort|exception|RuntimeError/i.test(l));
+  check(errors.length === 0, `no program errors in the console${errors.length ? ': ' + errors[0] : ''}`);
+  await context.close();
+  return ms;
+}
+
+async function desktopFrame(browser, url) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width: 394, height: 700, deviceScaleFactor: 1 });
+  const ms = await openGame(page, url);
+  console.log(`     main menu after ${ms} ms (394x700)`);
+  await sleep(1500);
+  await page.addStyleTag({ content: '#fullscreen { display: none !important; }' });
+  await shoot(page, path.join(shots, 'web-menu.png'));
+  await tapNode(page, 'btn_classic', false);
+  await tapNode(page, 'btn_level_0', false);
+  await tapNode(page, 'btn_play', false);
+  await ready(page, 'btn_pause');
+  await sleep(1500);
+  await shoot(page, path.join(shots, 'web-play.png'));
+  desktopShots();
+  for (const name of ['menu', 'play']) {
+    const off = await differ(page, path.join(shots, `web-${name}.png`), path.join(shots, `desktop-${name}.png`), 48);
+    check(off < 0.03, `the ${name} looks like the desktop build's (${(off * 100).toFixed(2)}% of pixels differ)`);
+  }
+  await context.close();
+  return ms;
+}
+
+// Frames per second in level 23 after the launch, from requestAnimationFrame's timestamps;
+// the game's own frame count over the same time says whether it kept up.
+async function fps(browser, url, viewport) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.emulate({ viewport, userAgent: await browser.userAgent() });
+  await page.goto(url + '?level=23', { waitUntil: 'load' });
+  await ready(page, 'btn_pause');
+  await sleep(1500);
+  const frame = await frameInfo(page);
+  const field = await toPage(page, [frame.width / 2, frame.height / 2]);
+  if (viewport.hasTouch) await page.touchscreen.tap(field.x, field.y);
+  else await page.mouse.click(field.x, field.y);
+  await sleep(500);
+  const f0 = (await frameInfo(page)).frames;
+  const times = await page.evaluate(() => new Promise((done) => {
+    const t = [];
+    const tick = (ts) => { t.push(ts); if (t.length < 301) requestAnimationFrame(tick); else done(t); };
+    requestAnimationFrame(tick);
+  }));
+  const f1 = (await frameInfo(page)).frames;
+  const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+  const seconds = (times[times.length - 1] - times[0]) / 1000;
+  await context.close();
+  return { fps: gaps.length / seconds, gameFps: (f1 - f0) / seconds, p95: gaps[Math.floor(gaps.length * 0.95)] };
+}
+
+const { server, url } = await serve(path.join(root, 'build', 'web'));
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tessellon-chromium-'));
+const args = ['--use-gl=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required'];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args, userDataDir: profile });
+try {
+  const phoneMs = await phoneWalk(browser, url);
+  const desktopMs = await desktopFrame(browser, url);
+  check(Math.max(phoneMs, desktopMs) < 3000 || process.env.TESSELLON_WEB_SLOW === '1',
+        `the main menu within 3 s of opening (${phoneMs} ms, ${desktopMs} ms)`);
+  if (measureFps) {
+    for (const [name, viewport] of [
+      ['394x700', { width: 394, height: 700, deviceScaleFactor: 1 }],
+      ['390x844@3 touch', { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }]]) {
+      const r = await fps(browser, url, viewport);
+      console.log(`     level 23, ${name}: ${r.fps.toFixed(1)} browser frames/s, ${r.gameFps.toFixed(1)} game frames/s, 95% of frames within ${r.p95.toFixed(1)} ms`);
+    }
+  }
+} catch (err) {
+  check(false, String(err && err.stack || err));
+} finally {
+  await browser.close();
+  server.kill();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+console.log(failures.length ? `web: ${failures.length} failed` : 'web: all passed');
+process.exit(failures.length ? 1 : 0);
