@@ -6,9 +6,11 @@
 //
 // 1. A phone (390x844 CSS pixels, 3 device pixels each, touch): logo, main menu, classic,
 //    map, level 1, item choice (one item bought), play, launch, a brick breaks, pause, main
-//    menu; the music turned off; then a reload finds the gold and the setting kept.
+//    menu; the ball speed raised by one tap; then a reload finds the gold and the setting kept,
+//    and with the site gone the service worker's copy starts the game.
 // 2. The desktop's frame (394x700, one device pixel each): the main menu and level 1 in play
-//    look like the desktop build's pictures of the same frame size.
+//    look like the desktop build's pictures of the same frame size; a hidden page pauses.
+//    Without WebAssembly or WebGL the page says what is missing.
 // 3. With --fps: the frame rate in level 23, from the browser's own frame times.
 // The browser is found as $TESSELLON_CHROMIUM, else chromium on PATH.
 import { spawn, spawnSync } from 'node:child_process';
@@ -44,12 +46,23 @@ function findChromium() {
   throw new Error('no chromium on PATH (set TESSELLON_CHROMIUM)');
 }
 
-function serve(folder) {
-  const server = spawn('python3', [path.join(here, 'serve.py'), folder, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    server.stdout.once('data', (d) => resolve({ server, url: d.toString().trim() }));
+// The site: build/web served on 127.0.0.1; stop() and start() take it away and back on the
+// same address.
+async function serve(folder) {
+  let server = null;
+  const run = (port) => new Promise((resolve, reject) => {
+    server = spawn('python3', [path.join(here, 'serve.py'), folder, String(port)], { stdio: ['ignore', 'pipe', 'inherit'] });
+    server.stdout.once('data', (d) => resolve(d.toString().trim()));
     server.once('exit', (code) => reject(new Error(`the server stopped (${code})`)));
   });
+  const url = await run(0);
+  const port = new URL(url).port;
+  return {
+    url,
+    stop: () => new Promise((done) => { server.once('close', done); server.kill(); }),
+    start: () => run(port),
+    kill: () => server && server.kill(),
+  };
 }
 
 // -- the game, as the page shows it -----------------------------------------------------------
@@ -97,6 +110,9 @@ const ready = (page, p) => waitFor(p, async () => {
   const n = await node(page, p);
   return n && n.visible !== false && n.enabled !== false ? n : null;
 });
+
+// The node at PATH is gone (a popup closed).
+const gone = (page, p) => waitFor(`${p} to go`, async () => (await node(page, p)) === null);
 
 async function tapNode(page, p, touch) {
   const n = await ready(page, p);
@@ -181,13 +197,17 @@ async function phoneWalk(browser, url) {
   check(frame.width === 1170 && frame.height === 2532, `the frame follows the device pixels (${frame.width}x${frame.height})`);
   await shoot(page, path.join(shots, 'phone-menu.png'));
 
-  // Settings: the music off.
+  // Settings: one tap raises the ball speed by one step (a touch that reached the game twice,
+  // as a finger and as SDL's mouse made of it, would raise it by two).
+  const SPEED = 'parent/BitmapFontLabel_1_1_0';
   await tapNode(page, 'btn_setting', true);
-  const musicBefore = await ready(page, 'parent/btn_music');
-  await tapNode(page, 'parent/btn_music', true);
+  const speedBefore = Number((await ready(page, SPEED)).text);
+  await tapNode(page, 'parent/btn_level_up', true);
   await sleep(300);
-  const musicAfter = await node(page, 'parent/btn_music');
+  const speedAfter = Number((await node(page, SPEED)).text);
+  check(speedAfter === speedBefore + 1, `one tap is one press (ball speed ${speedBefore} -> ${speedAfter})`);
   await tapNode(page, 'parent/btn_backtomain', true);
+  await gone(page, 'parent/btn_backtomain');
 
   await tapNode(page, 'btn_classic', true);
   await ready(page, 'btn_level_0');
@@ -196,7 +216,7 @@ async function phoneWalk(browser, url) {
   const coinBefore = Number((await ready(page, 'text_coin')).text);
   await tapNode(page, 'btn_item_0', true);
   await sleep(300);
-  check((await node(page, 'btn_item_0')).enabled === false, 'one tap buys one item (the touch reached the game once)');
+  check((await node(page, 'btn_item_0')).enabled === false, 'a tap on an item buys it');
   const cost = (await node(page, 'text_cost')).text;
   await tapNode(page, 'btn_play', true);
   await ready(page, 'btn_pause');
@@ -219,18 +239,62 @@ async function phoneWalk(browser, url) {
   await page.reload({ waitUntil: 'load' });
   await ready(page, 'btn_classic');
   await tapNode(page, 'btn_setting', true);
-  const musicReloaded = await ready(page, 'parent/btn_music');
-  check(JSON.stringify(musicReloaded) === JSON.stringify(musicAfter) &&
-        JSON.stringify(musicAfter) !== JSON.stringify(musicBefore), 'the music setting is kept over a reload');
+  const speedReloaded = Number((await ready(page, SPEED)).text);
+  check(speedReloaded === speedAfter, `the ball speed setting is kept over a reload (${speedReloaded})`);
   await tapNode(page, 'parent/btn_backtomain', true);
+  await gone(page, 'parent/btn_backtomain');
   await tapNode(page, 'btn_classic', true);
   await tapNode(page, 'btn_level_0', true);
   const coinAfter = Number((await ready(page, 'text_coin')).text);
   check(coinAfter < coinBefore, `the gold spent is kept over a reload (${coinBefore} -> ${coinAfter}, ${cost})`);
   const errors = log.filter((l) => /abort|exception|RuntimeError/i.test(l));
   check(errors.length === 0, `no program errors in the console${errors.length ? ': ' + errors[0] : ''}`);
+
+  // Offline after the first visit: with the server gone, the service worker's copy starts.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await site.stop();
+  await page.reload({ waitUntil: 'load' });
+  await ready(page, 'btn_classic');
+  check(true, 'the game starts with the site unreachable (the service worker\'s copy)');
+  await waitFor('the probe to say offline', async () => log.includes('No internet connection'));
+  check(true, 'the connectivity probe says offline');
+  await site.start();
   await context.close();
   return ms;
+}
+
+// A page hidden (another tab) pauses the game on the field and the sound with it.
+async function hiddenPage(page) {
+  const setHidden = (hidden) => page.evaluate((hidden) => {
+    Object.defineProperty(document, 'hidden', { value: hidden, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: hidden ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await sleep(200);
+  await setHidden(false);
+  await ready(page, 'parent/btn_resume');
+  check(true, 'a hidden page pauses the game');
+  await tapNode(page, 'parent/btn_resume', false);
+  await gone(page, 'parent/btn_resume');
+}
+
+// Without WebAssembly or WebGL the page says so instead of starting.
+async function missingFeatures(browser, url) {
+  for (const [what, remove] of [
+    ['WebAssembly', () => { delete window.WebAssembly; }],
+    ['WebGL', () => { HTMLCanvasElement.prototype.getContext = () => null; }]]) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.evaluateOnNewDocument(remove);
+    await page.goto(url, { waitUntil: 'load' });
+    const text = await page.evaluate(() => {
+      const m = document.getElementById('message');
+      return m.hidden ? '' : m.textContent;
+    });
+    check(text.includes(what), `a browser without ${what} gets a clear message ("${text.slice(0, 40)}...")`);
+    await context.close();
+  }
 }
 
 async function desktopFrame(browser, url) {
@@ -248,6 +312,7 @@ async function desktopFrame(browser, url) {
   await ready(page, 'btn_pause');
   await sleep(1500);
   await shoot(page, path.join(shots, 'web-play.png'));
+  await hiddenPage(page);
   desktopShots();
   for (const name of ['menu', 'play']) {
     const off = await differ(page, path.join(shots, `web-${name}.png`), path.join(shots, `desktop-${name}.png`), 48);
@@ -284,7 +349,8 @@ async function fps(browser, url, viewport) {
   return { fps: gaps.length / seconds, gameFps: (f1 - f0) / seconds, p95: gaps[Math.floor(gaps.length * 0.95)] };
 }
 
-const { server, url } = await serve(path.join(root, 'build', 'web'));
+const site = await serve(path.join(root, 'build', 'web'));
+const url = site.url;
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tessellon-chromium-'));
 const args = ['--use-gl=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required'];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
@@ -292,6 +358,7 @@ const browser = await puppeteer.launch({ executablePath: findChromium(), headles
 try {
   const phoneMs = await phoneWalk(browser, url);
   const desktopMs = await desktopFrame(browser, url);
+  await missingFeatures(browser, url);
   check(Math.max(phoneMs, desktopMs) < 3000 || process.env.TESSELLON_WEB_SLOW === '1',
         `the main menu within 3 s of opening (${phoneMs} ms, ${desktopMs} ms)`);
   if (measureFps) {
@@ -304,9 +371,12 @@ try {
   }
 } catch (err) {
   check(false, String(err && err.stack || err));
+  for (const [i, p] of (await browser.pages()).entries()) {
+    await p.screenshot({ path: path.join(shots, `failed-${i}.png`) }).catch(() => {});
+  }
 } finally {
   await browser.close();
-  server.kill();
+  site.kill();
   fs.rmSync(profile, { recursive: true, force: true });
 }
 console.log(failures.length ? `web: ${failures.length} failed` : 'web: all passed');
