@@ -1,8 +1,8 @@
 // The browser build in a real browser: Debian's Chromium, headless, driven through its
 // DevTools protocol. Needs build/web (scripts/web) and build/release (the desktop build, for
-// the reference pictures).
+// the reference pictures). scripts/test-web builds both and runs this.
 //
-//   node tests/web/test.mjs [--shots DIR] [--fps]
+//   node tests/web/test.mjs [--shots DIR]
 //
 // 1. A phone (390x844 CSS pixels, 3 device pixels each, touch): logo, main menu, classic,
 //    map, level 1, item choice (one item bought), play, launch, a brick breaks, pause, main
@@ -10,22 +10,20 @@
 //    and with the site gone the service worker's copy starts the game.
 // 2. The desktop's frame (394x700, one device pixel each): the main menu and level 1 in play
 //    look like the desktop build's pictures of the same frame size; a hidden page pauses.
-//    Without WebAssembly or WebGL the page says what is missing.
-// 3. With --fps: the frame rate in level 23, from the browser's own frame times.
-// The browser is found as $TESSELLON_CHROMIUM, else chromium on PATH.
-import { spawn, spawnSync } from 'node:child_process';
+// 3. Without WebAssembly or WebGL the page says what is missing.
+// Speed (time to the menu, frame rate) is measured by bench/web.mjs, not here.
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import {
+  countNodes, frameInfo, gone, launch, node, openGame, ready, root, scene, serve, shoot, sleep,
+  tapNode, toPage, waitFor,
+} from './game.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, '..', '..');
 const argv = process.argv.slice(2);
 const option = (name) => { const i = argv.indexOf(name); return i >= 0 ? argv[i + 1] : undefined; };
 const shots = path.resolve(option('--shots') || path.join(root, 'build', 'web-test'));
-const measureFps = argv.includes('--fps');
 fs.mkdirSync(shots, { recursive: true });
 
 const failures = [];
@@ -33,110 +31,6 @@ function check(ok, what) {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
   if (!ok) failures.push(what);
   return ok;
-}
-
-function findChromium() {
-  if (process.env.TESSELLON_CHROMIUM) return process.env.TESSELLON_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const p = path.join(dir, name);
-      if (fs.existsSync(p)) return p;
-    }
-  }
-  throw new Error('no chromium on PATH (set TESSELLON_CHROMIUM)');
-}
-
-// The site: build/web served on 127.0.0.1; stop() and start() take it away and back on the
-// same address.
-async function serve(folder) {
-  let server = null;
-  const run = (port) => new Promise((resolve, reject) => {
-    server = spawn('python3', [path.join(here, 'serve.py'), folder, String(port)], { stdio: ['ignore', 'pipe', 'inherit'] });
-    server.stdout.once('data', (d) => resolve(d.toString().trim()));
-    server.once('exit', (code) => reject(new Error(`the server stopped (${code})`)));
-  });
-  const url = await run(0);
-  const port = new URL(url).port;
-  return {
-    url,
-    stop: () => new Promise((done) => { server.once('close', done); server.kill(); }),
-    start: () => run(port),
-    kill: () => server && server.kill(),
-  };
-}
-
-// -- the game, as the page shows it -----------------------------------------------------------
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(what, fn, timeoutMs = 15000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await fn();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
-
-const node = (page, p) => page.evaluate((p) => {
-  const m = window.Module;
-  if (!m || !m.ccall || !m.calledRun) return null;
-  return JSON.parse(m.ccall('tessellon_node', 'string', ['string'], [p]));
-}, p);
-
-const scene = (page) => page.evaluate(() => JSON.parse(window.Module.ccall('tessellon_scene', 'string', [], [])));
-const frameInfo = (page) => page.evaluate(() => JSON.parse(window.Module.ccall('tessellon_frame', 'string', [], [])));
-
-function countNodes(tree, test) {
-  let n = test(tree) ? 1 : 0;
-  for (const c of tree.children || []) n += countNodes(c, test);
-  return n;
-}
-
-// Frame pixels (origin top left) to the page's CSS pixels.
-async function toPage(page, framePoint) {
-  const { width } = await frameInfo(page);
-  const rect = await page.evaluate(() => {
-    const r = document.getElementById('canvas').getBoundingClientRect();
-    return { left: r.left, top: r.top, width: r.width };
-  });
-  const s = rect.width / width;
-  return { x: rect.left + framePoint[0] * s, y: rect.top + framePoint[1] * s };
-}
-
-// A visible, enabled node (after any fade) is there.
-const ready = (page, p) => waitFor(p, async () => {
-  const n = await node(page, p);
-  return n && n.visible !== false && n.enabled !== false ? n : null;
-});
-
-// The node at PATH is gone (a popup closed).
-const gone = (page, p) => waitFor(`${p} to go`, async () => (await node(page, p)) === null);
-
-async function tapNode(page, p, touch) {
-  const n = await ready(page, p);
-  await sleep(800);  // the scene's fade in is over
-  const again = (await node(page, p)) || n;
-  const { x, y } = await toPage(page, again.centre);
-  if (touch) await page.touchscreen.tap(x, y);
-  else await page.mouse.click(x, y);
-}
-
-async function openGame(page, url) {
-  const started = Date.now();
-  await page.goto(url, { waitUntil: 'load' });
-  await ready(page, 'btn_classic');
-  return Date.now() - started;
-}
-
-// The canvas as it is shown, as a PNG file.
-async function shoot(page, file) {
-  const rect = await page.evaluate(() => {
-    const r = document.getElementById('canvas').getBoundingClientRect();
-    return { x: r.left, y: r.top, width: r.width, height: r.height };
-  });
-  await page.screenshot({ path: file, clip: rect });
 }
 
 // -- pictures compared -------------------------------------------------------------------------
@@ -191,8 +85,7 @@ async function phoneWalk(browser, url) {
     viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
     userAgent: 'Mozilla/5.0 (Linux; Android 14) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0 Mobile Safari/537.36',
   });
-  const ms = await openGame(page, url);
-  console.log(`     main menu after ${ms} ms (phone)`);
+  await openGame(page, url);
   const frame = await frameInfo(page);
   check(frame.width === 1170 && frame.height === 2532, `the frame follows the device pixels (${frame.width}x${frame.height})`);
   await shoot(page, path.join(shots, 'phone-menu.png'));
@@ -260,7 +153,6 @@ async function phoneWalk(browser, url) {
   check(true, 'the connectivity probe says offline');
   await site.start();
   await context.close();
-  return ms;
 }
 
 // A page hidden (another tab) pauses the game on the field and the sound with it.
@@ -301,8 +193,7 @@ async function desktopFrame(browser, url) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport({ width: 394, height: 700, deviceScaleFactor: 1 });
-  const ms = await openGame(page, url);
-  console.log(`     main menu after ${ms} ms (394x700)`);
+  await openGame(page, url);
   await sleep(1500);
   await page.addStyleTag({ content: '#fullscreen { display: none !important; }' });
   await shoot(page, path.join(shots, 'web-menu.png'));
@@ -319,56 +210,15 @@ async function desktopFrame(browser, url) {
     check(off < 0.03, `the ${name} looks like the desktop build's (${(off * 100).toFixed(2)}% of pixels differ)`);
   }
   await context.close();
-  return ms;
-}
-
-// Frames per second in level 23 after the launch, from requestAnimationFrame's timestamps;
-// the game's own frame count over the same time says whether it kept up.
-async function fps(browser, url, viewport) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  await page.emulate({ viewport, userAgent: await browser.userAgent() });
-  await page.goto(url + '?level=23', { waitUntil: 'load' });
-  await ready(page, 'btn_pause');
-  await sleep(1500);
-  const frame = await frameInfo(page);
-  const field = await toPage(page, [frame.width / 2, frame.height / 2]);
-  if (viewport.hasTouch) await page.touchscreen.tap(field.x, field.y);
-  else await page.mouse.click(field.x, field.y);
-  await sleep(500);
-  const f0 = (await frameInfo(page)).frames;
-  const times = await page.evaluate(() => new Promise((done) => {
-    const t = [];
-    const tick = (ts) => { t.push(ts); if (t.length < 301) requestAnimationFrame(tick); else done(t); };
-    requestAnimationFrame(tick);
-  }));
-  const f1 = (await frameInfo(page)).frames;
-  const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
-  const seconds = (times[times.length - 1] - times[0]) / 1000;
-  await context.close();
-  return { fps: gaps.length / seconds, gameFps: (f1 - f0) / seconds, p95: gaps[Math.floor(gaps.length * 0.95)] };
 }
 
 const site = await serve(path.join(root, 'build', 'web'));
 const url = site.url;
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tessellon-chromium-'));
-const args = ['--use-gl=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required'];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args, userDataDir: profile });
+const browser = await launch();
 try {
-  const phoneMs = await phoneWalk(browser, url);
-  const desktopMs = await desktopFrame(browser, url);
+  await phoneWalk(browser, url);
+  await desktopFrame(browser, url);
   await missingFeatures(browser, url);
-  check(Math.max(phoneMs, desktopMs) < 3000 || process.env.TESSELLON_WEB_SLOW === '1',
-        `the main menu within 3 s of opening (${phoneMs} ms, ${desktopMs} ms)`);
-  if (measureFps) {
-    for (const [name, viewport] of [
-      ['394x700', { width: 394, height: 700, deviceScaleFactor: 1 }],
-      ['390x844@3 touch', { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }]]) {
-      const r = await fps(browser, url, viewport);
-      console.log(`     level 23, ${name}: ${r.fps.toFixed(1)} browser frames/s, ${r.gameFps.toFixed(1)} game frames/s, 95% of frames within ${r.p95.toFixed(1)} ms`);
-    }
-  }
 } catch (err) {
   check(false, String(err && err.stack || err));
   for (const [i, p] of (await browser.pages()).entries()) {
@@ -377,7 +227,6 @@ try {
 } finally {
   await browser.close();
   site.kill();
-  fs.rmSync(profile, { recursive: true, force: true });
 }
 console.log(failures.length ? `web: ${failures.length} failed` : 'web: all passed');
 process.exit(failures.length ? 1 : 0);
