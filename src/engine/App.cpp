@@ -17,6 +17,7 @@
 #include "engine/Random.h"
 #include "engine/Renderer.h"
 #include "engine/Scheduler.h"
+#include "engine/SdlInput.h"
 #include "engine/Sprite.h"
 #include "engine/Store.h"
 #ifdef __EMSCRIPTEN__
@@ -32,23 +33,6 @@ constexpr const char* DEFAULT_TITLE = "Tessellon";
 constexpr int MAX_CATCH_UP_STEPS = 4;
 // Slack for comparing accumulated step times with the fade's marks.
 constexpr float TIME_SLACK = 1e-4f;
-
-KeyCode mapKey(SDL_Keycode k) {
-    switch (k) {
-        case SDLK_ESCAPE: case SDLK_AC_BACK: return KeyCode::Back;
-        case SDLK_RETURN: case SDLK_KP_ENTER: return KeyCode::Enter;
-        case SDLK_SPACE: return KeyCode::Space;
-        case SDLK_LEFT: return KeyCode::Left;
-        case SDLK_RIGHT: return KeyCode::Right;
-        case SDLK_UP: return KeyCode::Up;
-        case SDLK_DOWN: return KeyCode::Down;
-        case SDLK_a: return KeyCode::A;
-        case SDLK_d: return KeyCode::D;
-        case SDLK_p: return KeyCode::P;
-        case SDLK_F11: return KeyCode::F11;
-        default: return KeyCode::Unknown;
-    }
-}
 
 using Control = DesktopControls::Control;
 
@@ -67,22 +51,6 @@ bool controlOfKey(KeyCode k, Control& c, DesktopControls::Source& s) {
         default: return false;
     }
 }
-
-bool controlOfPadButton(Uint8 b, Control& c) {
-    switch (b) {
-        case SDL_CONTROLLER_BUTTON_A: c = Control::Finger; return true;
-        case SDL_CONTROLLER_BUTTON_START: c = Control::Pause; return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: c = Control::Left; return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: c = Control::Right; return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: c = Control::Up; return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: c = Control::Down; return true;
-        default: return false;
-    }
-}
-
-// A stick counts as a direction held past PRESS and let go below LET_GO (no chatter).
-constexpr float STICK_PRESS = 0.5f;
-constexpr float STICK_LET_GO = 0.3f;
 }  // namespace
 
 struct App::Impl {
@@ -121,10 +89,8 @@ struct App::Impl {
     bool fingerDown = false;
     bool inBackground = false;
     DesktopControls controls;
-    std::vector<SDL_GameController*> pads;
-    bool padsInited = false;
+    SdlInput sdlInput;
     bool cursorHidden = false;
-    bool altEnter = false;
     double accumulator = 0.0;
     std::chrono::steady_clock::time_point lastFrame;
 
@@ -458,11 +424,7 @@ void App::start(ApplicationDelegate& delegate) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0) impl_->sdlVideo = true;
         else log("app: SDL video could not start: %s", SDL_GetError());
     }
-    if (options_.render == RenderMode::Window && impl_->sdlVideo && !impl_->padsInited) {
-        // Gamepads plugged in now or later arrive as device-added events.
-        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) impl_->padsInited = true;
-        else log("app: no gamepad support: %s", SDL_GetError());
-    }
+    if (options_.render == RenderMode::Window && impl_->sdlVideo) impl_->sdlInput.openPads();
     impl_->delegate = &delegate;
     impl_->started = true;
     delegate.initGLContextAttrs();
@@ -528,101 +490,6 @@ void App::runShutdownHooks() {
     }
 }
 
-void App::pollEvents() {
-    DesktopControls& controls = impl_->controls;
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-            case SDL_QUIT: end(); break;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) enterBackground();
-                else if (e.window.event == SDL_WINDOWEVENT_RESTORED) enterForeground();
-                else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) controls.focusLost();
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button == SDL_BUTTON_LEFT) {
-                    controls.mouseUsed();
-                    injectTouchDown(windowToFrame(e.button.x, e.button.y));
-                }
-                break;
-            case SDL_MOUSEMOTION:
-                if (e.motion.state & SDL_BUTTON_LMASK) injectTouchMove(windowToFrame(e.motion.x, e.motion.y));
-                break;
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT) injectTouchUp(windowToFrame(e.button.x, e.button.y));
-                break;
-            case SDL_KEYDOWN: {
-                if (e.key.repeat) break;
-                const KeyCode k = mapKey(e.key.keysym.sym);
-                if (k == KeyCode::Enter && (e.key.keysym.mod & KMOD_ALT)) {
-                    impl_->altEnter = true;  // its release is no Enter either
-                    toggleFullscreen();
-                    break;
-                }
-                pressKey(k);
-                break;
-            }
-            case SDL_KEYUP: {
-                const KeyCode k = mapKey(e.key.keysym.sym);
-                if (k == KeyCode::Enter && impl_->altEnter) {
-                    impl_->altEnter = false;
-                    break;
-                }
-                releaseKey(k);
-                break;
-            }
-            case SDL_CONTROLLERDEVICEADDED:
-                if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
-                    impl_->pads.push_back(pad);
-                    log("app: gamepad connected: %s", SDL_GameControllerName(pad));
-                }
-                break;
-            case SDL_CONTROLLERDEVICEREMOVED:
-                for (auto it = impl_->pads.begin(); it != impl_->pads.end(); ++it) {
-                    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
-                        SDL_GameControllerClose(*it);
-                        impl_->pads.erase(it);
-                        break;
-                    }
-                }
-                // Whatever the pad held is let go.
-                for (Control c : {Control::Left, Control::Right, Control::Up, Control::Down, Control::Finger,
-                                  Control::Pause}) {
-                    controls.release(c, DesktopControls::SOURCE_PAD);
-                    controls.release(c, DesktopControls::SOURCE_STICK);
-                }
-                break;
-            case SDL_CONTROLLERBUTTONDOWN:
-            case SDL_CONTROLLERBUTTONUP: {
-                const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-                Control c;
-                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) {
-                    if (down) injectKeyPressed(KeyCode::Back);
-                    else injectKeyReleased(KeyCode::Back);
-                } else if (controlOfPadButton(e.cbutton.button, c)) {
-                    if (down) controls.press(c, DesktopControls::SOURCE_PAD);
-                    else controls.release(c, DesktopControls::SOURCE_PAD);
-                }
-                break;
-            }
-            case SDL_CONTROLLERAXISMOTION: {
-                const float v = static_cast<float>(e.caxis.value) / 32767.0f;
-                Control neg, pos;
-                if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) neg = Control::Left, pos = Control::Right;
-                else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) neg = Control::Up, pos = Control::Down;
-                else break;
-                const auto S = DesktopControls::SOURCE_STICK;
-                if (v > STICK_PRESS) controls.press(pos, S);
-                else if (v < STICK_LET_GO) controls.release(pos, S);
-                if (v < -STICK_PRESS) controls.press(neg, S);
-                else if (v > -STICK_LET_GO) controls.release(neg, S);
-                break;
-            }
-            default: break;
-        }
-    }
-}
-
 void App::fixedStep(float dt) {
     Scheduler& scheduler = Scheduler::instance();
     scheduler.beginStep();
@@ -656,7 +523,7 @@ void App::advanceTransition(float dt) {
 
 void App::runFrame(int steps, bool present) {
     Impl& m = *impl_;
-    if (options_.render == RenderMode::Window) pollEvents();
+    if (options_.render == RenderMode::Window) m.sdlInput.poll(*this);
     m.controls.frame();
 
     // Hooks may add or remove hooks: call the ones present now.
@@ -736,13 +603,7 @@ void App::reset() {
     m.hooks.clear();
     m.inputObservers.clear();
     m.controls.reset();
-    m.altEnter = false;
-    for (SDL_GameController* pad : m.pads) SDL_GameControllerClose(pad);
-    m.pads.clear();
-    if (m.padsInited) {
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-        m.padsInited = false;
-    }
+    m.sdlInput.close();
     if (m.cursorHidden) {
         SDL_ShowCursor(SDL_ENABLE);
         m.cursorHidden = false;

@@ -166,8 +166,9 @@ private:
     void windowedFrame();
     void fixedStep(float dt);
     void advanceTransition(float dt);
-    void pollEvents();
     void runShutdownHooks();
+    // The SDL events reach the game through the App's own entry points and these two.
+    friend class SdlInput;
     Vec2 windowToFrame(int x, int y) const;
     void toggleFullscreen();
     struct Impl;

@@ -1,0 +1,161 @@
+#include "engine/SdlInput.h"
+
+#include <SDL.h>
+
+#include "engine/App.h"
+#include "engine/DesktopControls.h"
+#include "engine/Log.h"
+
+namespace engine {
+
+namespace {
+KeyCode mapKey(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_ESCAPE: case SDLK_AC_BACK: return KeyCode::Back;
+        case SDLK_RETURN: case SDLK_KP_ENTER: return KeyCode::Enter;
+        case SDLK_SPACE: return KeyCode::Space;
+        case SDLK_LEFT: return KeyCode::Left;
+        case SDLK_RIGHT: return KeyCode::Right;
+        case SDLK_UP: return KeyCode::Up;
+        case SDLK_DOWN: return KeyCode::Down;
+        case SDLK_a: return KeyCode::A;
+        case SDLK_d: return KeyCode::D;
+        case SDLK_p: return KeyCode::P;
+        case SDLK_F11: return KeyCode::F11;
+        default: return KeyCode::Unknown;
+    }
+}
+
+using Control = DesktopControls::Control;
+
+bool controlOfPadButton(Uint8 b, Control& c) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_A: c = Control::Finger; return true;
+        case SDL_CONTROLLER_BUTTON_START: c = Control::Pause; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: c = Control::Left; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: c = Control::Right; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: c = Control::Up; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: c = Control::Down; return true;
+        default: return false;
+    }
+}
+
+// A stick counts as a direction held past PRESS and let go below LET_GO (no chatter).
+constexpr float STICK_PRESS = 0.5f;
+constexpr float STICK_LET_GO = 0.3f;
+}  // namespace
+
+void SdlInput::openPads() {
+    if (padsInited_) return;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) padsInited_ = true;
+    else log("app: no gamepad support: %s", SDL_GetError());
+}
+
+void SdlInput::poll(App& app) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) translate(app, e);
+}
+
+void SdlInput::translate(App& app, const SDL_Event& e) {
+    DesktopControls& controls = app.controls();
+    switch (e.type) {
+        case SDL_QUIT: app.end(); break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) app.enterBackground();
+            else if (e.window.event == SDL_WINDOWEVENT_RESTORED) app.enterForeground();
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) controls.focusLost();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                controls.mouseUsed();
+                app.injectTouchDown(app.windowToFrame(e.button.x, e.button.y));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.state & SDL_BUTTON_LMASK) app.injectTouchMove(app.windowToFrame(e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) app.injectTouchUp(app.windowToFrame(e.button.x, e.button.y));
+            break;
+        case SDL_KEYDOWN: {
+            if (e.key.repeat) break;
+            const KeyCode k = mapKey(e.key.keysym.sym);
+            if (k == KeyCode::Enter && (e.key.keysym.mod & KMOD_ALT)) {
+                altEnter_ = true;
+                app.toggleFullscreen();
+                break;
+            }
+            app.pressKey(k);
+            break;
+        }
+        case SDL_KEYUP: {
+            const KeyCode k = mapKey(e.key.keysym.sym);
+            if (k == KeyCode::Enter && altEnter_) {
+                altEnter_ = false;
+                break;
+            }
+            app.releaseKey(k);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+                pads_.push_back(pad);
+                log("app: gamepad connected: %s", SDL_GameControllerName(pad));
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            for (auto it = pads_.begin(); it != pads_.end(); ++it) {
+                if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
+                    SDL_GameControllerClose(*it);
+                    pads_.erase(it);
+                    break;
+                }
+            }
+            // Whatever the pad held is let go.
+            for (Control c : {Control::Left, Control::Right, Control::Up, Control::Down, Control::Finger,
+                              Control::Pause}) {
+                controls.release(c, DesktopControls::SOURCE_PAD);
+                controls.release(c, DesktopControls::SOURCE_STICK);
+            }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+            Control c;
+            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) {
+                if (down) app.injectKeyPressed(KeyCode::Back);
+                else app.injectKeyReleased(KeyCode::Back);
+            } else if (controlOfPadButton(e.cbutton.button, c)) {
+                if (down) controls.press(c, DesktopControls::SOURCE_PAD);
+                else controls.release(c, DesktopControls::SOURCE_PAD);
+            }
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            const float v = static_cast<float>(e.caxis.value) / 32767.0f;
+            Control neg, pos;
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) neg = Control::Left, pos = Control::Right;
+            else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) neg = Control::Up, pos = Control::Down;
+            else break;
+            const auto S = DesktopControls::SOURCE_STICK;
+            if (v > STICK_PRESS) controls.press(pos, S);
+            else if (v < STICK_LET_GO) controls.release(pos, S);
+            if (v < -STICK_PRESS) controls.press(neg, S);
+            else if (v > -STICK_LET_GO) controls.release(neg, S);
+            break;
+        }
+        default: break;
+    }
+}
+
+void SdlInput::close() {
+    altEnter_ = false;
+    for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
+    pads_.clear();
+    if (padsInited_) {
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        padsInited_ = false;
+    }
+}
+
+}  // namespace engine
