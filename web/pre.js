@@ -4,6 +4,10 @@ Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   // The desktop prefers SDL's software renderer; the browser draws through WebGL.
   ENV.SDL_RENDER_DRIVER = 'opengles2';
+  // The game reads the mouse: SDL makes mouse events of the first finger of a touch, and no
+  // touches of the mouse, so one tap reaches the game once.
+  ENV.SDL_TOUCH_MOUSE_EVENTS = '1';
+  ENV.SDL_MOUSE_TOUCH_EVENTS = '0';
   FS.mkdir('/save');
   FS.mount(IDBFS, {}, '/save');
   // The program starts once the saved progress has been read back.
