@@ -7,9 +7,10 @@
 // 1. A phone (390x844 CSS pixels, 3 device pixels each, touch): logo, main menu, classic,
 //    map, level 1, item choice (one item bought), play, launch, a brick breaks, pause, main
 //    menu; the ball speed raised by one tap; then a reload finds the gold and the setting kept,
-//    and with the site gone the service worker's copy starts the game.
+//    the page is installable, and with the site gone the service worker's copy starts it.
 // 2. The desktop's frame (394x700, one device pixel each): the main menu and level 1 in play
-//    look like the desktop build's pictures of the same frame size; a hidden page pauses.
+//    look like the desktop build's pictures of the same frame size; a hidden page and one
+//    that loses the focus pause the game.
 // 3. Without WebAssembly or WebGL the page says what is missing.
 // Speed (time to the menu, frame rate) is measured by bench/web.mjs, not here.
 import { spawnSync } from 'node:child_process';
@@ -144,7 +145,7 @@ async function phoneWalk(browser, url) {
   check(errors.length === 0, `no program errors in the console${errors.length ? ': ' + errors[0] : ''}`);
 
   // Offline after the first visit: with the server gone, the service worker's copy starts.
-  await page.evaluate(() => navigator.serviceWorker.ready);
+  await installable(page);
   await site.stop();
   await page.reload({ waitUntil: 'load' });
   await ready(page, 'btn_classic');
@@ -169,6 +170,30 @@ async function hiddenPage(page) {
   check(true, 'a hidden page pauses the game');
   await tapNode(page, 'parent/btn_resume', false);
   await gone(page, 'parent/btn_resume');
+  // Another window takes the focus.
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+  await ready(page, 'parent/btn_resume');
+  check(true, 'a page that loses the focus pauses the game');
+  await tapNode(page, 'parent/btn_resume', false);
+  await gone(page, 'parent/btn_resume');
+}
+
+// Installable: a manifest for a portrait full-screen game whose icons are there, and a
+// service worker in charge of the page.
+async function installable(page) {
+  const found = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel=manifest]');
+    const manifest = await (await fetch(link.href)).json();
+    const icons = await Promise.all(manifest.icons.map(async (icon) => {
+      const r = await fetch(new URL(icon.src, link.href));
+      const img = await createImageBitmap(await r.blob());
+      return `${img.width}x${img.height}` === icon.sizes;
+    }));
+    return { manifest, icons, worker: !!(await navigator.serviceWorker.ready).active };
+  });
+  check(found.manifest.orientation === 'portrait' && found.manifest.display === 'fullscreen' &&
+        found.manifest.icons.some((i) => i.sizes === '512x512') && found.icons.every(Boolean) && found.worker,
+        'installable: a portrait manifest, icons of the sizes it says, an active service worker');
 }
 
 // Without WebAssembly or WebGL the page says so instead of starting.
