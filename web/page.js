@@ -110,9 +110,13 @@
 
   // Full screen on request (an installed game opens full screen by itself).
   var standalone = window.matchMedia && window.matchMedia('(display-mode: fullscreen), (display-mode: standalone)').matches;
+  // The game hides the pointer over the play field: the button goes with it there, so that
+  // it never takes a touch meant for the paddle.
   function showFullscreenButton() {
-    fullscreen.hidden = standalone || !document.fullscreenEnabled || !!document.fullscreenElement;
+    fullscreen.hidden = standalone || !document.fullscreenEnabled || !!document.fullscreenElement ||
+                        canvas.style.cursor === 'none';
   }
+  new MutationObserver(showFullscreenButton).observe(canvas, { attributes: true, attributeFilter: ['style'] });
   fullscreen.addEventListener('click', function () {
     var done = document.documentElement.requestFullscreen({ navigationUI: 'hide' });
     if (done && done.then) {

@@ -7,15 +7,20 @@
 
 #include "engine/Log.h"
 
-void WebBridge::setUp() { engine::log("bridge: set up (browser: no advertisements, no leaderboards)"); }
+void WebBridge::setUp() {
+    engine::log("bridge: set up (browser: no advertisements, no leaderboards)");
+}
 
 void WebBridge::showBanner(int position) {
-    engine::log("bridge: show banner %s (browser: nothing shown)", position == BANNER_TOP ? "top" : "bottom");
+    engine::log("bridge: show banner %s (browser: nothing shown)",
+                position == BANNER_TOP ? "top" : "bottom");
 }
 
 void WebBridge::hideBanner() { engine::log("bridge: hide banner"); }
 
-void WebBridge::showFullScreenAd() { engine::log("bridge: full-screen advertisement (browser: nothing shown)"); }
+void WebBridge::showFullScreenAd() {
+    engine::log("bridge: full-screen advertisement (browser: nothing shown)");
+}
 
 void WebBridge::share(const ShareTexts& texts) {
     const std::string& link = texts[1];
@@ -36,6 +41,8 @@ void WebBridge::submitScore(const std::string& board, int value) {
     engine::log("bridge: submit score %d to \"%s\" (browser: nothing sent)", value, board.c_str());
 }
 
-void WebBridge::showLeaderboards() { engine::log("bridge: show leaderboards (browser: nothing shown)"); }
+void WebBridge::showLeaderboards() {
+    engine::log("bridge: show leaderboards (browser: nothing shown)");
+}
 
 #endif  // __EMSCRIPTEN__

@@ -86,7 +86,8 @@ EMSCRIPTEN_KEEPALIVE const char* tessellon_node(const char* path) {
     if (!n) return "null";
     nlohmann::ordered_json j = engine::dumpNode(n, false);
     const engine::Size s = n->getContentSize();
-    const engine::Vec2 p = app.designToFrame(n->convertToWorldSpace({s.width * 0.5f, s.height * 0.5f}));
+    const engine::Vec2 middle{s.width * 0.5f, s.height * 0.5f};
+    const engine::Vec2 p = app.designToFrame(n->convertToWorldSpace(middle));
     j["centre"] = {p.x, p.y};
     out = engine::formatDump(j, -1);
     return out.c_str();

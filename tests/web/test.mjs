@@ -91,6 +91,8 @@ async function phoneWalk(browser, url) {
   check(frame.width === 1170 && frame.height === 2532, `the frame follows the device pixels (${frame.width}x${frame.height})`);
   await shoot(page, path.join(shots, 'phone-menu.png'));
 
+  check(await page.evaluate(() => !document.getElementById('fullscreen').hidden),
+        'the menu offers full screen');
   // Settings: one tap raises the ball speed by one step (a touch that reached the game twice,
   // as a finger and as SDL's mouse made of it, would raise it by two).
   const SPEED = 'parent/BitmapFontLabel_1_1_0';
@@ -114,6 +116,9 @@ async function phoneWalk(browser, url) {
   const cost = (await node(page, 'text_cost')).text;
   await tapNode(page, 'btn_play', true);
   await ready(page, 'btn_pause');
+  await sleep(300);
+  check(await page.evaluate(() => document.getElementById('fullscreen').hidden),
+        'the full-screen button is away from the play field');
   await shoot(page, path.join(shots, 'phone-play.png'));
   const bricks = (t) => /^brick_/.test(t.name || '');
   const before = countNodes(await scene(page), bricks);
