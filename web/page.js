@@ -73,10 +73,11 @@
 
   var args = ['--data', '/data', '--save', '/save', '--frame-size', frameWidth + 'x' + frameHeight];
   // As on the desktop's command line: ?level=N starts classic level N after the logo,
-  // ?endless an endless game.
+  // ?endless an endless game, ?autoplay lets the game play itself.
   var query = new URLSearchParams(window.location.search);
   if (/^[1-9][0-9]{0,4}$/.test(query.get('level') || '')) args.push('--level', query.get('level'));
   if (query.has('endless')) args.push('--endless');
+  if (query.has('autoplay')) args.push('--autoplay');
 
   var Module = {
     canvas: canvas,

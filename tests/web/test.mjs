@@ -11,7 +11,8 @@
 // 2. The desktop's frame (394x700, one device pixel each): the main menu and level 1 in play
 //    look like the desktop build's pictures of the same frame size; a hidden page and one
 //    that loses the focus pause the game.
-// 3. Without WebAssembly or WebGL the page says what is missing.
+// 3. Level 1, played by the game itself on a fast clock, unlocks level 2: open after a reload.
+// 4. Without WebAssembly or WebGL the page says what is missing.
 // Speed (time to the menu, frame rate) is measured by bench/web.mjs, not here.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -201,6 +202,30 @@ async function installable(page) {
         'installable: a portrait manifest, icons of the sizes it says, an active service worker');
 }
 
+// A level won unlocks the next one, and a reload finds it open. The game plays level 1 by
+// itself (?autoplay) on a clock that runs four times as fast (the loop then takes four
+// steps a frame); the page that checks has the true clock.
+async function unlockKept(browser, url) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width: 394, height: 700, deviceScaleFactor: 1 });
+  await page.evaluateOnNewDocument(() => {
+    const now = performance.now.bind(performance);
+    performance.now = () => now() * 4;
+  });
+  await page.goto(url + '?level=1&autoplay', { waitUntil: 'load' });
+  await waitFor('level 1 won', () => node(page, 'parent/btn_nextlevel'), 120000);
+  await waitFor('the progress to reach IndexedDB', () => page.evaluate(() => !window.Module.saving));
+  await page.close();
+  const again = await context.newPage();
+  await again.setViewport({ width: 394, height: 700, deviceScaleFactor: 1 });
+  await openGame(again, url);
+  await tapNode(again, 'btn_classic', false);
+  await ready(again, 'btn_level_0');
+  check((await node(again, 'btn_level_1')).enabled === true, 'the level a win unlocked is open after a reload');
+  await context.close();
+}
+
 // Without WebAssembly or WebGL the page says so instead of starting.
 async function missingFeatures(browser, url) {
   for (const [what, remove] of [
@@ -248,6 +273,7 @@ const browser = await launch();
 try {
   await phoneWalk(browser, url);
   await desktopFrame(browser, url);
+  await unlockKept(browser, url);
   await missingFeatures(browser, url);
 } catch (err) {
   check(false, String(err && err.stack || err));
