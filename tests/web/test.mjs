@@ -92,6 +92,8 @@ async function phoneWalk(browser, url) {
   check(frame.width === 1170 && frame.height === 2532, `the frame follows the device pixels (${frame.width}x${frame.height})`);
   await shoot(page, path.join(shots, 'phone-menu.png'));
 
+  check(await page.evaluate(() => /^WebGL2?RenderingContext$/.test(window.Module.ctx.constructor.name)),
+        'the frame is drawn through WebGL');
   check(await page.evaluate(() => !document.getElementById('fullscreen').hidden),
         'the menu offers full screen');
   // Settings: one tap raises the ball speed by one step (a touch that reached the game twice,
