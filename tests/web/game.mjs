@@ -117,10 +117,34 @@ export async function shoot(page, file) {
   await page.screenshot({ path: file, clip: rect });
 }
 
-// Chromium, headless, drawing WebGL on the CPU; a fresh profile that goes with close().
+// The state of the game's sound ("suspended", "running"), null before it has any.
+export const sound = (page) => page.evaluate(() => {
+  const m = window.Module;
+  return (m && m.SDL2 && m.SDL2.audioContext && m.SDL2.audioContext.state) || null;
+});
+
+// The same, asked without counting as the player's gesture (puppeteer's own evaluations
+// count as one, which lets sound start): waits until the sound exists, then answers.
+export async function soundUntouched(page) {
+  const session = await page.createCDPSession();
+  try {
+    return await waitFor('the sound', async () => {
+      const { result } = await session.send('Runtime.evaluate', {
+        expression: 'window.Module && Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state',
+        returnByValue: true, userGesture: false,
+      });
+      return result.value || null;
+    });
+  } finally {
+    await session.detach();
+  }
+}
+
+// Chromium, headless, drawing WebGL on the CPU, with the browser's usual rule that sound
+// waits for the player's first touch or key; a fresh profile that goes with close().
 export async function launch() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tessellon-chromium-'));
-  const args = ['--use-gl=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required'];
+  const args = ['--use-gl=swiftshader', '--enable-unsafe-swiftshader'];
   // Chromium's sandbox refuses to run as root.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args, userDataDir: profile });

@@ -20,7 +20,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {
   countNodes, frameInfo, gone, launch, node, openGame, ready, root, scene, serve, shoot, sleep,
-  tapNode, toPage, waitFor,
+  sound, soundUntouched, tapNode, toPage, waitFor,
 } from './game.mjs';
 
 const argv = process.argv.slice(2);
@@ -87,7 +87,10 @@ async function phoneWalk(browser, url) {
     viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
     userAgent: 'Mozilla/5.0 (Linux; Android 14) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0 Mobile Safari/537.36',
   });
-  await openGame(page, url);
+  await page.goto(url, { waitUntil: 'load' });
+  const first = await soundUntouched(page);
+  check(first === 'suspended', `no sound before the first tap (${first})`);
+  await ready(page, 'btn_classic');
   const frame = await frameInfo(page);
   check(frame.width === 1170 && frame.height === 2532, `the frame follows the device pixels (${frame.width}x${frame.height})`);
   await shoot(page, path.join(shots, 'phone-menu.png'));
@@ -100,6 +103,9 @@ async function phoneWalk(browser, url) {
   // as a finger and as SDL's mouse made of it, would raise it by two).
   const SPEED = 'parent/BitmapFontLabel_1_1_0';
   await tapNode(page, 'btn_setting', true);
+  await waitFor('the sound to start', async () => (await sound(page)) === 'running', 5000)
+    .then(() => check(true, 'the sound starts with the first tap'),
+          () => check(false, 'the sound starts with the first tap'));
   const speedBefore = Number((await ready(page, SPEED)).text);
   await tapNode(page, 'parent/btn_level_up', true);
   await sleep(300);
@@ -173,7 +179,11 @@ async function hiddenPage(page) {
   }, hidden);
   await setHidden(true);
   await sleep(200);
+  check(await sound(page) === 'suspended', 'a hidden page is silent');
   await setHidden(false);
+  await waitFor('the sound back', async () => (await sound(page)) === 'running', 5000)
+    .then(() => check(true, 'the sound comes back with the page'),
+          () => check(false, 'the sound comes back with the page'));
   await ready(page, 'parent/btn_resume');
   check(true, 'a hidden page pauses the game');
   await tapNode(page, 'parent/btn_resume', false);
