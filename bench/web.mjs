@@ -4,11 +4,15 @@
 //   the frame rate in level 23 after the launch, from requestAnimationFrame's timestamps
 //   (the browser's own frame timing), with the game's frames over the same time.
 // For the desktop's frame (394x700) and a phone (390x844, 3 device pixels each, touch).
-// Run after scripts/web:   node bench/web.mjs   (scripts/test-web installs puppeteer-core)
+// Run after scripts/web:   node bench/web.mjs [--shots DIR]   (scripts/test-web installs
+// puppeteer-core); --shots keeps a picture of level 23 in play at each size.
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { frameInfo, launch, openGame, ready, root, serve, sleep, toPage } from '../tests/web/game.mjs';
+import { frameInfo, launch, openGame, ready, root, serve, shoot, sleep, toPage } from '../tests/web/game.mjs';
+
+const shotsAt = process.argv.indexOf('--shots');
+const shots = shotsAt > 0 ? path.resolve(process.argv[shotsAt + 1]) : null;
 
 const VIEWS = [
   ['394x700', { width: 394, height: 700, deviceScaleFactor: 1 }],
@@ -47,7 +51,7 @@ async function timeToMenu(browser, url, viewport) {
   return runs.sort((a, b) => a - b)[2];
 }
 
-async function level23(browser, url, viewport) {
+async function level23(browser, url, viewport, name) {
   const { context, page: p } = await page(browser, viewport);
   await p.goto(url + '?level=23', { waitUntil: 'load' });
   await ready(p, 'btn_pause');
@@ -64,6 +68,10 @@ async function level23(browser, url, viewport) {
     requestAnimationFrame(tick);
   }));
   const f1 = (await frameInfo(p)).frames;
+  if (shots) {
+    fs.mkdirSync(shots, { recursive: true });
+    await shoot(p, path.join(shots, `level23-${name.split(' ')[0].replace('@', 'at')}.png`));
+  }
   await context.close();
   const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
   const seconds = (times[times.length - 1] - times[0]) / 1000;
@@ -81,7 +89,7 @@ const browser = await launch();
 try {
   for (const [name, viewport] of VIEWS) {
     console.log(`${name}: main menu ${await timeToMenu(browser, site.url, viewport)} ms after opening (median of 5)`);
-    const r = await level23(browser, site.url, viewport);
+    const r = await level23(browser, site.url, viewport, name);
     console.log(`${name}: level 23 ${r.fps.toFixed(1)} frames/s (browser), ${r.game.toFixed(1)} frames/s (game), ` +
                 `95% of frames within ${r.p95.toFixed(1)} ms, slowest ${r.worst.toFixed(1)} ms`);
   }
