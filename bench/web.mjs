@@ -1,15 +1,16 @@
 // The browser build's figures, in Debian's Chromium (headless, WebGL on the CPU):
 //   the download: every file of build/web compressed as a web server would (gzip -9);
 //   the time from opening the page to the main menu, fresh (nothing cached), median of 5;
-//   the frame rate in level 23 after the launch, from requestAnimationFrame's timestamps
-//   (the browser's own frame timing), with the game's frames over the same time.
+//   the frame rate in level 23 while the game plays it by itself, from
+//   requestAnimationFrame's timestamps (the browser's own frame timing), with the game's
+//   frames over the same time.
 // For the desktop's frame (394x700) and a phone (390x844, 3 device pixels each, touch).
 // Run after scripts/web:   node bench/web.mjs [--shots DIR]   (scripts/test-web installs
 // puppeteer-core); --shots keeps a picture of level 23 in play at each size.
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { frameInfo, launch, openGame, ready, root, serve, shoot, sleep, toPage } from '../tests/web/game.mjs';
+import { frameInfo, launch, openGame, ready, root, serve, shoot, sleep } from '../tests/web/game.mjs';
 
 const shotsAt = process.argv.indexOf('--shots');
 const shots = shotsAt > 0 ? path.resolve(process.argv[shotsAt + 1]) : null;
@@ -53,14 +54,10 @@ async function timeToMenu(browser, url, viewport) {
 
 async function level23(browser, url, viewport, name) {
   const { context, page: p } = await page(browser, viewport);
-  await p.goto(url + '?level=23', { waitUntil: 'load' });
+  // The game plays the level itself, so that the ball keeps breaking bricks all along.
+  await p.goto(url + '?level=23&autoplay', { waitUntil: 'load' });
   await ready(p, 'btn_pause');
-  await sleep(1500);
-  const frame = await frameInfo(p);
-  const field = await toPage(p, [frame.width / 2, frame.height / 2]);
-  if (viewport.hasTouch) await p.touchscreen.tap(field.x, field.y);
-  else await p.mouse.click(field.x, field.y);
-  await sleep(500);
+  await sleep(2000);
   const f0 = (await frameInfo(p)).frames;
   const times = await p.evaluate(() => new Promise((done) => {
     const t = [];
