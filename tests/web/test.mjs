@@ -93,6 +93,7 @@ async function phoneWalk(browser, url) {
   await ready(page, 'btn_classic');
   const frame = await frameInfo(page);
   check(frame.width === 1170 && frame.height === 2532, `the frame follows the device pixels (${frame.width}x${frame.height})`);
+  await sleep(1500);  // the fade from the logo is over
   await shoot(page, path.join(shots, 'phone-menu.png'));
 
   check(await page.evaluate(() => /^WebGL2?RenderingContext$/.test(window.Module.ctx.constructor.name)),
