@@ -1,6 +1,12 @@
 #include "bridge/PlatformBridge.h"
 
 #include "bridge/DesktopBridge.h"
+#ifdef __EMSCRIPTEN__
+#include "bridge/WebBridge.h"
+using DefaultBridge = WebBridge;
+#else
+using DefaultBridge = DesktopBridge;
+#endif
 
 namespace {
 
@@ -13,7 +19,7 @@ std::unique_ptr<PlatformBridge>& installed() {
 
 PlatformBridge& PlatformBridge::get() {
     std::unique_ptr<PlatformBridge>& bridge = installed();
-    if (!bridge) bridge = std::make_unique<DesktopBridge>();
+    if (!bridge) bridge = std::make_unique<DefaultBridge>();
     return *bridge;
 }
 

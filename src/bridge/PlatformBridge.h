@@ -2,8 +2,8 @@
 // leaderboards. Nothing a call returns is relied on except isSignedIn(); failures stay
 // on the platform's side.
 //
-// One bridge is installed for the process; get() hands it out (a DesktopBridge until
-// another is installed). install() replaces it; the previous one is destroyed.
+// One bridge is installed for the process; get() hands it out (a DesktopBridge, in the
+// browser a WebBridge, until another is installed). install() replaces it; the previous one is destroyed.
 #pragma once
 
 #include <array>

@@ -22,6 +22,9 @@
 #include "engine/SdlInput.h"
 #include "engine/Sprite.h"
 #include "engine/Store.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/WebPlatform.h"
+#endif
 
 namespace engine {
 
@@ -320,7 +323,11 @@ Audio& App::audio() {
 }
 
 HttpClient& App::http() {
+#ifdef __EMSCRIPTEN__
+    if (!impl_->http) impl_->http = createFetchHttp();
+#else
     if (!impl_->http) impl_->http = createCurlHttp();
+#endif
     return *impl_->http;
 }
 
@@ -479,6 +486,10 @@ int App::run(ApplicationDelegate& delegate) {
     // Before SDL starts: it leaves alone the handlers it finds in place.
     EndingSignals signals;
     start(delegate);
+#ifdef __EMSCRIPTEN__
+    // The browser owns the loop from here on.
+    if (options_.render == RenderMode::Window) runBrowserLoop(*this, [](App& app) { app.windowedFrame(); });
+#endif
     while (!ending_ && (options_.maxFrames < 0 || static_cast<long>(frames_) < options_.maxFrames)) {
         if (const int sig = endingSignal) {
             log("app: ended by signal %d (%s)", sig, sig == SIGTERM ? "SIGTERM" : "SIGINT");
@@ -487,16 +498,7 @@ int App::run(ApplicationDelegate& delegate) {
             break;
         }
         if (options_.render == RenderMode::Window) {
-            const auto now = std::chrono::steady_clock::now();
-            const double elapsed = std::chrono::duration<double>(now - impl_->lastFrame).count();
-            impl_->lastFrame = now;
-            impl_->accumulator = std::min(impl_->accumulator + elapsed, interval_ * MAX_CATCH_UP_STEPS);
-            int steps = 0;
-            while (impl_->accumulator >= interval_ * (1.0 - 1e-3) && steps < MAX_CATCH_UP_STEPS) {
-                impl_->accumulator -= interval_;
-                ++steps;
-            }
-            runFrame(steps, true);
+            windowedFrame();
             // Vsync normally paces presenting; without it, do not spin.
             const double spent =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - impl_->lastFrame).count();
@@ -513,6 +515,19 @@ int App::run(ApplicationDelegate& delegate) {
         impl_->sdlVideo = false;
     }
     return code;
+}
+
+void App::windowedFrame() {
+    const auto now = std::chrono::steady_clock::now();
+    const double elapsed = std::chrono::duration<double>(now - impl_->lastFrame).count();
+    impl_->lastFrame = now;
+    impl_->accumulator = std::min(impl_->accumulator + elapsed, interval_ * MAX_CATCH_UP_STEPS);
+    int steps = 0;
+    while (impl_->accumulator >= interval_ * (1.0 - 1e-3) && steps < MAX_CATCH_UP_STEPS) {
+        impl_->accumulator -= interval_;
+        ++steps;
+    }
+    runFrame(steps, true);
 }
 
 void App::stepFrames(int frames) {

@@ -177,6 +177,8 @@ private:
     App();
     ~App();
     void runFrame(int steps, bool present);
+    // One frame of a window: as many fixed steps as the clock asks for, then present.
+    void windowedFrame();
     void fixedStep(float dt);
     void advanceTransition(float dt);
     void runShutdownHooks();

@@ -39,6 +39,8 @@ constexpr size_t HTTP_MAX_BODY_BYTES = 4096;
 
 // `withWorker` false: the client as it is when no thread could be started (tests).
 std::unique_ptr<HttpClient> createCurlHttp(bool withWorker = true);
+// The browser's fetch (the browser build only).
+std::unique_ptr<HttpClient> createFetchHttp();
 
 // Answers every GET from a table, on the next frame; unknown URLs fail with status 0.
 class ScriptedHttp : public HttpClient {

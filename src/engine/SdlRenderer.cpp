@@ -149,7 +149,9 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title,
     if (!r->initSurface(frameSize)) return nullptr;
 
     // The first window size: the frame scaled to fill most of the display's usable height.
+    // In the browser the canvas holds the frame's own pixels (the page sets its shown size).
     int ww = r->width_, wh = r->height_;
+#ifndef __EMSCRIPTEN__
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
         float s = std::min(0.9f * float(usable.w) / float(r->width_),
@@ -159,6 +161,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title,
             wh = std::max(1, int(std::lround(float(r->height_) * s)));
         }
     }
+#endif
     r->window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       ww, wh, SDL_WINDOW_RESIZABLE));
     if (!r->window_) {

@@ -32,8 +32,8 @@ enum class ShapeKind { Box, Circle };
 // A fixture's user data holds its body's category (high half) and collision mask (low
 // half), so the broad phase's filter, which turns down thousands of pairs of balls a step,
 // decides who bounces without reaching for the body. Zero once the body is taken out.
-static_assert(sizeof(uintptr_t) >= sizeof(uint64_t));
-inline uintptr_t packedMasks(const PhysicsBody* b) {
+static_assert(sizeof(b2FixtureUserData::pointer) >= sizeof(uint64_t));
+inline uint64_t packedMasks(const PhysicsBody* b) {
     return (uint64_t{b->getCategoryBitmask()} << 32) | b->getCollisionBitmask();
 }
 inline bool packedBounce(uint64_t a, uint64_t b) {

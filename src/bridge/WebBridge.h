@@ -1,0 +1,19 @@
+// WebBridge: the browser build's line to the page. No advertisements are ever shown and no
+// leaderboards exist; sharing opens the shared link in a new tab. Every call writes one log
+// line, as on the desktop.
+#pragma once
+
+#include "bridge/PlatformBridge.h"
+
+class WebBridge : public PlatformBridge {
+public:
+    void setUp() override;
+    void showBanner(int position) override;
+    void hideBanner() override;
+    void showFullScreenAd() override;
+    void share(const ShareTexts& texts) override;
+    bool isSignedIn() override;
+    void signIn() override;
+    void submitScore(const std::string& board, int value) override;
+    void showLeaderboards() override;
+};

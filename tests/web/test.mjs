@@ -1,0 +1,301 @@
+// The browser build in a real browser: Debian's Chromium, headless, driven through its
+// DevTools protocol. Needs build/web (scripts/web) and build/release (the desktop build, for
+// the reference pictures). scripts/test-web builds both and runs this.
+//
+//   node tests/web/test.mjs [--shots DIR]
+//
+// 1. A phone (390x844 CSS pixels, 3 device pixels each, touch): logo, main menu, classic,
+//    map, level 1, item choice (one item bought), play, launch, a brick breaks, pause, main
+//    menu; the ball speed raised by one tap; then a reload finds the gold and the setting kept,
+//    the page is installable, and with the site gone the service worker's copy starts it.
+// 2. The desktop's frame (394x700, one device pixel each): the main menu and level 1 in play
+//    look like the desktop build's pictures of the same frame size; a hidden page and one
+//    that loses the focus pause the game.
+// 3. Level 1, played by the game itself on a fast clock, unlocks level 2: open after a reload.
+// 4. Without WebAssembly or WebGL the page says what is missing.
+// Speed (time to the menu, frame rate) is measured by bench/web.mjs, not here.
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {
+  countNodes, frameInfo, gone, launch, node, openGame, ready, root, scene, serve, shoot, sleep,
+  sound, soundUntouched, tapNode, toPage, waitFor,
+} from './game.mjs';
+
+const argv = process.argv.slice(2);
+const option = (name) => { const i = argv.indexOf(name); return i >= 0 ? argv[i + 1] : undefined; };
+const shots = path.resolve(option('--shots') || path.join(root, 'build', 'web-test'));
+fs.mkdirSync(shots, { recursive: true });
+
+const failures = [];
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures.push(what);
+  return ok;
+}
+
+// -- pictures compared -------------------------------------------------------------------------
+
+// Compares two PNG files in the browser's own 2D canvas, at the second one's size: the share
+// of pixels whose channels differ by more than `near` (0..255).
+async function differ(page, a, b, near) {
+  const data = (f) => 'data:image/png;base64,' + fs.readFileSync(f).toString('base64');
+  return page.evaluate(async (a, b, near) => {
+    const load = (src) => new Promise((ok, bad) => { const i = new Image(); i.onload = () => ok(i); i.onerror = bad; i.src = src; });
+    const [ia, ib] = await Promise.all([load(a), load(b)]);
+    const w = ib.width, h = ib.height;
+    const pixels = (img) => {
+      const c = document.createElement('canvas');
+      c.width = w; c.height = h;
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0, w, h);
+      return g.getImageData(0, 0, w, h).data;
+    };
+    const pa = pixels(ia), pb = pixels(ib);
+    let off = 0;
+    for (let i = 0; i < pa.length; i += 4) {
+      if (Math.abs(pa[i] - pb[i]) > near || Math.abs(pa[i + 1] - pb[i + 1]) > near ||
+          Math.abs(pa[i + 2] - pb[i + 2]) > near) off++;
+    }
+    return off / (w * h);
+  }, data(a), data(b), near);
+}
+
+function desktopShots() {
+  const script = path.join(shots, 'desktop.txt');
+  fs.writeFileSync(script, [
+    'wait 160', `shot ${path.join(shots, 'desktop-menu.png')}`,
+    'tapnode btn_classic', 'wait 60', 'tapnode btn_level_0', 'wait 60', 'tapnode btn_play', 'wait 90',
+    `shot ${path.join(shots, 'desktop-play.png')}`, 'quit', ''].join('\n'));
+  const save = fs.mkdtempSync(path.join(os.tmpdir(), 'tessellon-save-'));
+  const run = spawnSync(path.join(root, 'build', 'release', 'tessellon'),
+    ['--headless', '--seed', '1', '--frame-size', '394x700', '--save', save, '--script', script],
+    { env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' }, encoding: 'utf8' });
+  fs.rmSync(save, { recursive: true, force: true });
+  if (run.status !== 0) throw new Error(`the desktop build's pictures failed: ${run.stderr}`);
+}
+
+// -- the runs ----------------------------------------------------------------------------------
+
+async function phoneWalk(browser, url) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const log = [];
+  page.on('console', (m) => log.push(m.text()));
+  await page.emulate({
+    viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    userAgent: 'Mozilla/5.0 (Linux; Android 14) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0 Mobile Safari/537.36',
+  });
+  await page.goto(url, { waitUntil: 'load' });
+  const first = await soundUntouched(page);
+  check(first === 'suspended', `no sound before the first tap (${first})`);
+  await ready(page, 'btn_classic');
+  const frame = await frameInfo(page);
+  check(frame.width === 1170 && frame.height === 2532, `the frame follows the device pixels (${frame.width}x${frame.height})`);
+  await sleep(1500);  // the fade from the logo is over
+  await shoot(page, path.join(shots, 'phone-menu.png'));
+
+  check(await page.evaluate(() => /^WebGL2?RenderingContext$/.test(window.Module.ctx.constructor.name)),
+        'the frame is drawn through WebGL');
+  check(await page.evaluate(() => !document.getElementById('fullscreen').hidden),
+        'the menu offers full screen');
+  // Settings: one tap raises the ball speed by one step (a touch that reached the game twice,
+  // as a finger and as SDL's mouse made of it, would raise it by two).
+  const SPEED = 'parent/BitmapFontLabel_1_1_0';
+  await tapNode(page, 'btn_setting', true);
+  await waitFor('the sound to start', async () => (await sound(page)) === 'running', 5000)
+    .then(() => check(true, 'the sound starts with the first tap'),
+          () => check(false, 'the sound starts with the first tap'));
+  const speedBefore = Number((await ready(page, SPEED)).text);
+  await tapNode(page, 'parent/btn_level_up', true);
+  await sleep(300);
+  const speedAfter = Number((await node(page, SPEED)).text);
+  check(speedAfter === speedBefore + 1, `one tap is one press (ball speed ${speedBefore} -> ${speedAfter})`);
+  await tapNode(page, 'parent/btn_backtomain', true);
+  await gone(page, 'parent/btn_backtomain');
+
+  await tapNode(page, 'btn_classic', true);
+  await ready(page, 'btn_level_0');
+  check((await node(page, 'btn_level_1')).enabled === false, 'level 2 is locked on a fresh save');
+  await tapNode(page, 'btn_level_0', true);
+  const coinBefore = Number((await ready(page, 'text_coin')).text);
+  await tapNode(page, 'btn_item_0', true);
+  await sleep(300);
+  check((await node(page, 'btn_item_0')).enabled === false, 'a tap on an item buys it');
+  const cost = (await node(page, 'text_cost')).text;
+  await tapNode(page, 'btn_play', true);
+  await ready(page, 'btn_pause');
+  await sleep(300);
+  check(await page.evaluate(() => document.getElementById('fullscreen').hidden),
+        'the full-screen button is away from the play field');
+  await shoot(page, path.join(shots, 'phone-play.png'));
+  const bricks = (t) => /^brick_/.test(t.name || '');
+  const before = countNodes(await scene(page), bricks);
+  await sleep(800);
+  const field = await toPage(page, [frame.width / 2, frame.height / 2]);
+  await page.touchscreen.tap(field.x, field.y);  // launch
+  await waitFor('a brick to break', async () => countNodes(await scene(page), bricks) < before, 20000);
+  check(true, 'a brick breaks');
+  await shoot(page, path.join(shots, 'phone-brick.png'));
+  await tapNode(page, 'btn_pause', true);
+  await tapNode(page, 'parent/btn_backtomain', true);
+  await tapNode(page, 'parent/btn_yes', true);
+  await ready(page, 'btn_classic');
+  check(true, 'back at the main menu');
+  await waitFor('the progress to reach IndexedDB', () => page.evaluate(() => !window.Module.saving));
+
+  await page.reload({ waitUntil: 'load' });
+  await ready(page, 'btn_classic');
+  await tapNode(page, 'btn_setting', true);
+  const speedReloaded = Number((await ready(page, SPEED)).text);
+  check(speedReloaded === speedAfter, `the ball speed setting is kept over a reload (${speedReloaded})`);
+  await tapNode(page, 'parent/btn_backtomain', true);
+  await gone(page, 'parent/btn_backtomain');
+  await tapNode(page, 'btn_classic', true);
+  await tapNode(page, 'btn_level_0', true);
+  const coinAfter = Number((await ready(page, 'text_coin')).text);
+  check(coinAfter < coinBefore, `the gold spent is kept over a reload (${coinBefore} -> ${coinAfter}, ${cost})`);
+  const errors = log.filter((l) => /abort|exception|RuntimeError/i.test(l));
+  check(errors.length === 0, `no program errors in the console${errors.length ? ': ' + errors[0] : ''}`);
+
+  // Offline after the first visit: with the server gone, the service worker's copy starts.
+  await installable(page);
+  await site.stop();
+  await page.reload({ waitUntil: 'load' });
+  await ready(page, 'btn_classic');
+  check(true, 'the game starts with the site unreachable (the service worker\'s copy)');
+  await waitFor('the probe to say offline', async () => log.includes('No internet connection'));
+  check(true, 'the connectivity probe says offline');
+  await site.start();
+  await context.close();
+}
+
+// A page hidden (another tab) pauses the game on the field and the sound with it.
+async function hiddenPage(page) {
+  const setHidden = (hidden) => page.evaluate((hidden) => {
+    Object.defineProperty(document, 'hidden', { value: hidden, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: hidden ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await sleep(200);
+  check(await sound(page) === 'suspended', 'a hidden page is silent');
+  await setHidden(false);
+  await waitFor('the sound back', async () => (await sound(page)) === 'running', 5000)
+    .then(() => check(true, 'the sound comes back with the page'),
+          () => check(false, 'the sound comes back with the page'));
+  await ready(page, 'parent/btn_resume');
+  check(true, 'a hidden page pauses the game');
+  await tapNode(page, 'parent/btn_resume', false);
+  await gone(page, 'parent/btn_resume');
+  // Another window takes the focus.
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+  await ready(page, 'parent/btn_resume');
+  check(true, 'a page that loses the focus pauses the game');
+  await tapNode(page, 'parent/btn_resume', false);
+  await gone(page, 'parent/btn_resume');
+}
+
+// Installable: a manifest for a portrait full-screen game whose icons are there, and a
+// service worker in charge of the page.
+async function installable(page) {
+  const found = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel=manifest]');
+    const manifest = await (await fetch(link.href)).json();
+    const icons = await Promise.all(manifest.icons.map(async (icon) => {
+      const r = await fetch(new URL(icon.src, link.href));
+      const img = await createImageBitmap(await r.blob());
+      return `${img.width}x${img.height}` === icon.sizes;
+    }));
+    return { manifest, icons, worker: !!(await navigator.serviceWorker.ready).active };
+  });
+  check(found.manifest.orientation === 'portrait' && found.manifest.display === 'fullscreen' &&
+        found.manifest.icons.some((i) => i.sizes === '512x512') && found.icons.every(Boolean) && found.worker,
+        'installable: a portrait manifest, icons of the sizes it says, an active service worker');
+}
+
+// A level won unlocks the next one, and a reload finds it open. The game plays level 1 by
+// itself (?autoplay) on a clock that runs four times as fast (the loop then takes four
+// steps a frame); the page that checks has the true clock.
+async function unlockKept(browser, url) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width: 394, height: 700, deviceScaleFactor: 1 });
+  await page.evaluateOnNewDocument(() => {
+    const now = performance.now.bind(performance);
+    performance.now = () => now() * 4;
+  });
+  await page.goto(url + '?level=1&autoplay', { waitUntil: 'load' });
+  await waitFor('level 1 won', () => node(page, 'parent/btn_nextlevel'), 120000);
+  await waitFor('the progress to reach IndexedDB', () => page.evaluate(() => !window.Module.saving));
+  await page.close();
+  const again = await context.newPage();
+  await again.setViewport({ width: 394, height: 700, deviceScaleFactor: 1 });
+  await openGame(again, url);
+  await tapNode(again, 'btn_classic', false);
+  await ready(again, 'btn_level_0');
+  check((await node(again, 'btn_level_1')).enabled === true, 'the level a win unlocked is open after a reload');
+  await context.close();
+}
+
+// Without WebAssembly or WebGL the page says so instead of starting.
+async function missingFeatures(browser, url) {
+  for (const [what, remove] of [
+    ['WebAssembly', () => { delete window.WebAssembly; }],
+    ['WebGL', () => { HTMLCanvasElement.prototype.getContext = () => null; }]]) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.evaluateOnNewDocument(remove);
+    await page.goto(url, { waitUntil: 'load' });
+    const text = await page.evaluate(() => {
+      const m = document.getElementById('message');
+      return m.hidden ? '' : m.textContent;
+    });
+    check(text.includes(what), `a browser without ${what} gets a clear message ("${text.slice(0, 40)}...")`);
+    await context.close();
+  }
+}
+
+async function desktopFrame(browser, url) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width: 394, height: 700, deviceScaleFactor: 1 });
+  await openGame(page, url);
+  await sleep(1500);
+  await page.addStyleTag({ content: '#fullscreen { display: none !important; }' });
+  await shoot(page, path.join(shots, 'web-menu.png'));
+  await tapNode(page, 'btn_classic', false);
+  await tapNode(page, 'btn_level_0', false);
+  await tapNode(page, 'btn_play', false);
+  await ready(page, 'btn_pause');
+  await sleep(1500);
+  await shoot(page, path.join(shots, 'web-play.png'));
+  await hiddenPage(page);
+  desktopShots();
+  for (const name of ['menu', 'play']) {
+    const off = await differ(page, path.join(shots, `web-${name}.png`), path.join(shots, `desktop-${name}.png`), 48);
+    check(off < 0.03, `the ${name} looks like the desktop build's (${(off * 100).toFixed(2)}% of pixels differ)`);
+  }
+  await context.close();
+}
+
+const site = await serve(path.join(root, 'build', 'web'));
+const url = site.url;
+const browser = await launch();
+try {
+  await phoneWalk(browser, url);
+  await desktopFrame(browser, url);
+  await unlockKept(browser, url);
+  await missingFeatures(browser, url);
+} catch (err) {
+  check(false, String(err && err.stack || err));
+  for (const [i, p] of (await browser.pages()).entries()) {
+    await p.screenshot({ path: path.join(shots, `failed-${i}.png`) }).catch(() => {});
+  }
+} finally {
+  await browser.close();
+  site.kill();
+}
+console.log(failures.length ? `web: ${failures.length} failed` : 'web: all passed');
+process.exit(failures.length ? 1 : 0);
