@@ -229,7 +229,7 @@ void PlayScene::leaveUnplayableLevel() {
     else std::snprintf(text, sizeof text, UNPLAYABLE_LEVEL_FORMAT, level);
     if (engine::Label* words = engine::Label::create(text, MESSAGE_FONT, MESSAGE_FONT_SIZE)) {
         words->setMaxLineWidth(gameManager->getVisibleSize().width * 0.8f);
-        words->setOutline(engine::Color4B(43, 33, 80, 255), 2);
+        words->setOutline(engine::Color4B{43, 33, 80, 255}, 2);
         words->setPosition(myccp(gameManager->getVisibleSize() / 2.0f));
         words->setScale(widthFactor());
         note->addChild(words);
