@@ -156,8 +156,9 @@ TEST_F(Processes, TermAndIntEndAHeadlessRunWithTheReportWrittenAndTheStoreClosed
         // An endless game with no frame limit: only the signal ends it.
         Game game({"--autoplay", "--endless", "--save", runSave.string(), "--report", report.string()},
                   output.string());
-        // The report is of a game: wait for the play to begin.
-        ASSERT_TRUE(says(output, "load level")) << readFile(output);
+        // The report is of a game: wait for the play to run (the autoplayer's first launch;
+        // the level is loaded a fade earlier, before its scene runs).
+        ASSERT_TRUE(says(output, "resume fly")) << readFile(output);
         game.signal(sig);
         int status = 0;
         ASSERT_TRUE(game.wait(status)) << "the run went on after the signal";
