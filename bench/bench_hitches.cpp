@@ -26,41 +26,18 @@
 #include "engine/App.h"
 #include "play/PlayScene.h"
 #include "screens/MainScene.h"
+#include "WalkHelpers.h"
 
 namespace {
+
+using bench_walk::closePopups;
+using bench_walk::playLayer;
+using bench_walk::runningSceneHolds;
 
 using Clock = std::chrono::steady_clock;
 
 constexpr double kTargetMs = 33.0;
 constexpr double kReportAboveMs = 20.0;
-
-engine::Node* playLayer() {
-    engine::Scene* scene = engine::App::instance().getRunningScene();
-    if (!scene) return nullptr;
-    for (engine::Node* child : scene->getChildren()) {
-        if (dynamic_cast<PlayScene*>(child)) return child;
-    }
-    return nullptr;
-}
-
-bool mainMenuRunning() {
-    engine::Scene* scene = engine::App::instance().getRunningScene();
-    if (!scene) return false;
-    for (engine::Node* child : scene->getChildren()) {
-        if (dynamic_cast<MainScene*>(child)) return true;
-    }
-    return false;
-}
-
-void closePopups() {
-    engine::Scene* scene = engine::App::instance().getRunningScene();
-    if (!scene) return;
-    std::vector<engine::Node*> popups;
-    for (engine::Node* child : scene->getChildren()) {
-        if (child->getLocalZOrder() == SceneHandler::kPopupZ) popups.push_back(child);
-    }
-    for (engine::Node* p : popups) p->removeFromParentAndCleanup(true);
-}
 
 struct Part {
     std::string name;
@@ -135,7 +112,7 @@ int main(int argc, char** argv) {
         last = now;
         if (hookCalls == 3) parts.push_back({"logo and fade to the main menu", 0, 0, true});
         if (!gm) {
-            if (!mainMenuRunning()) return;
+            if (!runningSceneHolds<MainScene>()) return;
             gm = GameManager::sharedGameManager();
             parts.push_back({"main menu", 0, 0, true});
             framesToNext = walk[0].frames;

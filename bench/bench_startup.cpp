@@ -28,8 +28,13 @@
 #include "engine/App.h"
 #include "play/PlayScene.h"
 #include "screens/MainScene.h"
+#include "WalkHelpers.h"
 
 namespace {
+
+using bench_walk::closePopups;
+using bench_walk::playLayer;
+using bench_walk::runningSceneHolds;
 
 using Clock = std::chrono::steady_clock;
 
@@ -59,36 +64,6 @@ long residentKb(const char* key) {
         if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
     }
     return -1;
-}
-
-template <typename T>
-bool runningSceneHolds() {
-    engine::Scene* scene = engine::App::instance().getRunningScene();
-    if (!scene) return false;
-    for (engine::Node* child : scene->getChildren()) {
-        if (dynamic_cast<T*>(child)) return true;
-    }
-    return false;
-}
-
-engine::Node* playLayer() {
-    engine::Scene* scene = engine::App::instance().getRunningScene();
-    if (!scene) return nullptr;
-    for (engine::Node* child : scene->getChildren()) {
-        if (dynamic_cast<PlayScene*>(child)) return child;
-    }
-    return nullptr;
-}
-
-// Removes every popup (z 7 children) of the running scene.
-void closePopups() {
-    engine::Scene* scene = engine::App::instance().getRunningScene();
-    if (!scene) return;
-    std::vector<engine::Node*> popups;
-    for (engine::Node* child : scene->getChildren()) {
-        if (child->getLocalZOrder() == SceneHandler::kPopupZ) popups.push_back(child);
-    }
-    for (engine::Node* p : popups) p->removeFromParentAndCleanup(true);
 }
 
 }  // namespace
