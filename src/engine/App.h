@@ -68,7 +68,9 @@ public:
     void configure(const AppOptions& options);
     const AppOptions& options() const { return options_; }
     // Starts the delegate and runs the frame loop until end() or maxFrames; returns the
-    // process exit code (0 unless a script failed).
+    // process exit code (0 unless a script failed). SIGTERM and SIGINT end the loop after
+    // the current frame as end() does (shutdown hooks run, the store is closed); the exit
+    // code is then 128 + the signal.
     int run(ApplicationDelegate& delegate);
     // Launches the delegate (screen, first scene) without entering the loop: the harness
     // then drives frames with stepFrames.
