@@ -73,13 +73,7 @@ protected:
 
     // The game in a window, on the main menu.
     void boot() {
-        GameOptions::instance() = GameOptions();
-        GameOptions::instance().drops = false;
-        test::HarnessOptions o;
-        o.frameSize = {768, 1024};
-        o.render = engine::RenderMode::Window;
-        SceneHandler::destroyInstance();
-        harness_ = std::make_unique<test::Harness>(o);
+        harness_ = test::Harness::windowedGame();
         if (!h().app().renderer()) GTEST_SKIP() << "no window under this video driver";
         h().step(70);
         h().settle();

@@ -100,13 +100,7 @@ TEST(KeyBindings, WindowedGamePlaysWithThePlayersKeys) {
     const std::string keep = was ? was : "";
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 
-    GameOptions::instance() = GameOptions();
-    GameOptions::instance().drops = false;
-    test::HarnessOptions o;
-    o.frameSize = {768, 1024};
-    o.render = engine::RenderMode::Window;
-    SceneHandler::destroyInstance();
-    auto h = std::make_unique<test::Harness>(o);
+    auto h = test::Harness::windowedGame();
     auto send = [&](Uint32 type, SDL_Keycode sym, int frames) {
         SDL_Event e{};
         e.type = type;

@@ -33,13 +33,7 @@ protected:
     }
 
     void boot() {
-        GameOptions::instance() = GameOptions();
-        GameOptions::instance().drops = false;
-        test::HarnessOptions o;
-        o.frameSize = {768, 1024};
-        o.render = engine::RenderMode::Window;
-        SceneHandler::destroyInstance();
-        harness_ = std::make_unique<test::Harness>(o);
+        harness_ = test::Harness::windowedGame();
         if (!h().app().renderer()) GTEST_SKIP() << "no window under this video driver";
         for (Uint32 id = 1; id < 256; ++id) {
             if (SDL_Window* w = SDL_GetWindowFromID(id)) window_ = w;

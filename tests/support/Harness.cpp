@@ -32,4 +32,14 @@ Harness::~Harness() {
     GameOptions::instance() = GameOptions{};
 }
 
+std::unique_ptr<Harness> Harness::windowedGame() {
+    GameOptions::instance() = GameOptions();
+    GameOptions::instance().drops = false;
+    HarnessOptions o;
+    o.frameSize = {768, 1024};
+    o.render = engine::RenderMode::Window;
+    SceneHandler::destroyInstance();
+    return std::make_unique<Harness>(o);
+}
+
 }  // namespace test

@@ -15,6 +15,8 @@
 // harness.
 #pragma once
 
+#include <memory>
+
 #include "bridge/RecordingBridge.h"
 #include "support/EngineHarness.h"
 
@@ -26,6 +28,11 @@ public:
     ~Harness() override;
 
     RecordingBridge& bridge() const { return *bridge_; }
+
+    // The real game in a window of the design size (768 x 1024) with no item drops, from a
+    // fresh GameOptions and scene factory: the set-up of the desktop's own event tests. Its
+    // renderer() is null where the video driver opens no window.
+    static std::unique_ptr<Harness> windowedGame();
 
 private:
     RecordingBridge* bridge_ = nullptr;
