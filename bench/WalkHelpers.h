@@ -3,6 +3,10 @@
 // to close every popup on it.
 #pragma once
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/SceneHandler.h"
@@ -41,6 +45,22 @@ inline void closePopups() {
         if (child->getLocalZOrder() == SceneHandler::kPopupZ) popups.push_back(child);
     }
     for (engine::Node* p : popups) p->removeFromParentAndCleanup(true);
+}
+
+// Sets the App up for a windowed walk of the real game, seed 1, with the built data and a
+// fresh save folder named after `what`, which it returns for the caller to remove.
+inline std::filesystem::path configureWindowedWalk(const std::string& what) {
+    const std::filesystem::path save =
+        std::filesystem::temp_directory_path() / ("tessellon_bench_" + what + "_" + std::to_string(getpid()));
+    std::filesystem::create_directories(save);
+    engine::AppOptions options;
+    options.render = engine::RenderMode::Window;
+    options.dataDir = TESSELLON_TEST_DATA_DIR;
+    options.saveDir = save.string();
+    options.seed = 1;
+    options.seedGiven = true;
+    engine::App::instance().configure(options);
+    return save;
 }
 
 }  // namespace bench_walk

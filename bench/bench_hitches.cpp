@@ -50,18 +50,8 @@ struct Part {
 
 int main(int argc, char** argv) {
     const bool listFrames = argc > 1 && std::strcmp(argv[1], "--frames") == 0;
-    const std::filesystem::path save =
-        std::filesystem::temp_directory_path() / ("tessellon_bench_hitches_" + std::to_string(getpid()));
-    std::filesystem::create_directories(save);
-
-    engine::AppOptions options;
-    options.render = engine::RenderMode::Window;
-    options.dataDir = TESSELLON_TEST_DATA_DIR;
-    options.saveDir = save.string();
-    options.seed = 1;
-    options.seedGiven = true;
+    const std::filesystem::path save = bench_walk::configureWindowedWalk("hitches");
     engine::App& app = engine::App::instance();
-    app.configure(options);
 
     // The walk: each step starts a part and runs `frames` frames after the previous one.
     struct Step {

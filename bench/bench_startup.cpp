@@ -72,18 +72,8 @@ int main() {
     const Clock::time_point mainStart = Clock::now();
     const double preMainMs = msSinceProcessStart();
 
-    const std::filesystem::path save =
-        std::filesystem::temp_directory_path() / ("tessellon_bench_startup_" + std::to_string(getpid()));
-    std::filesystem::create_directories(save);
-
-    engine::AppOptions options;
-    options.render = engine::RenderMode::Window;
-    options.dataDir = TESSELLON_TEST_DATA_DIR;
-    options.saveDir = save.string();
-    options.seed = 1;
-    options.seedGiven = true;
+    const std::filesystem::path save = bench_walk::configureWindowedWalk("startup");
     engine::App& app = engine::App::instance();
-    app.configure(options);
 
     auto sinceStart = [&] {
         return preMainMs + std::chrono::duration<double, std::milli>(Clock::now() - mainStart).count();
