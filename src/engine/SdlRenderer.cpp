@@ -1,13 +1,11 @@
 #include "engine/SdlRenderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <unordered_map>
 #include <utility>
 
 #include "engine/Log.h"
@@ -15,21 +13,6 @@
 namespace engine {
 
 namespace {
-
-// The renderer-side data of one Texture: one SDL texture per renderer that drew it.
-struct TextureHandle {
-    Texture* texture = nullptr;
-    // Unique for the life of the process: a new picture at an old address is told apart.
-    uint64_t serial = 0;
-    std::vector<std::pair<SdlRenderer*, SdlTexturePtr>> perRenderer;
-};
-
-void destroyTextureHandle(void* h) {
-    auto* handle = static_cast<TextureHandle*>(h);
-    for (auto& [owner, tex] : handle->perRenderer) owner->forgetTexture(handle->texture);
-    delete handle;  // with its SDL textures
-}
-
 // A 2x3 affine taking node-local design points straight to frame pixels.
 struct PixelAffine {
     float a, b, c, d, tx, ty;
@@ -48,7 +31,6 @@ constexpr int kMinSolidArea = 64 * 64;
 
 SDL_Color sdlColor(const Color4B& c) { return {c.r, c.g, c.b, c.a}; }
 
-// True when every pixel of an ARGB8888 picture is fully covered.
 // The pixels a shape with these corners may touch (filtering reaches one pixel further).
 SDL_Rect boundsOf(const SDL_FPoint* p, int n) {
     if (n <= 0) return {0, 0, 0, 0};
@@ -59,40 +41,6 @@ SDL_Rect boundsOf(const SDL_FPoint* p, int n) {
     }
     const int l = int(std::floor(x0)) - 1, t = int(std::floor(y0)) - 1;
     return {l, t, int(std::ceil(x1)) + 1 - l, int(std::ceil(y1)) + 1 - t};
-}
-
-// A running hash of what a draw call was given.
-struct DrawHash {
-    uint64_t h = 1469598103934665603ull;
-    void add(uint64_t v) {
-        h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    }
-    void add(float f) {
-        uint32_t bits = 0;
-        std::memcpy(&bits, &f, sizeof bits);
-        add(uint64_t(bits));
-    }
-    void add(const Rect& r) {
-        add(r.origin.x), add(r.origin.y), add(r.size.width), add(r.size.height);
-    }
-    void add(const Node::Transform& w) {
-        add(w.a), add(w.b), add(w.c), add(w.d), add(w.tx), add(w.ty);
-    }
-};
-
-bool isOpaque(SDL_Surface* s) {
-    if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
-    const bool lock = SDL_MUSTLOCK(s);
-    if (lock) SDL_LockSurface(s);
-    bool opaque = true;
-    for (int y = 0; y < s->h && opaque; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
-        uint32_t all = 0xFF000000u;
-        for (int x = 0; x < s->w; ++x) all &= row[x];
-        opaque = (all & 0xFF000000u) == 0xFF000000u;
-    }
-    if (lock) SDL_UnlockSurface(s);
-    return opaque;
 }
 
 }  // namespace
@@ -184,14 +132,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title,
 }
 
 SdlRenderer::~SdlRenderer() {
-    // Textures outlive renderers (the TextureCache keeps them for the process).
-    for (Texture* t : prepared_) {
-        auto* handle = static_cast<TextureHandle*>(t->handle());
-        if (!handle) continue;
-        auto& v = handle->perRenderer;
-        std::erase_if(v, [this](const auto& entry) { return entry.first == this; });
-    }
-    prepared_.clear();
+    releaseTextures();
     sprites_.reset();
     // The renderer draws into the window or the surface: it goes first.
     renderer_.reset();
@@ -207,56 +148,6 @@ std::unique_ptr<Renderer> createWindowRenderer(const std::string& title, const S
 std::unique_ptr<Renderer> createOffscreenRenderer(const Size& frameSize) {
     return SdlRenderer::createOffscreen(frameSize);
 }
-
-// -- textures ----------------------------------------------------------------------------
-
-void SdlRenderer::forgetTexture(Texture* t) {
-    prepared_.erase(t);
-    opaque_.erase(t);
-    if (sprites_) sprites_->forget(t);
-}
-
-SDL_Texture* SdlRenderer::textureFor(Texture* t) {
-    if (!t) return nullptr;
-    auto* handle = static_cast<TextureHandle*>(t->handle());
-    if (handle) {
-        for (auto& [owner, tex] : handle->perRenderer)
-            if (owner == this) return tex.get();
-    }
-    auto* surface = static_cast<SDL_Surface*>(t->pixels());
-    if (!surface) return nullptr;
-    // A picture without a see-through pixel (a background) is kept in the format drawn
-    // into and copied without blending: a plain copy of memory.
-    const bool opaque = isOpaque(surface);
-    SdlTexturePtr tex;
-    if (opaque && targetFormat_ != SDL_PIXELFORMAT_ARGB8888) {
-        if (const SurfacePtr conv{SDL_ConvertSurfaceFormat(surface, targetFormat_, 0)}) {
-            tex.reset(SDL_CreateTexture(renderer_.get(), targetFormat_, SDL_TEXTUREACCESS_STATIC, conv->w,
-                                        conv->h));
-            if (tex && SDL_UpdateTexture(tex.get(), nullptr, conv->pixels, conv->pitch) != 0) tex.reset();
-        }
-    }
-    if (!tex) tex.reset(SDL_CreateTextureFromSurface(renderer_.get(), surface));
-    if (!tex) {
-        log("renderer: cannot upload picture %s: %s", t->path().c_str(), SDL_GetError());
-        return nullptr;
-    }
-    SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
-    if (!handle) {
-        static uint64_t nextSerial = 0;
-        handle = new TextureHandle();
-        handle->texture = t;
-        handle->serial = ++nextSerial;
-        t->setHandle(handle, &destroyTextureHandle);
-    }
-    SDL_Texture* drawn = tex.get();
-    handle->perRenderer.emplace_back(this, std::move(tex));
-    prepared_.insert(t);
-    if (opaque) opaque_.insert(t);
-    return drawn;
-}
-
-void SdlRenderer::prepareTexture(Texture* t) { textureFor(t); }
 
 namespace {
 // The frame's place in a window of `ow` x `oh` pixels: aspect kept, centred.
@@ -488,171 +379,6 @@ void SdlRenderer::drawTextureNow(Texture* t, const Rect& src, const Rect& dst,
     SDL_RenderGeometry(renderer_.get(), tex, v, 5, fan, 12);
 }
 
-// -- drawing only what changed ---------------------------------------------------------------
-//
-// A window of the software renderer keeps its pixels from one frame to the next. Each
-// frame is walked twice: the first walk only notes every draw call (a hash of what it was
-// given and the pixels it may touch); where the calls differ from the last frame's, those
-// pixels are drawn again by the second walk, clipped to them, and everything else stays as
-// it was. An unchanged frame draws nothing.
-
-uint64_t SdlRenderer::serialOf(Texture* t) {
-    if (!t || !textureFor(t)) return 0;
-    return static_cast<TextureHandle*>(t->handle())->serial;
-}
-
-void SdlRenderer::noteBox(const SDL_Rect& box) {
-    if (!cmds_.empty()) cmds_.back().box = box;
-}
-
-// Runs `draw` for the next draw call of the frame: once; or, when only parts of the frame
-// are drawn again, once for each of them that it touches, clipped to it.
-template <typename Draw>
-void SdlRenderer::throughClips(uint64_t hash, Draw&& draw) {
-    if (recording_) {
-        cmds_.push_back({hash, SDL_Rect{0, 0, 0, 0}});
-        draw();
-        return;
-    }
-    if (clips_.empty()) {
-        if (fullDraw_) draw();  // else the frame has not changed: nothing to draw
-        return;
-    }
-    const size_t at = drawIndex_++;
-    const SDL_Rect* box = at < prevCmds_.size() && prevCmds_[at].hash == hash ? &prevCmds_[at].box : nullptr;
-    for (const SDL_Rect& clip : clips_) {
-        if (box && !SDL_HasIntersection(box, &clip)) continue;
-        SDL_RenderSetClipRect(renderer_.get(), &clip);
-        draw();
-    }
-}
-
-void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
-                              const Node::Transform& world, const Color3B& tint,
-                              uint8_t opacity, bool additive, bool flipX) {
-    if (!retained_ || preparing_) return drawTextureNow(t, src, dst, world, tint, opacity, additive, flipX);
-    DrawHash h;
-    h.add(uint64_t(1)), h.add(serialOf(t)), h.add(src), h.add(dst), h.add(world);
-    h.add(uint64_t(tint.r) << 24 | uint64_t(tint.g) << 16 | uint64_t(tint.b) << 8 | opacity);
-    h.add(uint64_t(additive) << 1 | uint64_t(flipX));
-    throughClips(h.h, [&] { drawTextureNow(t, src, dst, world, tint, opacity, additive, flipX); });
-}
-
-void SdlRenderer::drawRect(const Rect& dst, const Node::Transform& world, const Color4B& color) {
-    if (!retained_ || preparing_) return drawRectNow(dst, world, color);
-    DrawHash h;
-    h.add(uint64_t(2)), h.add(dst), h.add(world);
-    h.add(uint64_t(color.r) << 24 | uint64_t(color.g) << 16 | uint64_t(color.b) << 8 | color.a);
-    throughClips(h.h, [&] { drawRectNow(dst, world, color); });
-}
-
-void SdlRenderer::drawGeometry(Texture* t, const std::vector<Vertex>& vertices,
-                               const std::vector<int>& indices, bool additive) {
-    if (!retained_ || preparing_) return drawGeometryNow(t, vertices, indices, additive);
-    DrawHash h;
-    h.add(uint64_t(3)), h.add(serialOf(t)), h.add(uint64_t(additive));
-    for (const Vertex& v : vertices) {
-        h.add(v.position.x), h.add(v.position.y), h.add(v.uv.x), h.add(v.uv.y);
-        h.add(uint64_t(v.color.r) << 24 | uint64_t(v.color.g) << 16 | uint64_t(v.color.b) << 8 | v.color.a);
-    }
-    for (int i : indices) h.add(uint64_t(uint32_t(i)));
-    throughClips(h.h, [&] { drawGeometryNow(t, vertices, indices, additive); });
-}
-
-void SdlRenderer::setDrawOnlyChanges(bool on) {
-    // Only the software renderer is sure to keep the window's pixels between frames.
-    SDL_RendererInfo info;
-    retained_ = on && window_ && SDL_GetRendererInfo(renderer_.get(), &info) == 0 && info.name &&
-                std::strcmp(info.name, "software") == 0;
-    hasDrawn_ = false;  // the next frame is drawn whole
-    fullDraw_ = true;
-    clips_.clear();
-    prevCmds_.clear();
-}
-
-bool SdlRenderer::beginRecording(const FrameMapping& m) {
-    if (!retained_) return false;
-    setMapping(m);
-    recording_ = true;
-    cmds_.clear();
-    return true;
-}
-
-void SdlRenderer::endRecording() {
-    recording_ = false;
-    clips_.clear();
-    drawIndex_ = 0;
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
-    const bool sameWindow = ow == lastOutput_.w && oh == lastOutput_.h && box_.x == lastBox_.x &&
-                            box_.y == lastBox_.y && box_.w == lastBox_.w && box_.h == lastBox_.h;
-    lastOutput_ = {0, 0, ow, oh};
-    lastBox_ = box_;
-    // Now and then everything is drawn again anyway.
-    fullDraw_ = !sameWindow || !hasDrawn_ || ++partialFrames_ >= kFullDrawEvery;
-    if (!fullDraw_) fullDraw_ = !findChanges();
-    if (fullDraw_) partialFrames_ = 0;
-    std::swap(prevCmds_, cmds_);
-}
-
-// The rectangles (in the box, apart from each other) that the frame's changes touch; false
-// when the frame is better drawn whole.
-bool SdlRenderer::findChanges() {
-    const std::vector<Cmd>& now = cmds_;
-    const std::vector<Cmd>& was = prevCmds_;
-    std::unordered_map<uint64_t, std::vector<size_t>> earlier;  // hash -> indices in `was`
-    for (size_t i = was.size(); i-- > 0;) earlier[was[i].hash].push_back(i);
-    std::vector<bool> kept(was.size(), false);
-    std::vector<SDL_Rect> dirty;
-    size_t lastMatch = 0;
-    bool inOrder = true;
-    for (const Cmd& c : now) {
-        auto it = earlier.find(c.hash);
-        if (it == earlier.end() || it->second.empty()) {
-            dirty.push_back(c.box);
-            continue;
-        }
-        const size_t i = it->second.back();
-        it->second.pop_back();
-        kept[i] = true;
-        // The same calls in another order can cover each other differently.
-        if (i < lastMatch) inOrder = false;
-        lastMatch = i;
-    }
-    if (!inOrder) return false;
-    for (size_t i = 0; i < was.size(); ++i)
-        if (!kept[i]) dirty.push_back(was[i].box);
-
-    // Inside the box, grown a pixel, and merged until no two overlap (a pixel drawn in two
-    // of them would be blended twice).
-    const SDL_Rect view{0, 0, box_.w, box_.h};
-    std::vector<SDL_Rect> rects;
-    for (SDL_Rect r : dirty) {
-        r = {r.x - 1, r.y - 1, r.w + 2, r.h + 2};
-        SDL_Rect in;
-        if (r.w > 2 && r.h > 2 && SDL_IntersectRect(&r, &view, &in)) rects.push_back(in);
-    }
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (size_t i = 0; i < rects.size() && !merged; ++i) {
-            for (size_t j = i + 1; j < rects.size(); ++j) {
-                if (!SDL_HasIntersection(&rects[i], &rects[j])) continue;
-                SDL_UnionRect(&rects[i], &rects[j], &rects[i]);
-                rects.erase(rects.begin() + long(j));
-                merged = true;
-                break;
-            }
-        }
-    }
-    long area = 0;
-    for (const SDL_Rect& r : rects) area += long(r.w) * long(r.h);
-    if (rects.size() > kMaxClips || area * 10 > long(view.w) * long(view.h) * 6) return false;
-    clips_ = std::move(rects);
-    return true;
-}
-
-bool SdlRenderer::hasWorkThisFrame() const { return !retained_ || fullDraw_ || !clips_.empty(); }
-
 void SdlRenderer::prepareDraw(Texture* t, const Rect& src, const Rect& dst,
                               const Node::Transform& world, bool flipX) {
     auto* surface = static_cast<SDL_Surface*>(t->pixels());
@@ -754,29 +480,9 @@ void SdlRenderer::endFrame() {
     if (window_.get()) present();
 }
 
-
 void SdlRenderer::present() { SDL_RenderPresent(renderer_.get()); }
 
-// A window's picture is larger than the frame: read the letterbox back and shrink it into
-// the frame surface. (Read after presenting: the software renderer keeps the window's
-// pixels; a GPU driver chosen through SDL_RENDER_DRIVER may not.)
-void SdlRenderer::frameFromWindow() {
-    if (box_.w <= 0 || box_.h <= 0) return;
-    pixels_.assign(size_t(box_.w) * size_t(box_.h), 0u);
-    const int pitch = box_.w * 4;
-    SDL_RenderSetViewport(renderer_.get(), nullptr);
-    const bool read =
-        SDL_RenderReadPixels(renderer_.get(), &box_, SDL_PIXELFORMAT_ARGB8888, pixels_.data(), pitch) == 0;
-    SDL_RenderSetViewport(renderer_.get(), &box_);
-    if (!read) {
-        log("renderer: cannot read the window's picture back: %s", SDL_GetError());
-        return;
-    }
-    const SurfacePtr big(SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), box_.w, box_.h, 32,
-                                                            pitch, SDL_PIXELFORMAT_ARGB8888));
-    if (!big) return;
-    SDL_SoftStretchLinear(big.get(), nullptr, surface_.get(), nullptr);
-}
+// -- the window --------------------------------------------------------------------------
 
 Vec2 SdlRenderer::windowToFrame(const Vec2& p) const {
     if (!window_.get()) return p;
@@ -795,27 +501,6 @@ void SdlRenderer::setFullscreen(bool f) {
 
 bool SdlRenderer::isFullscreen() const {
     return window_ && (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-}
-
-bool SdlRenderer::savePNG(const std::string& path) {
-    SDL_RenderFlush(renderer_.get());
-    if (window_) frameFromWindow();
-    SDL_RWops* out = SDL_RWFromFile(path.c_str(), "wb");
-    // The file is closed here, not by the encoder, so that a write the disk refused at the
-    // end (a full disk shows only when the buffer goes out) counts as a failure too.
-    bool ok = out && IMG_SavePNG_RW(surface_.get(), out, 0) == 0;
-    if (out && SDL_RWclose(out) != 0) ok = false;
-    if (!ok) log("renderer: cannot write %s: %s", path.c_str(), SDL_GetError());
-    return ok;
-}
-
-bool SdlRenderer::readPixel(int x, int y, Color4B& out) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
-    SDL_RenderFlush(renderer_.get());
-    const auto* row = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch;
-    uint32_t px = reinterpret_cast<const uint32_t*>(row)[x];
-    SDL_GetRGBA(px, surface_->format, &out.r, &out.g, &out.b, &out.a);
-    return true;
 }
 
 }  // namespace engine

@@ -75,6 +75,8 @@ private:
     SdlRenderer() = default;
     [[nodiscard]] bool initSurface(const Size& frameSize);
     SDL_Texture* textureFor(Texture* t);
+    // Takes this renderer's SDL textures out of the handles of the Textures it drew.
+    void releaseTextures();
     void initDrawing(SdlRendererPtr renderer);
     void present();
     bool fitToWindow();
