@@ -50,8 +50,8 @@ inline void closePopups() {
 // Sets the App up for a windowed walk of the real game, seed 1, with the built data and a
 // fresh save folder named after `what`, which it returns for the caller to remove.
 inline std::filesystem::path configureWindowedWalk(const std::string& what) {
-    const std::filesystem::path save =
-        std::filesystem::temp_directory_path() / ("tessellon_bench_" + what + "_" + std::to_string(getpid()));
+    const std::filesystem::path save = std::filesystem::temp_directory_path() /
+                                       ("tessellon_bench_" + what + "_" + std::to_string(getpid()));
     std::filesystem::create_directories(save);
     engine::AppOptions options;
     options.render = engine::RenderMode::Window;

@@ -7,17 +7,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "app/AppDelegate.h"
 #include "app/Common.h"
 #include "app/SceneHandler.h"
-#include "game/GameManager.h"
-#include "game/GameOptions.h"
 #include "engine/App.h"
 #include "engine/Log.h"
+#include "game/GameManager.h"
+#include "game/GameOptions.h"
 #include "play/AutoPlayer.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"
@@ -30,10 +29,12 @@ namespace {
 int busiestLevel() {
     int best = 1, most = -1;
     for (int level = 1; level <= play::LEVEL_FILE_COUNT; ++level) {
-        std::ifstream in(fs::path(TESSELLON_TEST_DATA_DIR) / "ipad/layers" / PlayScene::levelFileName(level));
+        std::ifstream in(fs::path(TESSELLON_TEST_DATA_DIR) / "ipad/layers" /
+                         PlayScene::levelFileName(level));
         const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
         if (!doc.is_object() || !doc.contains("root")) continue;
-        const int n = static_cast<int>(doc["root"].value("children", nlohmann::json::array()).size());
+        const int n =
+            static_cast<int>(doc["root"].value("children", nlohmann::json::array()).size());
         if (n > most) most = n, best = level;
     }
     return best;
@@ -73,7 +74,9 @@ void BM_BusiestLevelBalls(benchmark::State& state) {
             p = PlayScene::running();
         }
         // Each catch makes every flying ball three.
-        for (int i = 0; p && running(p) && p->getBalls().size() < wanted && p->getHeldBalls().empty() && i < 6; ++i)
+        for (int i = 0;
+             p && running(p) && p->getBalls().size() < wanted && p->getHeldBalls().empty() && i < 6;
+             ++i)
             p->BadleColision(ITEM_MANTA, nullptr);
         if (p) balls += static_cast<double>(p->getBalls().size());
         state.ResumeTiming();
@@ -88,7 +91,12 @@ void BM_BusiestLevelBalls(benchmark::State& state) {
     GameOptions::instance() = GameOptions{};
     fs::remove_all(save);
 }
-BENCHMARK(BM_BusiestLevelBalls)->Arg(1)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond)->Iterations(5000);
+BENCHMARK(BM_BusiestLevelBalls)
+    ->Arg(1)
+    ->Arg(30)
+    ->Arg(300)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(5000);
 
 }  // namespace
 

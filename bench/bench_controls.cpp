@@ -10,17 +10,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "app/AppDelegate.h"
 #include "app/Common.h"
-#include "game/GameOptions.h"
 #include "app/SceneHandler.h"
 #include "engine/App.h"
 #include "engine/DesktopControls.h"
 #include "engine/Log.h"
+#include "game/GameOptions.h"
 #include "play/PlayScene.h"
 
 namespace fs = std::filesystem;
@@ -31,7 +30,8 @@ int busiestLevel() {
     int best = 1;
     size_t most = 0;
     for (int level = 1; level <= 39; ++level) {
-        std::ifstream in(fs::path(TESSELLON_TEST_DATA_DIR) / "ipad/layers" / PlayScene::levelFileName(level));
+        std::ifstream in(fs::path(TESSELLON_TEST_DATA_DIR) / "ipad/layers" /
+                         PlayScene::levelFileName(level));
         const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
         if (!doc.is_object() || !doc.contains("root")) continue;
         const size_t n = doc["root"].value("children", nlohmann::json::array()).size();

@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "WalkHelpers.h"
 #include "app/AppDelegate.h"
+#include "app/SceneHandler.h"
+#include "engine/App.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
-#include "app/SceneHandler.h"
 #include "game/SceneIds.h"
-#include "engine/App.h"
 #include "play/PlayScene.h"
 #include "screens/MainScene.h"
-#include "WalkHelpers.h"
 
 namespace {
 
@@ -67,14 +67,34 @@ int main(int argc, char** argv) {
         };
     };
     const std::vector<Step> walk = {
-        {60, "main menu -> map", [&] { gm->setModeGame(MODE_CLASSIC); gm->goMapLevel(); }},
-        {60, "map -> item choice", [&] { gm->setLevelPlaying(1); gm->goChoiceItem(); }},
+        {60, "main menu -> map",
+         [&] {
+             gm->setModeGame(MODE_CLASSIC);
+             gm->goMapLevel();
+         }},
+        {60, "map -> item choice",
+         [&] {
+             gm->setLevelPlaying(1);
+             gm->goChoiceItem();
+         }},
         {60, "level 1 start", [&] { gm->goPlay(); }},
-        {90, "pause popup", [&] { gm->goPause(playLayer()); popup(POPUP_PAUSE)(); }},
+        {90, "pause popup",
+         [&] {
+             gm->goPause(playLayer());
+             popup(POPUP_PAUSE)();
+         }},
         {40, "settings popup", popup(POPUP_SETTING)},
         {40, "game-win popup", popup(POPUP_GAME_WIN)},
-        {40, "level 1 -> map", [&] { closePopups(); gm->goMapLevel(); }},
-        {60, "map -> item choice", [&] { gm->setLevelPlaying(23); gm->goChoiceItem(); }},
+        {40, "level 1 -> map",
+         [&] {
+             closePopups();
+             gm->goMapLevel();
+         }},
+        {60, "map -> item choice",
+         [&] {
+             gm->setLevelPlaying(23);
+             gm->goChoiceItem();
+         }},
         {60, "level 23 start", [&] { gm->goPlay(); }},
         {90, "level 23 -> main menu", [&] { gm->goMainMenu(); }},
         {60, "end", [&] { app.end(); }},
@@ -131,7 +151,8 @@ int main(int argc, char** argv) {
                     p.judged && p.longestMs > kTargetMs ? "  over" : "");
         if (p.judged) worst = std::max(worst, p.longestMs);
     }
-    std::printf("longest frame of the walk:           %7.1f ms   (target <= %.0f)\n", worst, kTargetMs);
+    std::printf("longest frame of the walk:           %7.1f ms   (target <= %.0f)\n", worst,
+                kTargetMs);
     std::filesystem::remove_all(save);
     return code;
 }

@@ -1,11 +1,11 @@
 // A particle system holding 500 live particles: one update and one offscreen draw per
 // frame, as a frame of the game would do them.
 #include <benchmark/benchmark.h>
-
-#include <filesystem>
-#include <cstdlib>
-#include <fstream>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/Files.h"
 #include "engine/Log.h"
@@ -22,7 +22,8 @@ constexpr float kStep = 1.0f / 60.0f;
 void BM_ParticlesFrame(benchmark::State& state) {
     namespace fs = std::filesystem;
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    const fs::path root = fs::temp_directory_path() / ("bench_particles_" + std::to_string(::getpid()));
+    const fs::path root =
+        fs::temp_directory_path() / ("bench_particles_" + std::to_string(::getpid()));
     fs::create_directories(root);
     // 600 per second living 1 s, capped at 500: the system stays full.
     std::ofstream(root / "busy.plist") << R"({"maxParticles": 500, "emissionRate": 600,

@@ -9,19 +9,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "app/AppDelegate.h"
 #include "app/Common.h"
 #include "app/SceneHandler.h"
-#include "game/GameConstants.h"
-#include "game/GameManager.h"
-#include "game/GameOptions.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/GameOptions.h"
 #include "play/AutoPlayer.h"
 #include "play/PlayScene.h"
 #include "powerups/ItemKinds.h"
@@ -42,7 +41,8 @@ int countBricks(const nlohmann::json& node) {
 int busiestLevel(int* bricks) {
     int best = 1, most = -1;
     for (int level = 1; level <= 39; ++level) {
-        std::ifstream in(fs::path(TESSELLON_TEST_DATA_DIR) / "ipad/layers" / PlayScene::levelFileName(level));
+        std::ifstream in(fs::path(TESSELLON_TEST_DATA_DIR) / "ipad/layers" /
+                         PlayScene::levelFileName(level));
         const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
         if (!doc.is_object() || !doc.contains("root")) continue;
         const int n = countBricks(doc["root"]);
@@ -99,8 +99,10 @@ void BM_BusiestLevel(benchmark::State& state) {
     double balls = 0;
     for (auto _ : state) {
         engine::App::instance().stepFrames(1);
-        if (PlayScene* play = PlayScene::running()) balls += static_cast<double>(play->getBalls().size());
-        if (PlayScene* play = PlayScene::running(); !play || std::string(play->getStats().result) != "running") {
+        if (PlayScene* play = PlayScene::running())
+            balls += static_cast<double>(play->getBalls().size());
+        if (PlayScene* play = PlayScene::running();
+            !play || std::string(play->getStats().result) != "running") {
             state.PauseTiming();
             game.replayIfOver();
             state.ResumeTiming();
@@ -109,8 +111,8 @@ void BM_BusiestLevel(benchmark::State& state) {
     state.counters["balls"] = balls / static_cast<double>(state.iterations());
     state.counters["level"] = level;
     state.counters["bricks"] = bricks;
-    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                         benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BusiestLevel)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
@@ -154,8 +156,8 @@ void BM_ThirtyBalls(benchmark::State& state) {
     }
     state.counters["balls"] = balls / static_cast<double>(state.iterations());
     state.counters["items"] = items / static_cast<double>(state.iterations());
-    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                         benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ThirtyBalls)->Unit(benchmark::kMicrosecond)->Iterations(10000);
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "game/FrameNames.h"
 #include "engine/App.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
+#include "game/FrameNames.h"
 
 using namespace engine;
 

@@ -20,15 +20,15 @@
 #include <string>
 #include <vector>
 
+#include "WalkHelpers.h"
 #include "app/AppDelegate.h"
+#include "app/SceneHandler.h"
+#include "engine/App.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
-#include "app/SceneHandler.h"
 #include "game/SceneIds.h"
-#include "engine/App.h"
 #include "play/PlayScene.h"
 #include "screens/MainScene.h"
-#include "WalkHelpers.h"
 
 namespace {
 
@@ -76,7 +76,8 @@ int main() {
     engine::App& app = engine::App::instance();
 
     auto sinceStart = [&] {
-        return preMainMs + std::chrono::duration<double, std::milli>(Clock::now() - mainStart).count();
+        return preMainMs +
+               std::chrono::duration<double, std::milli>(Clock::now() - mainStart).count();
     };
 
     double firstFrameMs = -1, fadeStartMs = -1, mainMenuMs = -1;
@@ -97,10 +98,22 @@ int main() {
         };
     };
     const std::vector<Step> walk = {
-        {30, [&] { gm->setModeGame(MODE_CLASSIC); gm->goMapLevel(); }},
-        {60, [&] { gm->setLevelPlaying(1); gm->goChoiceItem(); }},
+        {30,
+         [&] {
+             gm->setModeGame(MODE_CLASSIC);
+             gm->goMapLevel();
+         }},
+        {60,
+         [&] {
+             gm->setLevelPlaying(1);
+             gm->goChoiceItem();
+         }},
         {60, [&] { gm->goPlay(); }},
-        {90, [&] { gm->goPause(playLayer()); popup(POPUP_PAUSE)(); }},
+        {90,
+         [&] {
+             gm->goPause(playLayer());
+             popup(POPUP_PAUSE)();
+         }},
         {70, popup(POPUP_SETTING)},
         {70, popup(POPUP_GET_COIN)},
         {70, popup(POPUP_HELP)},
@@ -108,10 +121,20 @@ int main() {
         {70, popup(POPUP_CONFIRM_RESTART)},
         {70, popup(POPUP_GAME_WIN)},
         {70, popup(POPUP_GAME_OVER)},
-        {70, [&] { closePopups(); gm->setModeGame(MODE_ENDLESS); gm->goPlay(); }},
+        {70,
+         [&] {
+             closePopups();
+             gm->setModeGame(MODE_ENDLESS);
+             gm->goPlay();
+         }},
         {90, [&] { gm->goMainMenu(); }},
-        {60, [&] { SceneHandler::sharedSceneHandler()->runPopupWithID(nullptr, POPUP_CONFIRM_QUIT); }},
-        {70, [&] { rssAfterWalkKb = residentKb("VmRSS:"); app.end(); }},
+        {60,
+         [&] { SceneHandler::sharedSceneHandler()->runPopupWithID(nullptr, POPUP_CONFIRM_QUIT); }},
+        {70,
+         [&] {
+             rssAfterWalkKb = residentKb("VmRSS:");
+             app.end();
+         }},
     };
     size_t nextStep = 0;
     int framesToNext = 0;
@@ -140,13 +163,17 @@ int main() {
     const int code = app.run(delegate);
 
     std::printf("pre-main (process start to main, +-10 ms): %8.1f ms\n", preMainMs);
-    std::printf("first presented frame:                       %8.1f ms   (target <= 300)\n", firstFrameMs);
+    std::printf("first presented frame:                       %8.1f ms   (target <= 300)\n",
+                firstFrameMs);
     std::printf("main menu built, its fade starts:            %8.1f ms\n", fadeStartMs);
-    std::printf("main menu's first presented frame:           %8.1f ms   (%.0f ms beyond the first frame, the logo's 1 s and half the fade)\n",
-                mainMenuMs, mainMenuMs - firstFrameMs - 1250.0);
+    std::printf(
+        "main menu's first presented frame:           %8.1f ms   (%.0f ms beyond the first frame, "
+        "the logo's 1 s and half the fade)\n",
+        mainMenuMs, mainMenuMs - firstFrameMs - 1250.0);
     std::printf("resident memory after every screen:          %8.1f MB   (target <= 100)\n",
                 rssAfterWalkKb / 1024.0);
-    std::printf("peak resident memory:                        %8.1f MB\n", residentKb("VmHWM:") / 1024.0);
+    std::printf("peak resident memory:                        %8.1f MB\n",
+                residentKb("VmHWM:") / 1024.0);
     std::filesystem::remove_all(save);
     return code;
 }

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "game/GameOptions.h"
 #include "engine/App.h"
 #include "engine/DataLimits.h"
 #include "engine/Script.h"
 #include "engine/Store.h"
+#include "game/GameOptions.h"
 
 namespace {
 
@@ -69,7 +69,8 @@ bool parseFrameSize(const std::string& s, engine::Size& out) {
     const size_t x = s.find_first_of("xX");
     if (x == std::string::npos) return false;
     long w = 0, h = 0;
-    if (!parseLong(s.substr(0, x).c_str(), 1, w) || !parseLong(s.substr(x + 1).c_str(), 1, h)) return false;
+    if (!parseLong(s.substr(0, x).c_str(), 1, w) || !parseLong(s.substr(x + 1).c_str(), 1, h))
+        return false;
     if (w > 16384 || h > 16384) return false;
     out = {static_cast<float>(w), static_cast<float>(h)};
     return true;
@@ -104,9 +105,12 @@ const OptionRow OPTIONS[] = {
          return true;
      },
      nullptr},
-    {"autoplay", false, [](const char*, CommandLine& cl, std::string&) { return cl.game.autoplay = true; }, nullptr},
-    {"aim", false, [](const char*, CommandLine& cl, std::string&) { return cl.game.aim = true; }, nullptr},
-    {"endless", false, [](const char*, CommandLine& cl, std::string&) { return cl.game.startEndless = true; },
+    {"autoplay", false,
+     [](const char*, CommandLine& cl, std::string&) { return cl.game.autoplay = true; }, nullptr},
+    {"aim", false, [](const char*, CommandLine& cl, std::string&) { return cl.game.aim = true; },
+     nullptr},
+    {"endless", false,
+     [](const char*, CommandLine& cl, std::string&) { return cl.game.startEndless = true; },
      nullptr},
     {"seed", true,
      [](const char* v, CommandLine& cl, std::string&) {
@@ -133,7 +137,8 @@ const OptionRow OPTIONS[] = {
          // A missing file gives the built-in values (the log says so); a folder, a device
          // or a pipe, or a file too large, is refused here.
          std::string why;
-         if (!engine::datalimits::isBoundedRegularFile(v, engine::datalimits::MAX_FILE_BYTES, why) &&
+         if (!engine::datalimits::isBoundedRegularFile(v, engine::datalimits::MAX_FILE_BYTES,
+                                                       why) &&
              why != "cannot be read") {
              refused = std::string("--config ") + v + " " + why;
              return false;
@@ -150,7 +155,9 @@ const OptionRow OPTIONS[] = {
      },
      "--frame-size needs WxH, for example 1080x1920"},
     {"max-frames", true,
-     [](const char* v, CommandLine& cl, std::string&) { return parseLong(v, 0, cl.options.maxFrames); },
+     [](const char* v, CommandLine& cl, std::string&) {
+         return parseLong(v, 0, cl.options.maxFrames);
+     },
      "--max-frames needs a count"},
     {"script", true,
      [](const char* v, CommandLine& cl, std::string&) {
@@ -197,7 +204,8 @@ enum class Parse { Run, Help, Version, Error };
 Parse parseCommandLine(int argc, char** argv, CommandLine& cl, int& status) {
     std::vector<option> longOptions;
     for (int i = 0; i < OPTION_COUNT; ++i)
-        longOptions.push_back({OPTIONS[i].name, OPTIONS[i].hasValue ? required_argument : no_argument, nullptr, i});
+        longOptions.push_back(
+            {OPTIONS[i].name, OPTIONS[i].hasValue ? required_argument : no_argument, nullptr, i});
     longOptions.push_back({nullptr, 0, nullptr, 0});
     auto unknown = [&](const char* word) {
         status = usageError(std::string("unknown option ") + word);
@@ -246,10 +254,16 @@ int main(int argc, char** argv) {
     CommandLine cl{options, game, {}};
     int status = 0;
     switch (parseCommandLine(argc, argv, cl, status)) {
-        case Parse::Run: break;
-        case Parse::Help: std::fputs(USAGE, stdout); return 0;
-        case Parse::Version: std::printf("tessellon %s\n", TESSELLON_VERSION); return 0;
-        case Parse::Error: return status;
+        case Parse::Run:
+            break;
+        case Parse::Help:
+            std::fputs(USAGE, stdout);
+            return 0;
+        case Parse::Version:
+            std::printf("tessellon %s\n", TESSELLON_VERSION);
+            return 0;
+        case Parse::Error:
+            return status;
     }
     const std::string& scriptFile = cl.scriptFile;
 
@@ -261,13 +275,16 @@ int main(int argc, char** argv) {
     }
 
     // One save folder, one game: a second game would lose coins to the first.
-    const std::string saveDir = options.saveDir.empty() ? engine::defaultSaveDir() : options.saveDir;
+    const std::string saveDir =
+        options.saveDir.empty() ? engine::defaultSaveDir() : options.saveDir;
     engine::SaveFolderLock saveLock;
     if (saveLock.take(saveDir) == engine::SaveFolderLock::Result::InUse) {
-        const std::string by =
-            saveLock.holder() > 0 ? " (process " + std::to_string(saveLock.holder()) + ")" : std::string();
+        const std::string by = saveLock.holder() > 0
+                                   ? " (process " + std::to_string(saveLock.holder()) + ")"
+                                   : std::string();
         std::fprintf(stderr,
-                     "tessellon: the save folder %s is in use by another game%s; close that one first, or give "
+                     "tessellon: the save folder %s is in use by another game%s; close that one "
+                     "first, or give "
                      "this one its own folder with --save DIR\n",
                      saveDir.c_str(), by.c_str());
         return engine::SaveFolderLock::EXIT_IN_USE;

@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "app/SceneHandler.h"
+#include "app/ScreenTable.h"
+#include "bridge/PlatformBridge.h"
+#include "engine/App.h"
+#include "engine/Files.h"
 #include "game/CommonAudio.h"
 #include "game/CommonInternet.h"
 #include "game/GameConfig.h"
 #include "game/GameManager.h"
-#include "app/SceneHandler.h"
-#include "app/ScreenTable.h"
 #include "game/myAudio.h"
-#include "bridge/PlatformBridge.h"
-#include "engine/App.h"
-#include "engine/Files.h"
 
 engine::Size Common::desktopFrameSize() {
     const engine::AppOptions& options = engine::App::instance().options();

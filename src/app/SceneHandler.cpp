@@ -24,9 +24,13 @@ std::map<int, SceneHandler::PopupCreator>& popupCreators() {
 
 }  // namespace
 
-void SceneHandler::registerScene(int id, SceneCreator creator) { sceneCreators()[id] = std::move(creator); }
+void SceneHandler::registerScene(int id, SceneCreator creator) {
+    sceneCreators()[id] = std::move(creator);
+}
 
-void SceneHandler::registerPopup(int id, PopupCreator creator) { popupCreators()[id] = std::move(creator); }
+void SceneHandler::registerPopup(int id, PopupCreator creator) {
+    popupCreators()[id] = std::move(creator);
+}
 
 SceneHandler* SceneHandler::instance = nullptr;
 
@@ -48,7 +52,8 @@ void SceneHandler::init() {
     for (const char* name : kAtlasNames) {
         const std::string base(name);
         // A missing or broken atlas is said in the log; its frames are then missing.
-        static_cast<void>(engine::SpriteFrameCache::instance().addSpriteFramesWithFile(base + ".plist"));
+        static_cast<void>(
+            engine::SpriteFrameCache::instance().addSpriteFramesWithFile(base + ".plist"));
         engine::TextureCache::instance().addImage(base + ".png");
     }
 }

@@ -18,16 +18,21 @@ void registerScreens() {
     SceneHandler::registerScene(SCENE_CHOICE_ITEM, [] { return ChoiceItem::createScene(); });
 
     // Popup id, its class, its layout file and the kind handed to it.
-    SceneHandler::registerPopup(POPUP_GAME_OVER,
-                                [](engine::Node* owner) { return PopupAll::create(owner, "popup_gameover.csb", 0); });
-    SceneHandler::registerPopup(POPUP_PAUSE,
-                                [](engine::Node* owner) { return PopupAll::create(owner, "popup_pause.csb", 0); });
-    SceneHandler::registerPopup(POPUP_GAME_WIN,
-                                [](engine::Node* owner) { return PopupAll::create(owner, "popup_gamewin.csb", 0); });
-    SceneHandler::registerPopup(
-        POPUP_SETTING, [](engine::Node* owner) { return PopupSetting::create(owner, "popup_setting.csb", 0); });
-    SceneHandler::registerPopup(
-        POPUP_GET_COIN, [](engine::Node* owner) { return PopupGetCoin::create(owner, "popup_getcoin.csb", 0); });
+    SceneHandler::registerPopup(POPUP_GAME_OVER, [](engine::Node* owner) {
+        return PopupAll::create(owner, "popup_gameover.csb", 0);
+    });
+    SceneHandler::registerPopup(POPUP_PAUSE, [](engine::Node* owner) {
+        return PopupAll::create(owner, "popup_pause.csb", 0);
+    });
+    SceneHandler::registerPopup(POPUP_GAME_WIN, [](engine::Node* owner) {
+        return PopupAll::create(owner, "popup_gamewin.csb", 0);
+    });
+    SceneHandler::registerPopup(POPUP_SETTING, [](engine::Node* owner) {
+        return PopupSetting::create(owner, "popup_setting.csb", 0);
+    });
+    SceneHandler::registerPopup(POPUP_GET_COIN, [](engine::Node* owner) {
+        return PopupGetCoin::create(owner, "popup_getcoin.csb", 0);
+    });
     SceneHandler::registerPopup(POPUP_CONFIRM_MAIN_MENU, [](engine::Node* owner) {
         return PopupConfirm::create(owner, "popup_confirm.csb", CONFIRM_MAIN_MENU);
     });
@@ -37,12 +42,15 @@ void registerScreens() {
     SceneHandler::registerPopup(POPUP_CONFIRM_RESTART, [](engine::Node* owner) {
         return PopupConfirm::create(owner, "popup_confirm.csb", CONFIRM_RESTART);
     });
-    SceneHandler::registerPopup(POPUP_HELP,
-                                [](engine::Node* owner) { return PopupAll::create(owner, "popup_help.csb", 0); });
+    SceneHandler::registerPopup(POPUP_HELP, [](engine::Node* owner) {
+        return PopupAll::create(owner, "popup_help.csb", 0);
+    });
 
     SceneRoutes& routes = SceneRoutes::get();
     routes.runScene = [](int id) { SceneHandler::sharedSceneHandler()->runSceneWithID(id); };
-    routes.runPopup = [](engine::Node* owner, int id) { SceneHandler::sharedSceneHandler()->runPopupWithID(owner, id); };
+    routes.runPopup = [](engine::Node* owner, int id) {
+        SceneHandler::sharedSceneHandler()->runPopupWithID(owner, id);
+    };
     routes.currentSceneId = [] { return SceneHandler::sharedSceneHandler()->getCurSceneID(); };
     routes.createFactory = [] { SceneHandler::sharedSceneHandler(); };
     routes.freezePlayLayer = &PlayScene::freezeField;

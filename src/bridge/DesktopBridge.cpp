@@ -11,7 +11,9 @@ void DesktopBridge::showBanner(int position) {
 
 void DesktopBridge::hideBanner() { engine::log("bridge: hide banner"); }
 
-void DesktopBridge::showFullScreenAd() { engine::log("bridge: full-screen advertisement (desktop: nothing shown)"); }
+void DesktopBridge::showFullScreenAd() {
+    engine::log("bridge: full-screen advertisement (desktop: nothing shown)");
+}
 
 void DesktopBridge::share(const ShareTexts& texts) {
     engine::log("bridge: share \"%s\" (desktop: nothing sent)", texts[1].c_str());
@@ -28,4 +30,6 @@ void DesktopBridge::submitScore(const std::string& board, int value) {
     engine::log("bridge: submit score %d to \"%s\" (desktop: nothing sent)", value, board.c_str());
 }
 
-void DesktopBridge::showLeaderboards() { engine::log("bridge: show leaderboards (desktop: nothing shown)"); }
+void DesktopBridge::showLeaderboards() {
+    engine::log("bridge: show leaderboards (desktop: nothing shown)");
+}

@@ -3,7 +3,8 @@
 // on the platform's side.
 //
 // One bridge is installed for the process; get() hands it out (a DesktopBridge, in the
-// browser a WebBridge, until another is installed). install() replaces it; the previous one is destroyed.
+// browser a WebBridge, until another is installed). install() replaces it; the previous one is
+// destroyed.
 #pragma once
 
 #include <array>

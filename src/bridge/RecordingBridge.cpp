@@ -2,7 +2,9 @@
 
 void RecordingBridge::setUp() { calls_.push_back("setUp"); }
 
-void RecordingBridge::showBanner(int position) { calls_.push_back("showBanner " + std::to_string(position)); }
+void RecordingBridge::showBanner(int position) {
+    calls_.push_back("showBanner " + std::to_string(position));
+}
 
 void RecordingBridge::hideBanner() { calls_.push_back("hideBanner"); }
 

@@ -34,15 +34,20 @@ void ActionInterval::step(float dt) {
     firstTick_ = false;
     elapsed_ += dt;
     float t = 1.0f;
-    if (duration_ > 0.0f && elapsed_ + DONE_SLACK < duration_) t = std::max(0.0f, elapsed_ / duration_);
+    if (duration_ > 0.0f && elapsed_ + DONE_SLACK < duration_)
+        t = std::max(0.0f, elapsed_ / duration_);
     update(t);
 }
 
 // -- simple actions --------------------------------------------------------------------
 
-DelayTime* DelayTime::create(float seconds) { return autoreleased(new DelayTime(std::max(0.0f, seconds))); }
+DelayTime* DelayTime::create(float seconds) {
+    return autoreleased(new DelayTime(std::max(0.0f, seconds)));
+}
 
-CallFunc* CallFunc::create(std::function<void()> fn) { return autoreleased(new CallFunc(std::move(fn))); }
+CallFunc* CallFunc::create(std::function<void()> fn) {
+    return autoreleased(new CallFunc(std::move(fn)));
+}
 
 void CallFunc::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -88,8 +93,10 @@ void ScaleTo::startWithTarget(Node* target) {
 
 void ScaleTo::update(float t) {
     if (!target_) return;
-    if (t == 1.0f) target_->setScale(toX_, toY_);
-    else target_->setScale(fromX_ + (toX_ - fromX_) * t, fromY_ + (toY_ - fromY_) * t);
+    if (t == 1.0f)
+        target_->setScale(toX_, toY_);
+    else
+        target_->setScale(fromX_ + (toX_ - fromX_) * t, fromY_ + (toY_ - fromY_) * t);
 }
 
 RemoveSelf* RemoveSelf::create(bool cleanup) { return autoreleased(new RemoveSelf(cleanup)); }
@@ -120,7 +127,8 @@ Sequence* Sequence::create(const std::vector<ActionInterval*>& actions) {
     return autoreleased(new Sequence(std::move(kept)));
 }
 
-Sequence::Sequence(std::vector<ActionInterval*> a) : ActionInterval(totalDuration(a)), actions_(std::move(a)) {
+Sequence::Sequence(std::vector<ActionInterval*> a)
+    : ActionInterval(totalDuration(a)), actions_(std::move(a)) {
     for (ActionInterval* action : actions_) action->retain();
 }
 
@@ -202,13 +210,16 @@ float elasticIn(float t, float period) {
     if (t <= 0.0f || t >= 1.0f) return t <= 0.0f ? 0.0f : 1.0f;
     const float s = period / 4.0f;
     const float u = t - 1.0f;
-    return -std::pow(2.0f, 10.0f * u) * std::sin((u - s) * 2.0f * std::numbers::pi_v<float> / period);
+    return -std::pow(2.0f, 10.0f * u) *
+           std::sin((u - s) * 2.0f * std::numbers::pi_v<float> / period);
 }
 
 float elasticOut(float t, float period) {
     if (t <= 0.0f || t >= 1.0f) return t <= 0.0f ? 0.0f : 1.0f;
     const float s = period / 4.0f;
-    return std::pow(2.0f, -10.0f * t) * std::sin((t - s) * 2.0f * std::numbers::pi_v<float> / period) + 1.0f;
+    return std::pow(2.0f, -10.0f * t) *
+               std::sin((t - s) * 2.0f * std::numbers::pi_v<float> / period) +
+           1.0f;
 }
 
 float validPeriod(float period) { return period > 0.0f ? period : 0.3f; }

@@ -86,9 +86,11 @@ int App::run(ApplicationDelegate& delegate) {
     start(delegate);
 #ifdef __EMSCRIPTEN__
     // The browser owns the loop from here on.
-    if (options_.render == RenderMode::Window) runBrowserLoop(*this, [](App& app) { app.windowedFrame(); });
+    if (options_.render == RenderMode::Window)
+        runBrowserLoop(*this, [](App& app) { app.windowedFrame(); });
 #endif
-    while (!ending_ && (options_.maxFrames < 0 || static_cast<long>(frames_) < options_.maxFrames)) {
+    while (!ending_ &&
+           (options_.maxFrames < 0 || static_cast<long>(frames_) < options_.maxFrames)) {
         if (const int sig = EndingSignals::received()) {
             log("app: ended by signal %d (%s)", sig, sig == SIGTERM ? "SIGTERM" : "SIGINT");
             // The shell's way of saying a signal ended the program.
@@ -99,8 +101,10 @@ int App::run(ApplicationDelegate& delegate) {
             windowedFrame();
             // Vsync normally paces presenting; without it, do not spin.
             const double spent =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - impl_->lastFrame).count();
-            if (spent < interval_ * 0.9) SDL_Delay(static_cast<Uint32>((interval_ - spent) * 1000.0));
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - impl_->lastFrame)
+                    .count();
+            if (spent < interval_ * 0.9)
+                SDL_Delay(static_cast<Uint32>((interval_ - spent) * 1000.0));
         } else {
             runFrame(1, false);
         }

@@ -49,14 +49,14 @@ enum class RenderMode { Window, Offscreen, None };
 
 struct AppOptions {
     RenderMode render = RenderMode::Window;  // --headless gives Offscreen (shots still work)
-    bool audio = true;                        // false: the recording back-end, no device
-    uint64_t seed = 0;                        // 0: seeded from the clock
+    bool audio = true;                       // false: the recording back-end, no device
+    uint64_t seed = 0;                       // 0: seeded from the clock
     bool seedGiven = false;
-    std::string dataDir;                      // "" : next to the binary or installed place
-    std::string saveDir;                      // "" : $XDG_DATA_HOME/tessellon
-    Size frameSize{394, 700};                 // the frame the game sees (--frame-size)
+    std::string dataDir;       // "" : next to the binary or installed place
+    std::string saveDir;       // "" : $XDG_DATA_HOME/tessellon
+    Size frameSize{394, 700};  // the frame the game sees (--frame-size)
     bool frameSizeGiven = false;
-    long maxFrames = -1;                      // -1: unlimited
+    long maxFrames = -1;  // -1: unlimited
     std::string logFile;
 };
 

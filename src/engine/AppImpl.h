@@ -69,7 +69,8 @@ struct App::Impl {
     Color4B overlay() const {
         if (!inTransition || transitionDuration <= 0.0f) return {0, 0, 0, 0};
         const float half = transitionDuration * 0.5f;
-        float a = transitionTime < half ? transitionTime / half : 1.0f - (transitionTime - half) / half;
+        float a =
+            transitionTime < half ? transitionTime / half : 1.0f - (transitionTime - half) / half;
         a = std::clamp(a, 0.0f, 1.0f);
         return {transitionColor.r, transitionColor.g, transitionColor.b,
                 static_cast<uint8_t>(a * 255.0f + 0.5f)};

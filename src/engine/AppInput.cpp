@@ -13,22 +13,42 @@ using Control = DesktopControls::Control;
 bool controlOfKey(KeyCode k, Control& c, DesktopControls::Source& s) {
     s = DesktopControls::SOURCE_KEY;
     switch (k) {
-        case KeyCode::Left: c = Control::Left; return true;
-        case KeyCode::Right: c = Control::Right; return true;
-        case KeyCode::Up: c = Control::Up; return true;
-        case KeyCode::Down: c = Control::Down; return true;
-        case KeyCode::A: c = Control::Left; s = DesktopControls::SOURCE_LETTER; return true;
-        case KeyCode::D: c = Control::Right; s = DesktopControls::SOURCE_LETTER; return true;
-        case KeyCode::Space: case KeyCode::Enter: c = Control::Finger; return true;
-        case KeyCode::P: c = Control::Pause; return true;
-        default: return false;
+        case KeyCode::Left:
+            c = Control::Left;
+            return true;
+        case KeyCode::Right:
+            c = Control::Right;
+            return true;
+        case KeyCode::Up:
+            c = Control::Up;
+            return true;
+        case KeyCode::Down:
+            c = Control::Down;
+            return true;
+        case KeyCode::A:
+            c = Control::Left;
+            s = DesktopControls::SOURCE_LETTER;
+            return true;
+        case KeyCode::D:
+            c = Control::Right;
+            s = DesktopControls::SOURCE_LETTER;
+            return true;
+        case KeyCode::Space:
+        case KeyCode::Enter:
+            c = Control::Finger;
+            return true;
+        case KeyCode::P:
+            c = Control::Pause;
+            return true;
+        default:
+            return false;
     }
 }
 
 bool inputBlocked(const App& app) { return app.isInTransition() || !app.getRunningScene(); }
 
-void tellObservers(const std::vector<std::pair<int, App::InputObserver>>& observers, App::InputKind kind,
-                   const Vec2& framePixel, KeyCode key) {
+void tellObservers(const std::vector<std::pair<int, App::InputObserver>>& observers,
+                   App::InputKind kind, const Vec2& framePixel, KeyCode key) {
     for (const auto& [id, observer] : observers) observer(kind, framePixel, key);
 }
 }  // namespace
@@ -86,17 +106,22 @@ void App::injectKeyReleased(KeyCode key) {
 void App::pressKey(KeyCode key) {
     Control c;
     DesktopControls::Source src;
-    if (controlOfKey(key, c, src)) impl_->controls.press(c, src);
-    else if (key == KeyCode::Back) injectKeyPressed(key);
+    if (controlOfKey(key, c, src))
+        impl_->controls.press(c, src);
+    else if (key == KeyCode::Back)
+        injectKeyPressed(key);
 }
 
 void App::releaseKey(KeyCode key) {
     Control c;
     DesktopControls::Source src;
-    if (key == KeyCode::F11) toggleFullscreen();
-    else if (controlOfKey(key, c, src)) impl_->controls.release(c, src);
+    if (key == KeyCode::F11)
+        toggleFullscreen();
+    else if (controlOfKey(key, c, src))
+        impl_->controls.release(c, src);
     // Only the back key reaches the screens as a key: they take any key for it.
-    else if (key == KeyCode::Back) injectKeyReleased(key);
+    else if (key == KeyCode::Back)
+        injectKeyReleased(key);
 }
 
 bool App::isTouchDown() const { return impl_->fingerDown; }

@@ -47,9 +47,10 @@ void App::configure(const AppOptions& options) {
     options_ = options;
     frameSize_ = options.frameSize;
     if (!options.logFile.empty()) logsink::setFile(options.logFile);
-    seedRandom(options.seedGiven ? options.seed
-                                 : static_cast<uint64_t>(
-                                       std::chrono::system_clock::now().time_since_epoch().count()));
+    seedRandom(
+        options.seedGiven
+            ? options.seed
+            : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     std::string root = options.dataDir.empty() ? FileUtils::locateDataRoot() : options.dataDir;
     if (root.empty()) log("files: no data folder found next to the program (use --data DIR)");
     FileUtils::instance().setDataRoot(root);
@@ -64,8 +65,10 @@ void App::start(ApplicationDelegate& delegate) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     if (!impl_->sdlVideo) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0) impl_->sdlVideo = true;
-        else log("app: SDL video could not start: %s", SDL_GetError());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0)
+            impl_->sdlVideo = true;
+        else
+            log("app: SDL video could not start: %s", SDL_GetError());
     }
     if (options_.render == RenderMode::Window && impl_->sdlVideo) impl_->sdlInput.openPads();
     impl_->delegate = &delegate;
@@ -84,13 +87,16 @@ void App::start(ApplicationDelegate& delegate) {
     impl_->accumulator = 0.0;
 }
 
-void App::addShutdownHook(std::function<void()> hook) { impl_->shutdownHooks.push_back(std::move(hook)); }
+void App::addShutdownHook(std::function<void()> hook) {
+    impl_->shutdownHooks.push_back(std::move(hook));
+}
 
 // -- back-ends ---------------------------------------------------------------------------
 
 Audio& App::audio() {
     if (!impl_->audio) {
-        if (options_.audio && options_.render == RenderMode::Window) impl_->audio = createMixerAudio();
+        if (options_.audio && options_.render == RenderMode::Window)
+            impl_->audio = createMixerAudio();
         // Without a device the mixer back-end has said so; the game runs silent.
         if (!impl_->audio) impl_->audio = std::make_unique<RecordingAudio>();
     }
@@ -107,7 +113,9 @@ HttpClient& App::http() {
 }
 
 Store& App::store() {
-    if (!impl_->store) impl_->store = openSqliteStore(options_.saveDir.empty() ? defaultSaveDir() : options_.saveDir);
+    if (!impl_->store)
+        impl_->store =
+            openSqliteStore(options_.saveDir.empty() ? defaultSaveDir() : options_.saveDir);
     return *impl_->store;
 }
 

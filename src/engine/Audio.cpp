@@ -15,9 +15,13 @@ std::string volumeLine(const char* what, float v) {
 
 }  // namespace
 
-void RecordingAudio::preloadEffect(const std::string& file) { calls_.push_back("preloadEffect " + file); }
+void RecordingAudio::preloadEffect(const std::string& file) {
+    calls_.push_back("preloadEffect " + file);
+}
 
-void RecordingAudio::preloadMusic(const std::string& file) { calls_.push_back("preloadMusic " + file); }
+void RecordingAudio::preloadMusic(const std::string& file) {
+    calls_.push_back("preloadMusic " + file);
+}
 
 int RecordingAudio::playEffect(const std::string& file, bool loop, float, float, float) {
     calls_.push_back("playEffect " + file + (loop ? " loop" : ""));

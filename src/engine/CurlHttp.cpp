@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "engine/App.h"
+#include "engine/Handles.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
-#include "engine/Handles.h"
 
 namespace engine {
 
@@ -63,13 +63,26 @@ size_t appendBody(char* data, size_t size, size_t count, void* user) {
 std::string reasonOf(CURLcode result, const Transfer& t) {
     std::string why;
     switch (result) {
-        case CURLE_OPERATION_TIMEDOUT: why = "timed out"; break;
-        case CURLE_COULDNT_CONNECT: why = "connection refused"; break;
-        case CURLE_COULDNT_RESOLVE_HOST: why = "host not found"; break;
-        case CURLE_UNSUPPORTED_PROTOCOL: why = "not an http or https address"; break;
-        case CURLE_URL_MALFORMAT: why = "not a valid address"; break;
-        case CURLE_TOO_MANY_REDIRECTS: why = "too many redirects"; break;
-        default: break;
+        case CURLE_OPERATION_TIMEDOUT:
+            why = "timed out";
+            break;
+        case CURLE_COULDNT_CONNECT:
+            why = "connection refused";
+            break;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            why = "host not found";
+            break;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            why = "not an http or https address";
+            break;
+        case CURLE_URL_MALFORMAT:
+            why = "not a valid address";
+            break;
+        case CURLE_TOO_MANY_REDIRECTS:
+            why = "too many redirects";
+            break;
+        default:
+            break;
     }
     const std::string detail = t.error[0] ? t.error : curl_easy_strerror(result);
     return why.empty() ? detail : why + " (" + detail + ")";
@@ -98,7 +111,9 @@ public:
         try {
             worker_ = std::thread([this] { run(); });
         } catch (const std::system_error& e) {
-            log("http: no thread for the network (%s): every request fails (the game plays offline)", e.what());
+            log("http: no thread for the network (%s): every request fails (the game plays "
+                "offline)",
+                e.what());
             multi_.reset();
         }
     }
@@ -207,7 +222,8 @@ private:
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
         curl_easy_setopt(easy, CURLOPT_USERAGENT, USER_AGENT);
         // An answer that says at the start it is too large is not read at all.
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(HTTP_MAX_BODY_BYTES));
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(HTTP_MAX_BODY_BYTES));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error);
@@ -229,11 +245,12 @@ private:
 
             HttpResponse response;
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
-            response.succeeded = result == CURLE_OK && response.status >= 200 && response.status < 300;
+            response.succeeded =
+                result == CURLE_OK && response.status >= 200 && response.status < 300;
             if (t->tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
                 response.succeeded = false;
-                response.error = "answer too large (more than " + std::to_string(HTTP_MAX_BODY_BYTES) +
-                                 " bytes): cut there";
+                response.error = "answer too large (more than " +
+                                 std::to_string(HTTP_MAX_BODY_BYTES) + " bytes): cut there";
             } else if (result != CURLE_OK) {
                 response.error = reasonOf(result, *t);
             } else if (!response.succeeded) {
@@ -255,19 +272,19 @@ private:
     void deliver(std::unique_ptr<Transfer> t, std::shared_ptr<HttpResponse> response) {
         auto generation = generation_;
         if (generation->load() != t->generation) return;
-        App::instance().postToMainThread(
-            [generation, wanted = t->generation, cb = std::move(t->cb), response = std::move(response)] {
-                if (generation->load() == wanted && cb) cb(response.get());
-            });
+        App::instance().postToMainThread([generation, wanted = t->generation, cb = std::move(t->cb),
+                                          response = std::move(response)] {
+            if (generation->load() == wanted && cb) cb(response.get());
+        });
     }
 
     MultiPtr multi_;
     std::thread worker_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::unique_ptr<Transfer>> incoming_;  // guarded by mutex_
-    bool stop_ = false;                               // guarded by mutex_
-    bool dropActive_ = false;                         // guarded by mutex_
+    std::deque<std::unique_ptr<Transfer>> incoming_;     // guarded by mutex_
+    bool stop_ = false;                                  // guarded by mutex_
+    bool dropActive_ = false;                            // guarded by mutex_
     std::map<CURL*, std::unique_ptr<Transfer>> active_;  // worker thread only
     std::shared_ptr<std::atomic<uint64_t>> generation_;
 };

@@ -17,7 +17,8 @@ struct TooDeep {};
 ParseResult parseJson(const std::string& text, nlohmann::json& out, std::string& detail) {
     using nlohmann::json;
     const json::parser_callback_t limit = [](int depth, json::parse_event_t event, json&) {
-        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        if ((event == json::parse_event_t::object_start ||
+             event == json::parse_event_t::array_start) &&
             depth >= MAX_NESTING)
             throw TooDeep{};
         return true;
@@ -47,14 +48,15 @@ bool isBoundedRegularFile(const std::string& path, size_t maxBytes, std::string&
         return false;
     }
     if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
-        why = "is " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
-              " this game reads";
+        why = "is " + std::to_string(st.st_size) + " bytes, more than the " +
+              std::to_string(maxBytes) + " this game reads";
         return false;
     }
     return true;
 }
 
-bool readBoundedFile(const std::string& path, size_t maxBytes, std::string& text, std::string& why) {
+bool readBoundedFile(const std::string& path, size_t maxBytes, std::string& text,
+                     std::string& why) {
     if (!isBoundedRegularFile(path, maxBytes, why)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -82,12 +84,14 @@ bool pngSize(const std::string& path, int& width, int& height, std::string& why)
     }
     static const unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     // The first chunk is always the header: its type at 12, width and height after it.
-    if (std::equal(SIGNATURE, SIGNATURE + 8, h) == false || std::string(reinterpret_cast<char*>(h) + 12, 4) != "IHDR") {
+    if (std::equal(SIGNATURE, SIGNATURE + 8, h) == false ||
+        std::string(reinterpret_cast<char*>(h) + 12, 4) != "IHDR") {
         why = "is not a PNG picture";
         return false;
     }
     auto be32 = [&](int at) {
-        return (uint32_t{h[at]} << 24) | (uint32_t{h[at + 1]} << 16) | (uint32_t{h[at + 2]} << 8) | h[at + 3];
+        return (uint32_t{h[at]} << 24) | (uint32_t{h[at + 1]} << 16) | (uint32_t{h[at + 2]} << 8) |
+               h[at + 3];
     };
     const uint32_t w = be32(16), hh = be32(20);
     // PNG sides are below 2^31; anything larger is a damaged header.

@@ -4,9 +4,8 @@
 // the stack. Each reader says in one log line, naming the file, which limit was passed.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace engine::datalimits {

@@ -51,7 +51,8 @@ void collectButtons(Node* node, const Node* target, std::vector<Button*>& out) {
 Button* findButton(Node* node, const std::string& name, const Node* target) {
     for (Node* child : node->getChildren()) {
         if (!child->isVisible()) continue;
-        if (auto* b = dynamic_cast<Button*>(child); b && b->getName() == name && reachable(b, target))
+        if (auto* b = dynamic_cast<Button*>(child);
+            b && b->getName() == name && reachable(b, target))
             return b;
         if (Button* found = findButton(child, name, target)) return found;
     }
@@ -72,11 +73,16 @@ Vec2 visibleCentre() {
 
 Vec2 directionOf(DesktopControls::Control c) {
     switch (c) {
-        case DesktopControls::Control::Left: return {-1, 0};
-        case DesktopControls::Control::Right: return {1, 0};
-        case DesktopControls::Control::Up: return {0, 1};
-        case DesktopControls::Control::Down: return {0, -1};
-        default: return {0, 0};
+        case DesktopControls::Control::Left:
+            return {-1, 0};
+        case DesktopControls::Control::Right:
+            return {1, 0};
+        case DesktopControls::Control::Up:
+            return {0, 1};
+        case DesktopControls::Control::Down:
+            return {0, -1};
+        default:
+            return {0, 0};
     }
 }
 
@@ -110,7 +116,8 @@ void DesktopControls::press(Control c, Source s) {
         if (c == Control::Finger) {
             // A drag without a finger gives way to the finger going down.
             if (finger_ == FingerMode::Drag) dropFinger();
-            if (finger_ == FingerMode::None && !App::instance().isTouchDown()) beginFinger(t, FingerMode::Pressed);
+            if (finger_ == FingerMode::None && !App::instance().isTouchDown())
+                beginFinger(t, FingerMode::Pressed);
         } else if (c == Control::Pause) {
             tapPauseButton();
         } else if ((c == Control::Left || c == Control::Right) && heldDirection() != 0) {
@@ -124,14 +131,20 @@ void DesktopControls::press(Control c, Source s) {
         return;
     }
     switch (c) {
-        case Control::Left: case Control::Right: case Control::Up: case Control::Down:
+        case Control::Left:
+        case Control::Right:
+        case Control::Up:
+        case Control::Down:
             moveFocus(c);
             break;
         case Control::Finger:
-            if (focus_ && focusTarget_ == t && reachable(focus_.get(), t)) pressButton(focus_.get());
-            else moveFocus(c);  // no focus yet: show where it is first
+            if (focus_ && focusTarget_ == t && reachable(focus_.get(), t))
+                pressButton(focus_.get());
+            else
+                moveFocus(c);  // no focus yet: show where it is first
             break;
-        case Control::Pause: break;
+        case Control::Pause:
+            break;
     }
 }
 
@@ -275,7 +288,8 @@ void DesktopControls::drag(Node* t, int dir, float widths) {
 }
 
 void DesktopControls::frame() {
-    if (finger_ == FingerMode::None && !pressed_ && !focus_ && !showFocus_ && !hover_) return;  // idle
+    if (finger_ == FingerMode::None && !pressed_ && !focus_ && !showFocus_ && !hover_)
+        return;  // idle
     Node* t = target();
     // A lit button whose screen went (or that went itself) lights no more.
     if (hover_ && (t != hoverTarget_.get() || !reachable(hover_.get(), t))) setHover(nullptr);
@@ -315,7 +329,8 @@ void DesktopControls::moveFocus(Control c) {
         setFocus(nullptr);
         return;
     }
-    Button* current = focus_ && focusTarget_ == t && reachable(focus_.get(), t) ? focus_.get() : nullptr;
+    Button* current =
+        focus_ && focusTarget_ == t && reachable(focus_.get(), t) ? focus_.get() : nullptr;
     const Vec2 d = directionOf(c);
     Button* best = nullptr;
     float bestScore = std::numeric_limits<float>::max();
@@ -329,8 +344,8 @@ void DesktopControls::moveFocus(Control c) {
         for (Button* b : buttons) {
             const Vec2 p = centreOf(b);
             // Off screen last, then the top bar, then rows from the top, then from the left.
-            const std::tuple<bool, bool, float, float> key{!v.containsPoint(p), p.y > topBar,
-                                                           -std::round(p.y / FOCUS_ROW_HEIGHT), p.x};
+            const std::tuple<bool, bool, float, float> key{
+                !v.containsPoint(p), p.y > topBar, -std::round(p.y / FOCUS_ROW_HEIGHT), p.x};
             if (!best || key < bestKey) bestKey = key, best = b;
         }
         if (current && best != current) best = current;  // a press with focus keeps it
@@ -372,8 +387,10 @@ void DesktopControls::scrollIntoView(Node* t, Button* b) {
     const float margin = v.size.height * SCROLL_MARGIN;
     const float y = centreOf(b).y;
     float dy = 0.0f;
-    if (y > v.origin.y + v.size.height - margin) dy = v.origin.y + v.size.height - margin - y;
-    else if (y < v.origin.y + margin) dy = v.origin.y + margin - y;
+    if (y > v.origin.y + v.size.height - margin)
+        dy = v.origin.y + v.size.height - margin - y;
+    else if (y < v.origin.y + margin)
+        dy = v.origin.y + margin - y;
     if (dy == 0.0f) return;
     const Vec2 from = visibleCentre();
     if (!events.touchBeganOn(t, from, false)) return;
@@ -390,7 +407,8 @@ void DesktopControls::releaseButton() {
     RefPtr<Button> b = pressed_;
     pressed_ = nullptr;
     const bool still = reachable(b.get(), target());
-    b->dispatchTouch(still ? Button::TouchEventType::Ended : Button::TouchEventType::Canceled, still);
+    b->dispatchTouch(still ? Button::TouchEventType::Ended : Button::TouchEventType::Canceled,
+                     still);
 }
 
 void DesktopControls::tapPauseButton() {

@@ -25,25 +25,24 @@
 #include <cstdint>
 
 #include "engine/Ref.h"
-#include "engine/Widgets.h"
 #include "engine/Types.h"
+#include "engine/Widgets.h"
 
 namespace engine {
-
 
 class DesktopControls {
 public:
     enum class Control { Left, Right, Up, Down, Finger, Pause };
     // Who holds a control; a control is held while any source holds it.
     enum Source : uint8_t {
-        SOURCE_KEY = 1,      // arrows, Space, Enter, P
-        SOURCE_LETTER = 2,   // A and D
-        SOURCE_PAD = 4,      // gamepad buttons and d-pad
-        SOURCE_STICK = 8,    // gamepad left stick
+        SOURCE_KEY = 1,     // arrows, Space, Enter, P
+        SOURCE_LETTER = 2,  // A and D
+        SOURCE_PAD = 4,     // gamepad buttons and d-pad
+        SOURCE_STICK = 8,   // gamepad left stick
     };
 
     // Speeds of the keyboard's drag, in visible widths (per second, per second squared).
-    static constexpr float NUDGE = 0.012f;        // the first step of a press
+    static constexpr float NUDGE = 0.012f;  // the first step of a press
     static constexpr float START_SPEED = 0.2f;
     static constexpr float MAX_SPEED = 0.85f;
     static constexpr float RAMP_SECONDS = 0.35f;  // from START_SPEED to MAX_SPEED

@@ -113,8 +113,8 @@ void EventDispatcher::touchEnded(const Vec2& location) {
         if (c.listenerId == 0) {
             auto* button = static_cast<Button*>(c.node.get());
             const bool inside = button->hitTest(location);
-            button->dispatchTouch(inside ? Button::TouchEventType::Ended : Button::TouchEventType::Canceled,
-                                  inside);
+            button->dispatchTouch(
+                inside ? Button::TouchEventType::Ended : Button::TouchEventType::Canceled, inside);
         } else if (c.node->isPaused()) {
             continue;  // paused since it claimed the touch: the end is lost
         } else if (const TouchListener* l = findListener(c.node.get(), c.listenerId)) {

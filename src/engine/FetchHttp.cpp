@@ -70,9 +70,12 @@ private:
         HttpResponse response;
         response.status = f->status;
         response.succeeded = f->status >= 200 && f->status < 300;
-        if (response.succeeded) response.body.assign(f->data, static_cast<size_t>(f->numBytes));
-        else if (f->status == 0) response.error = "no answer (offline, blocked or timed out)";
-        else response.error = "HTTP status " + std::to_string(f->status);
+        if (response.succeeded)
+            response.body.assign(f->data, static_cast<size_t>(f->numBytes));
+        else if (f->status == 0)
+            response.error = "no answer (offline, blocked or timed out)";
+        else
+            response.error = "HTTP status " + std::to_string(f->status);
         emscripten_fetch_close(f);
         if (t->generation != self->generation_ || !t->cb) return;
         t->cb(&response);

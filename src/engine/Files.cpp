@@ -42,7 +42,8 @@ bool isRegularFile(const fs::path& p) {
 
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
     if (!isSafeName(name)) {
-        if (!name.empty()) log("files: refused the name \"%s\" (outside the data root)", name.c_str());
+        if (!name.empty())
+            log("files: refused the name \"%s\" (outside the data root)", name.c_str());
         return "";
     }
     const fs::path root(root_.empty() ? "." : root_);
@@ -59,7 +60,9 @@ std::optional<std::string> FileUtils::readText(const std::string& name, std::str
     const std::string path = fullPathForFilename(name);
     std::string problem = "not found";
     std::string text;
-    if (!path.empty() && datalimits::readBoundedFile(path, datalimits::MAX_FILE_BYTES, text, problem)) return text;
+    if (!path.empty() &&
+        datalimits::readBoundedFile(path, datalimits::MAX_FILE_BYTES, text, problem))
+        return text;
     if (why) *why = problem;
     return std::nullopt;
 }

@@ -75,7 +75,8 @@ _TTF_Font* FontCache::open(const std::string& path, int pointSize, int outline) 
 
 _TTF_Font* FontCache::font(const std::string& name, int pointSize, int outline) {
     if (!TTF_WasInit() && TTF_Init() != 0) {
-        if (broken_.insert("").second) log("font: cannot start the font library: %s", TTF_GetError());
+        if (broken_.insert("").second)
+            log("font: cannot start the font library: %s", TTF_GetError());
         return nullptr;
     }
     const std::string& root = FileUtils::instance().getDataRoot();

@@ -34,14 +34,14 @@ private:
     std::string firstFontFile(const std::string& except) const;
     _TTF_Font* open(const std::string& path, int pointSize, int outline);
 
-    std::string root_;                                   // the data root of the look-ups
+    std::string root_;                                    // the data root of the look-ups
     std::unordered_map<std::string, std::string> paths_;  // name -> file ("" : none)
     struct FontClose {
         void operator()(_TTF_Font* f) const noexcept;
     };
     // (file, size, outline) -> font; nullptr for one that failed to open
     std::map<std::tuple<std::string, int, int>, std::unique_ptr<_TTF_Font, FontClose>> open_;
-    std::set<std::string> broken_;                        // files that failed to open
+    std::set<std::string> broken_;  // files that failed to open
 };
 
 }  // namespace engine

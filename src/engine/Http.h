@@ -8,10 +8,10 @@
 // scripted back-end answers from a table (tests).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,7 +21,7 @@ struct HttpResponse {
     bool succeeded = false;  // the transfer completed with a 2xx status
     long status = 0;         // 0 when no answer came
     std::string body;
-    std::string error;       // what went wrong, for log lines
+    std::string error;  // what went wrong, for log lines
 };
 
 class HttpClient {

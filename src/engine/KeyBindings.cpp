@@ -14,9 +14,9 @@
 namespace engine {
 
 const KeyBindings::ControlName KeyBindings::CONTROLS[] = {
-    {"left", KeyCode::Left},   {"right", KeyCode::Right}, {"up", KeyCode::Up},
-    {"down", KeyCode::Down},   {"launch", KeyCode::Space}, {"pause", KeyCode::P},
-    {"back", KeyCode::Back},   {"fullscreen", KeyCode::F11},
+    {"left", KeyCode::Left}, {"right", KeyCode::Right},    {"up", KeyCode::Up},
+    {"down", KeyCode::Down}, {"launch", KeyCode::Space},   {"pause", KeyCode::P},
+    {"back", KeyCode::Back}, {"fullscreen", KeyCode::F11},
 };
 const int KeyBindings::CONTROL_COUNT = int(sizeof CONTROLS / sizeof CONTROLS[0]);
 
@@ -26,10 +26,14 @@ namespace {
 // Enter launches as Space does.
 KeyCode controlOf(KeyCode k) {
     switch (k) {
-        case KeyCode::A: return KeyCode::Left;
-        case KeyCode::D: return KeyCode::Right;
-        case KeyCode::Enter: return KeyCode::Space;
-        default: return k;
+        case KeyCode::A:
+            return KeyCode::Left;
+        case KeyCode::D:
+            return KeyCode::Right;
+        case KeyCode::Enter:
+            return KeyCode::Space;
+        default:
+            return k;
     }
 }
 
@@ -57,20 +61,29 @@ SDL_Keycode keyFromName(const std::string& word) {
 }  // namespace
 
 KeyBindings::KeyBindings()
-    : keys_{{SDLK_LEFT, KeyCode::Left},     {SDLK_RIGHT, KeyCode::Right}, {SDLK_UP, KeyCode::Up},
-            {SDLK_DOWN, KeyCode::Down},     {SDLK_a, KeyCode::A},         {SDLK_d, KeyCode::D},
-            {SDLK_SPACE, KeyCode::Space},   {SDLK_RETURN, KeyCode::Enter}, {SDLK_KP_ENTER, KeyCode::Enter},
-            {SDLK_p, KeyCode::P},           {SDLK_ESCAPE, KeyCode::Back}, {SDLK_AC_BACK, KeyCode::Back},
+    : keys_{{SDLK_LEFT, KeyCode::Left},
+            {SDLK_RIGHT, KeyCode::Right},
+            {SDLK_UP, KeyCode::Up},
+            {SDLK_DOWN, KeyCode::Down},
+            {SDLK_a, KeyCode::A},
+            {SDLK_d, KeyCode::D},
+            {SDLK_SPACE, KeyCode::Space},
+            {SDLK_RETURN, KeyCode::Enter},
+            {SDLK_KP_ENTER, KeyCode::Enter},
+            {SDLK_p, KeyCode::P},
+            {SDLK_ESCAPE, KeyCode::Back},
+            {SDLK_AC_BACK, KeyCode::Back},
             {SDLK_F11, KeyCode::F11}} {}
 
 bool KeyBindings::load(const std::string& path) {
     std::ifstream in(path);
     if (!in) {
-        if (access(path.c_str(), F_OK) == 0) log("keys: %s cannot be read; the default keys stay", path.c_str());
+        if (access(path.c_str(), F_OK) == 0)
+            log("keys: %s cannot be read; the default keys stay", path.c_str());
         return false;
     }
     // What the file gives: each control the line that named it, each key its control.
-    std::unordered_map<int, int> controlLine;  // control (as int) -> line
+    std::unordered_map<int, int> controlLine;                        // control (as int) -> line
     std::unordered_map<SDL_Keycode, std::pair<KeyCode, int>> given;  // key -> control, line
     std::string text;
     int number = 0;
@@ -92,7 +105,8 @@ bool KeyBindings::load(const std::string& path) {
         for (const ControlName& c : CONTROLS)
             if (name == c.name) control = &c;
         if (!control) {
-            bad("unknown control \"" + name + "\" (left, right, up, down, launch, pause, back, fullscreen)");
+            bad("unknown control \"" + name +
+                "\" (left, right, up, down, launch, pause, back, fullscreen)");
             continue;
         }
         if (auto it = controlLine.find(int(control->key)); it != controlLine.end()) {
@@ -123,7 +137,8 @@ bool KeyBindings::load(const std::string& path) {
     }
     // A control the file names loses its default keys; a key the file gives leaves the
     // control it had.
-    std::erase_if(keys_, [&](const auto& kv) { return controlLine.count(int(controlOf(kv.second))) > 0; });
+    std::erase_if(keys_,
+                  [&](const auto& kv) { return controlLine.count(int(controlOf(kv.second))) > 0; });
     for (const auto& [k, control] : given) keys_[k] = control.first;
     return true;
 }

@@ -9,9 +9,8 @@
 // are capped (engine/DataLimits.h).
 #include "engine/Layout.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "engine/DataLimits.h"
@@ -30,14 +29,13 @@ constexpr int kVersion = 1;
 
 // The fields each node type understands, beyond the common ones.
 const std::set<std::string> kCommonFields = {
-    "type",  "name",     "tag", "position", "percentPosition", "percentSize", "anchor",
-    "size",  "scale",    "rotation", "z",   "visible",         "opacity",     "color",
-    "children"};
+    "type",  "name",     "tag", "position", "percentPosition", "percentSize", "anchor",  "size",
+    "scale", "rotation", "z",   "visible",  "opacity",         "color",       "children"};
 const std::set<std::string> kSpriteFields = {"frame", "file"};
-const std::set<std::string> kButtonFields = {"normal", "pressed", "disabled", "title",
-                                             "titleFont", "titleFontSize", "titleColor",
-                                             "enabled", "bright"};
-const std::set<std::string> kLabelFields = {"text",         "font",        "fontSize", "align",
+const std::set<std::string> kButtonFields = {"normal",     "pressed",   "disabled",
+                                             "title",      "titleFont", "titleFontSize",
+                                             "titleColor", "enabled",   "bright"};
+const std::set<std::string> kLabelFields = {"text",         "font",         "fontSize",    "align",
                                             "maxLineWidth", "outlineColor", "outlineWidth"};
 const std::set<std::string> kPanelFields = {"swallowTouches", "backgroundColor", "background",
                                             "frame", "file"};
@@ -63,7 +61,9 @@ std::string rangeText(const Range& r) {
     };
     return num(r.lo) + " to " + num(r.hi);
 }
-bool inRange(const json& v, const Range& r) { return datalimits::finiteWithin(v.get<double>(), r.lo, r.hi); }
+bool inRange(const json& v, const Range& r) {
+    return datalimits::finiteWithin(v.get<double>(), r.lo, r.hi);
+}
 
 class Builder {
 public:
@@ -152,8 +152,8 @@ bool Builder::readInt(const json& j, const char* key, const std::string& path, i
     const json& v = j[key];
     // Compared as a double: a value past the range of long long must not wrap into it.
     if (!v.is_number_integer() || v.get<double>() < lo || v.get<double>() > hi) {
-        skip(path, key, "should be a whole number from " + std::to_string(lo) + " to " +
-                            std::to_string(hi));
+        skip(path, key,
+             "should be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
         return false;
     }
     out = int(v.get<long long>());
@@ -196,8 +196,9 @@ bool Builder::readColor(const json& j, const char* key, const std::string& path,
                         Color4B& out) {
     if (!j.contains(key)) return false;
     if (!colorValue(j[key], withAlpha, out)) {
-        skip(path, key, withAlpha ? "should be [r, g, b] or [r, g, b, a] of 0..255"
-                                  : "should be [r, g, b] of 0..255");
+        skip(path, key,
+             withAlpha ? "should be [r, g, b] or [r, g, b, a] of 0..255"
+                       : "should be [r, g, b] of 0..255");
         return false;
     }
     return true;
@@ -251,8 +252,9 @@ void Builder::applyCommon(Node* n, const json& j, const std::string& path,
     Vec2 v;
     if (readVec2(j, "anchor", path, v)) n->setAnchorPoint(v);
     if (j.contains("size") && sizedByContent)
-        skip(path, "size", "is taken from the " + std::string(type == "label" ? "text" : "picture") +
-                               " (use an image to stretch a picture)");
+        skip(path, "size",
+             "is taken from the " + std::string(type == "label" ? "text" : "picture") +
+                 " (use an image to stretch a picture)");
     else if (readVec2(j, "size", path, v))
         n->setContentSize({v.x, v.y});
     if (j.contains("percentSize") && sizedByContent)
@@ -299,9 +301,12 @@ void Builder::applyButton(Button* b, const json& j, const std::string& path) {
     TextureResType type = TextureResType::Plist;
     // readPicture said so in the log when a picture is not there; one that is there but
     // cannot be decoded is said by the texture cache. The button goes without it.
-    if (readPicture(j, "normal", path, name, type)) static_cast<void>(b->loadTextureNormal(name, type));
-    if (readPicture(j, "pressed", path, name, type)) static_cast<void>(b->loadTexturePressed(name, type));
-    if (readPicture(j, "disabled", path, name, type)) static_cast<void>(b->loadTextureDisabled(name, type));
+    if (readPicture(j, "normal", path, name, type))
+        static_cast<void>(b->loadTextureNormal(name, type));
+    if (readPicture(j, "pressed", path, name, type))
+        static_cast<void>(b->loadTexturePressed(name, type));
+    if (readPicture(j, "disabled", path, name, type))
+        static_cast<void>(b->loadTextureDisabled(name, type));
     bool flag = true;
     if (readBool(j, "enabled", path, flag)) b->setEnabled(flag);
     if (readBool(j, "bright", path, flag)) b->setBright(flag);
@@ -323,15 +328,21 @@ void Builder::applyLabel(Label* l, const json& j, const std::string& path) {
     if (readString(j, "font", path, s)) l->setFont(s);
     float f = 0;
     if (readNumber(j, "fontSize", path, f)) {
-        if (f > 0) l->setFontSize(f);
-        else skip(path, "fontSize", "should be above 0");
+        if (f > 0)
+            l->setFontSize(f);
+        else
+            skip(path, "fontSize", "should be above 0");
     }
     if (readNumber(j, "maxLineWidth", path, f)) l->setMaxLineWidth(std::max(0.0f, f));
     if (readString(j, "align", path, s)) {
-        if (s == "left") l->setAlignment(TextAlign::Left);
-        else if (s == "center") l->setAlignment(TextAlign::Center);
-        else if (s == "right") l->setAlignment(TextAlign::Right);
-        else skip(path, "align", "should be \"left\", \"center\" or \"right\"");
+        if (s == "left")
+            l->setAlignment(TextAlign::Left);
+        else if (s == "center")
+            l->setAlignment(TextAlign::Center);
+        else if (s == "right")
+            l->setAlignment(TextAlign::Right);
+        else
+            skip(path, "align", "should be \"left\", \"center\" or \"right\"");
     }
     int w = 0;
     Color4B c{0, 0, 0, 255};
@@ -442,8 +453,10 @@ Node* Builder::build(const json& j, const std::string& path) {
 void layoutChildren(Node* n) {
     const Size& s = n->getContentSize();
     for (Node* c : n->getChildren()) {
-        if (const auto& ps = c->getPercentSize()) c->setContentSize({ps->x * s.width, ps->y * s.height});
-        if (const auto& pp = c->getPercentPosition()) c->setPosition({pp->x * s.width, pp->y * s.height});
+        if (const auto& ps = c->getPercentSize())
+            c->setContentSize({ps->x * s.width, ps->y * s.height});
+        if (const auto& pp = c->getPercentPosition())
+            c->setPosition({pp->x * s.width, pp->y * s.height});
         layoutChildren(c);
     }
 }
@@ -467,14 +480,15 @@ Node* LayoutLoader::createNode(const std::string& file) {
 
 Node* LayoutLoader::createNodeFromString(const std::string& text, const std::string& sourceName) {
     if (text.size() > datalimits::MAX_FILE_BYTES) {
-        log("layout %s: is %zu bytes, more than the %zu this game reads", sourceName.c_str(), text.size(),
-            datalimits::MAX_FILE_BYTES);
+        log("layout %s: is %zu bytes, more than the %zu this game reads", sourceName.c_str(),
+            text.size(), datalimits::MAX_FILE_BYTES);
         return nullptr;
     }
     json doc;
     std::string detail;
     switch (datalimits::parseJson(text, doc, detail)) {
-        case datalimits::ParseResult::Ok: break;
+        case datalimits::ParseResult::Ok:
+            break;
         case datalimits::ParseResult::Malformed:
             log("layout %s: malformed JSON: %s", sourceName.c_str(), detail.c_str());
             return nullptr;

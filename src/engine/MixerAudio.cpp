@@ -24,7 +24,9 @@ constexpr int EFFECT_CHANNELS = 16;   // effects that may sound at once
 using ChunkPtr = std::unique_ptr<Mix_Chunk, FreeWith<Mix_FreeChunk>>;
 using MusicPtr = std::unique_ptr<Mix_Music, FreeWith<Mix_FreeMusic>>;
 
-int mixVolume(float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
+int mixVolume(float v) {
+    return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f);
+}
 
 class MixerAudio : public Audio {
 public:
@@ -104,13 +106,15 @@ private:
     std::string locate(const std::string& file) {
         std::string path = FileUtils::instance().fullPathForFilename(file);
         if (path.empty() && failed_.insert(file).second) {
-            log("audio: sound file %s not found in the search folders: it will not play", file.c_str());
+            log("audio: sound file %s not found in the search folders: it will not play",
+                file.c_str());
         }
         return path;
     }
 
     void loadFailed(const std::string& file) {
-        if (failed_.insert(file).second) log("audio: cannot load %s: %s", file.c_str(), Mix_GetError());
+        if (failed_.insert(file).second)
+            log("audio: cannot load %s: %s", file.c_str(), Mix_GetError());
     }
 
     Mix_Chunk* chunk(const std::string& file) {

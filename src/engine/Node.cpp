@@ -131,7 +131,9 @@ Node::Transform Node::nodeToWorldTransform() const {
     return t;
 }
 
-Vec2 Node::convertToWorldSpace(const Vec2& local) const { return apply(nodeToWorldTransform(), local); }
+Vec2 Node::convertToWorldSpace(const Vec2& local) const {
+    return apply(nodeToWorldTransform(), local);
+}
 
 Vec2 Node::convertToNodeSpace(const Vec2& world) const {
     const Transform t = nodeToWorldTransform();
@@ -281,7 +283,9 @@ void Node::stopActionByTag(int tag) { Scheduler::instance().removeActionByTag(th
 
 void Node::stopAllActions() { Scheduler::instance().removeAllActions(this); }
 
-Action* Node::getActionByTag(int tag) const { return Scheduler::instance().getActionByTag(this, tag); }
+Action* Node::getActionByTag(int tag) const {
+    return Scheduler::instance().getActionByTag(this, tag);
+}
 
 size_t Node::getNumberOfRunningActions() const { return Scheduler::instance().actionCount(this); }
 
@@ -357,8 +361,10 @@ void Node::onExit() {
 }
 
 void Node::setRunningRecursive(bool running) {
-    if (running && !running_) onEnter();
-    else if (!running && running_) onExit();
+    if (running && !running_)
+        onEnter();
+    else if (!running && running_)
+        onExit();
 }
 
 void Node::draw(Renderer&, const Transform&, uint8_t) {}

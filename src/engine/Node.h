@@ -199,7 +199,9 @@ public:
     virtual void onExit();
     // Drawing: the renderer calls `draw` for each visible node in tree order with the
     // node's world transform; plain nodes draw nothing.
-    struct Transform { float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0; };  // 2x3 affine
+    struct Transform {
+        float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    };  // 2x3 affine
     virtual void draw(class Renderer& renderer, const Transform& world, uint8_t opacity);
     Transform nodeToParentTransform() const;
     Transform nodeToWorldTransform() const;

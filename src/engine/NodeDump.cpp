@@ -1,12 +1,11 @@
 // The node dump of scripts (docs/scripts.md) and the path that finds a node by names.
-#include "engine/Script.h"
-
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
 #include "engine/Node.h"
 #include "engine/Physics.h"
+#include "engine/Script.h"
 #include "engine/Widgets.h"
 
 namespace engine {
@@ -21,7 +20,8 @@ namespace {
 void collectDrawOrder(Node* node, std::vector<Node*>& out, bool includeSelf) {
     const std::vector<Node*>& children = node->getChildren();
     size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) collectDrawOrder(children[i], out, true);
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        collectDrawOrder(children[i], out, true);
     if (includeSelf) out.push_back(node);
     for (; i < children.size(); ++i) collectDrawOrder(children[i], out, true);
 }
@@ -75,7 +75,8 @@ Json bodySummary(const PhysicsBody& body) {
 
 void formatInto(const Json& v, int indent, int depth, std::string& out) {
     const bool pretty = indent >= 0;
-    const std::string pad = pretty ? std::string(static_cast<size_t>(indent * (depth + 1)), ' ') : "";
+    const std::string pad =
+        pretty ? std::string(static_cast<size_t>(indent * (depth + 1)), ' ') : "";
     const std::string padEnd = pretty ? std::string(static_cast<size_t>(indent * depth), ' ') : "";
     switch (v.type()) {
         case Json::value_t::number_float: {
@@ -118,7 +119,9 @@ void formatInto(const Json& v, int indent, int depth, std::string& out) {
             out += '}';
             break;
         }
-        default: out += v.dump(); break;
+        default:
+            out += v.dump();
+            break;
     }
 }
 

@@ -2,10 +2,9 @@
 // The fields of the definition file are described in docs/format-particles.md.
 #include "engine/Particles.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <numbers>
 #include <string_view>
 
@@ -18,7 +17,6 @@
 namespace engine {
 
 namespace {
-
 
 struct ColorF {
     float r = 1, g = 1, b = 1, a = 1;
@@ -82,7 +80,8 @@ public:
         if (it == j_.end()) return true;
         if (!it->is_array() || it->size() != 2 || !(*it)[0].is_number() || !(*it)[1].is_number())
             return fail(key, "is not a list of two numbers");
-        if (!sane((*it)[0]) || !sane((*it)[1])) return fail(key, "is not a list of two numbers from -1000000 to 1000000");
+        if (!sane((*it)[0]) || !sane((*it)[1]))
+            return fail(key, "is not a list of two numbers from -1000000 to 1000000");
         out = Vec2((*it)[0].get<float>(), (*it)[1].get<float>());
         return true;
     }
@@ -94,7 +93,8 @@ public:
         float v[4];
         for (size_t i = 0; i < 4; ++i) {
             if (!(*it)[i].is_number()) return fail(key, "is not a list of four numbers");
-            if (!sane((*it)[i])) return fail(key, "is not a list of four numbers from -1000000 to 1000000");
+            if (!sane((*it)[i]))
+                return fail(key, "is not a list of four numbers from -1000000 to 1000000");
             v[i] = (*it)[i].get<float>();
         }
         out = {v[0], v[1], v[2], v[3]};
@@ -108,7 +108,9 @@ public:
 private:
     // Every number of a definition (sizes, speeds, rates, times, colours): finite and far
     // inside what a float holds, so that no sum or product of them overflows.
-    static bool sane(const json& v) { return datalimits::finiteWithin(v.get<double>(), -MAX_VALUE, MAX_VALUE); }
+    static bool sane(const json& v) {
+        return datalimits::finiteWithin(v.get<double>(), -MAX_VALUE, MAX_VALUE);
+    }
     static constexpr double MAX_VALUE = 1000000;
 
     const json& j_;
@@ -125,19 +127,18 @@ bool readDefinition(const json& j, ParticleSystem::Definition& d, std::string& e
     }
     DefinitionReader r(j);
     std::string blend = "normal", position = "free";
-    const bool ok = r.text("texture", d.texture) && r.integer("maxParticles", d.maxParticles) &&
-                    r.number("emissionRate", d.emissionRate) && r.number("duration", d.duration) &&
-                    r.number("life", d.life) && r.number("lifeVar", d.lifeVar) &&
-                    r.number("speed", d.speed) && r.number("speedVar", d.speedVar) &&
-                    r.number("angle", d.angle) && r.number("angleVar", d.angleVar) &&
-                    r.vec2("gravity", d.gravity) &&
-                    r.vec2("sourcePositionVar", d.sourcePositionVar) &&
-                    r.number("startSize", d.startSize) && r.number("startSizeVar", d.startSizeVar) &&
-                    r.number("endSize", d.endSize) && r.number("endSizeVar", d.endSizeVar) &&
-                    r.color("startColor", d.startColor) &&
-                    r.color("startColorVar", d.startColorVar) && r.color("endColor", d.endColor) &&
-                    r.color("endColorVar", d.endColorVar) && r.text("blend", blend) &&
-                    r.text("positionType", position);
+    const bool ok =
+        r.text("texture", d.texture) && r.integer("maxParticles", d.maxParticles) &&
+        r.number("emissionRate", d.emissionRate) && r.number("duration", d.duration) &&
+        r.number("life", d.life) && r.number("lifeVar", d.lifeVar) && r.number("speed", d.speed) &&
+        r.number("speedVar", d.speedVar) && r.number("angle", d.angle) &&
+        r.number("angleVar", d.angleVar) && r.vec2("gravity", d.gravity) &&
+        r.vec2("sourcePositionVar", d.sourcePositionVar) && r.number("startSize", d.startSize) &&
+        r.number("startSizeVar", d.startSizeVar) && r.number("endSize", d.endSize) &&
+        r.number("endSizeVar", d.endSizeVar) && r.color("startColor", d.startColor) &&
+        r.color("startColorVar", d.startColorVar) && r.color("endColor", d.endColor) &&
+        r.color("endColorVar", d.endColorVar) && r.text("blend", blend) &&
+        r.text("positionType", position);
     auto bad = [&](const char* key, const char* problem) {
         r.fail(key, problem);
         error = r.error();
@@ -152,9 +153,12 @@ bool readDefinition(const json& j, ParticleSystem::Definition& d, std::string& e
     if (d.maxParticles > MAX_PARTICLES_PER_SYSTEM) return bad("maxParticles", "is above 10000");
     if (d.emissionRate < 0) return bad("emissionRate", "is negative");
     if (d.life <= 0) return bad("life", "is not positive");
-    if (blend == "additive") d.additive = true;
-    else if (blend != "normal") return bad("blend", "is neither \"normal\" nor \"additive\"");
-    if (position == "relative") d.positionType = ParticleSystem::PositionType::Relative;
+    if (blend == "additive")
+        d.additive = true;
+    else if (blend != "normal")
+        return bad("blend", "is neither \"normal\" nor \"additive\"");
+    if (position == "relative")
+        d.positionType = ParticleSystem::PositionType::Relative;
     else if (position != "free")
         return bad("positionType", "is neither \"free\" nor \"relative\"");
     return true;
@@ -169,7 +173,9 @@ ColorF vary(const ColorF& c, const ColorF& v) {
     return {ch(c.r, v.r), ch(c.g, v.g), ch(c.b, v.b), ch(c.a, v.a)};
 }
 
-uint8_t toByte(float x) { return static_cast<uint8_t>(std::lround(std::clamp(x, 0.0f, 1.0f) * 255)); }
+uint8_t toByte(float x) {
+    return static_cast<uint8_t>(std::lround(std::clamp(x, 0.0f, 1.0f) * 255));
+}
 
 }  // namespace
 
@@ -199,7 +205,8 @@ ParticleSystem* ParticleSystem::create(const std::string& file) {
     std::string why;
     const std::optional<std::string> text = FileUtils::instance().readText(file, &why);
     if (!text) {
-        log("particles: \"%s\": %s", file.c_str(), why == "not found" ? "file not found" : why.c_str());
+        log("particles: \"%s\": %s", file.c_str(),
+            why == "not found" ? "file not found" : why.c_str());
         return nullptr;
     }
     json j;
@@ -304,14 +311,16 @@ void ParticleSystem::update(float dt) {
                 s.emitCounter -= 1;
                 State::Particle p;
                 p.scale = scale;
-                p.pos = origin + Vec2(vary(0, d.sourcePositionVar.x), vary(0, d.sourcePositionVar.y)) *
-                                     scale;
+                p.pos =
+                    origin +
+                    Vec2(vary(0, d.sourcePositionVar.x), vary(0, d.sourcePositionVar.y)) * scale;
                 const float angle = vary(d.angle, d.angleVar) * std::numbers::pi_v<float> / 180.0f;
                 const float speed = vary(d.speed, d.speedVar) * scale;
                 p.vel = Vec2(std::cos(angle) * speed, std::sin(angle) * speed);
                 p.totalLife = p.life = std::max(vary(d.life, d.lifeVar), 0.001f);
                 p.startSize = std::max(vary(startSize_, startSizeVar_), 0.0f);
-                p.endSize = endSize_ < 0 ? p.startSize : std::max(vary(endSize_, endSizeVar_), 0.0f);
+                p.endSize =
+                    endSize_ < 0 ? p.startSize : std::max(vary(endSize_, endSizeVar_), 0.0f);
                 p.startColor = vary(d.startColor, d.startColorVar);
                 p.endColor = vary(d.endColor, d.endColorVar);
                 s.particles.push_back(p);
@@ -350,13 +359,15 @@ void ParticleSystem::draw(Renderer& r, const Transform&, uint8_t opacity) {
                        (p.startColor.a + (p.endColor.a - p.startColor.a) * k) * alpha};
         const Color4B col{toByte(c.r * tr), toByte(c.g * tg), toByte(c.b * tb), toByte(c.a)};
         const int base = static_cast<int>(s.vertices.size());
-        const Vec2 corners[4] = {{p.pos.x - h, p.pos.y + h}, {p.pos.x + h, p.pos.y + h},
-                                 {p.pos.x + h, p.pos.y - h}, {p.pos.x - h, p.pos.y - h}};
+        const Vec2 corners[4] = {{p.pos.x - h, p.pos.y + h},
+                                 {p.pos.x + h, p.pos.y + h},
+                                 {p.pos.x + h, p.pos.y - h},
+                                 {p.pos.x - h, p.pos.y - h}};
         const Vec2 uvs[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
         for (int i = 0; i < 4; ++i) {
             const Vec2& q = corners[i];
-            s.vertices.push_back({Vec2(t.a * q.x + t.c * q.y + t.tx, t.b * q.x + t.d * q.y + t.ty),
-                                  uvs[i], col});
+            s.vertices.push_back(
+                {Vec2(t.a * q.x + t.c * q.y + t.tx, t.b * q.x + t.d * q.y + t.ty), uvs[i], col});
         }
         for (int i : {0, 1, 2, 0, 2, 3}) s.indices.push_back(base + i);
     }

@@ -20,8 +20,10 @@ public:
     static ParticleSystem* create(const std::string& file);
     const char* typeName() const override { return "particles"; }
 
-    enum class PositionType { Free /* particles stay where they were born in the world */,
-                              Relative /* they move with the system's parent */ };
+    enum class PositionType {
+        Free /* particles stay where they were born in the world */,
+        Relative /* they move with the system's parent */
+    };
 
     float getStartSize() const { return startSize_; }
     void setStartSize(float s) { startSize_ = s; }

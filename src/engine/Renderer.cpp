@@ -12,9 +12,8 @@ namespace {
 
 // parent ∘ local: the transform that applies `local` first.
 Node::Transform concat(const Node::Transform& p, const Node::Transform& l) {
-    return {p.a * l.a + p.c * l.b,         p.b * l.a + p.d * l.b,
-            p.a * l.c + p.c * l.d,         p.b * l.c + p.d * l.d,
-            p.a * l.tx + p.c * l.ty + p.tx, p.b * l.tx + p.d * l.ty + p.ty};
+    return {p.a * l.a + p.c * l.b, p.b * l.a + p.d * l.b,          p.a * l.c + p.c * l.d,
+            p.b * l.c + p.d * l.d, p.a * l.tx + p.c * l.ty + p.tx, p.b * l.tx + p.d * l.ty + p.ty};
 }
 
 void visit(Renderer& r, Node* node, const Node::Transform& parentWorld, unsigned parentOpacity) {

@@ -38,7 +38,9 @@ public:
     // -- frame bracket (renderFrame calls these) ---------------------------------------
     // Design points -> frame pixels (origin top left, y down): px = sx * x + ox,
     // py = sy * y + oy (sy is negative: design y grows upwards).
-    struct FrameMapping { float sx = 1, sy = -1, ox = 0, oy = 0; };
+    struct FrameMapping {
+        float sx = 1, sy = -1, ox = 0, oy = 0;
+    };
     // Clears the frame and fixes the mapping for the draws that follow.
     virtual void beginFrame(const FrameMapping&) {}
     // Finishes the frame: the offscreen surface is complete, a window shows it.

@@ -1,12 +1,11 @@
 // Reading a script: one command a line, checked whole before anything runs.
-#include "engine/Script.h"
-
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 
 #include "engine/DataLimits.h"
+#include "engine/Script.h"
 #include "engine/ScriptKeys.h"
 
 namespace engine {
@@ -89,7 +88,8 @@ bool ScriptRunner::parse(const std::string& text, const std::string& sourceName)
             if (xy.size() != 2 || !tail.empty() || !toFloat(xy[0], c.x) || !toFloat(xy[1], c.y))
                 return bad(c.verb + " needs X Y in frame pixels");
         } else if (c.verb == "tapnode") {
-            if (rest.empty() || rest.find_first_of(" \t") != std::string::npos) return bad("tapnode needs one PATH");
+            if (rest.empty() || rest.find_first_of(" \t") != std::string::npos)
+                return bad("tapnode needs one PATH");
             c.args = {rest};
         } else if (c.verb == "key") {
             KeyCode k;

@@ -1,10 +1,9 @@
 // Recording a run's input as a script (--record).
-#include "engine/Script.h"
-
 #include <cstdio>
 
 #include "engine/App.h"
 #include "engine/Log.h"
+#include "engine/Script.h"
 #include "engine/ScriptKeys.h"
 
 namespace engine {
@@ -27,11 +26,20 @@ bool ScriptRecorder::start(const std::string& file) {
     observer_ = app.addInputObserver([this](App::InputKind kind, const Vec2& p, KeyCode key) {
         char text[96];
         switch (kind) {
-            case App::InputKind::Down: std::snprintf(text, sizeof text, "down %.9g %.9g", p.x, p.y); break;
-            case App::InputKind::Move: std::snprintf(text, sizeof text, "move %.9g %.9g", p.x, p.y); break;
-            case App::InputKind::Up: std::snprintf(text, sizeof text, "up %.9g %.9g", p.x, p.y); break;
-            case App::InputKind::Hover: std::snprintf(text, sizeof text, "hover %.9g %.9g", p.x, p.y); break;
-            case App::InputKind::KeyPressed: return;  // a script key is pressed and released at once
+            case App::InputKind::Down:
+                std::snprintf(text, sizeof text, "down %.9g %.9g", p.x, p.y);
+                break;
+            case App::InputKind::Move:
+                std::snprintf(text, sizeof text, "move %.9g %.9g", p.x, p.y);
+                break;
+            case App::InputKind::Up:
+                std::snprintf(text, sizeof text, "up %.9g %.9g", p.x, p.y);
+                break;
+            case App::InputKind::Hover:
+                std::snprintf(text, sizeof text, "hover %.9g %.9g", p.x, p.y);
+                break;
+            case App::InputKind::KeyPressed:
+                return;  // a script key is pressed and released at once
             case App::InputKind::KeyReleased: {
                 const char* name = keyName(key);
                 if (!name) return;
@@ -46,7 +54,8 @@ bool ScriptRecorder::start(const std::string& file) {
     app.addShutdownHook([this, alive = std::weak_ptr<int>(alive_)] {
         if (alive.expired() || !out_) return;
         const uint64_t frames = App::instance().getTotalFrames();
-        if (frames > 0 && frames - 1 > lastFrame_) line("wait " + std::to_string(frames - 1 - lastFrame_));
+        if (frames > 0 && frames - 1 > lastFrame_)
+            line("wait " + std::to_string(frames - 1 - lastFrame_));
         line("quit");
         stop();
     });

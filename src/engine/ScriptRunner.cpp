@@ -1,6 +1,4 @@
 // Running a parsed script from the App's frame hook.
-#include "engine/Script.h"
-
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +9,7 @@
 #include "engine/Node.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
+#include "engine/Script.h"
 #include "engine/ScriptKeys.h"
 
 namespace engine {
@@ -58,7 +57,8 @@ bool approxEqual(const Json& found, const Json& expected) {
     if (found.is_object() && expected.is_object()) {
         if (found.size() != expected.size()) return false;
         for (auto it = expected.begin(); it != expected.end(); ++it) {
-            if (!found.contains(it.key()) || !approxEqual(found[it.key()], it.value())) return false;
+            if (!found.contains(it.key()) || !approxEqual(found[it.key()], it.value()))
+                return false;
         }
         return true;
     }
@@ -86,10 +86,14 @@ bool ScriptRunner::execute(const Command& c) {
         waitLeft_ = c.count;
         return false;
     }
-    if (c.verb == "down") app.injectTouchDown({c.x, c.y});
-    else if (c.verb == "move") app.injectTouchMove({c.x, c.y});
-    else if (c.verb == "up") app.injectTouchUp({c.x, c.y});
-    else if (c.verb == "hover") app.injectPointerMove({c.x, c.y});
+    if (c.verb == "down")
+        app.injectTouchDown({c.x, c.y});
+    else if (c.verb == "move")
+        app.injectTouchMove({c.x, c.y});
+    else if (c.verb == "up")
+        app.injectTouchUp({c.x, c.y});
+    else if (c.verb == "hover")
+        app.injectPointerMove({c.x, c.y});
     else if (c.verb == "tap") {
         app.injectTouchDown({c.x, c.y});
         app.injectTouchUp({c.x, c.y});
@@ -136,7 +140,8 @@ bool ScriptRunner::execute(const Command& c) {
         if (prop == "exists") {
             const std::string found = n ? "true" : "false";
             if (found != value) {
-                fail(c, "expect " + path + " exists: expected " + value + ", found " + found, EXIT_EXPECT_FAILED);
+                fail(c, "expect " + path + " exists: expected " + value + ", found " + found,
+                     EXIT_EXPECT_FAILED);
                 return false;
             }
             return true;
@@ -149,17 +154,22 @@ bool ScriptRunner::execute(const Command& c) {
         const Json entry = dumpNode(n, false);
         const Json* found = property(entry, prop);
         if (!found) {
-            fail(c, "expect " + path + " " + prop + ": expected " + value + ", found no such property",
+            fail(c,
+                 "expect " + path + " " + prop + ": expected " + value + ", found no such property",
                  EXIT_EXPECT_FAILED);
             return false;
         }
         bool ok;
         const Json expected = Json::parse(value, nullptr, false);
-        if (!expected.is_discarded()) ok = approxEqual(*found, expected);
-        else ok = found->is_string() && found->get<std::string>() == value;
+        if (!expected.is_discarded())
+            ok = approxEqual(*found, expected);
+        else
+            ok = found->is_string() && found->get<std::string>() == value;
         if (!ok && found->is_string()) ok = found->get<std::string>() == value;
         if (!ok) {
-            fail(c, "expect " + path + " " + prop + ": expected " + value + ", found " + formatDump(*found, -1),
+            fail(c,
+                 "expect " + path + " " + prop + ": expected " + value + ", found " +
+                     formatDump(*found, -1),
                  EXIT_EXPECT_FAILED);
             return false;
         }

@@ -19,9 +19,7 @@ namespace {
 // A running hash of what a draw call was given.
 struct DrawHash {
     uint64_t h = 1469598103934665603ull;
-    void add(uint64_t v) {
-        h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    }
+    void add(uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
     void add(float f) {
         uint32_t bits = 0;
         std::memcpy(&bits, &f, sizeof bits);
@@ -63,7 +61,8 @@ void SdlRenderer::throughClips(uint64_t hash, Draw&& draw) {
         return;
     }
     const size_t at = drawIndex_++;
-    const SDL_Rect* box = at < prevCmds_.size() && prevCmds_[at].hash == hash ? &prevCmds_[at].box : nullptr;
+    const SDL_Rect* box =
+        at < prevCmds_.size() && prevCmds_[at].hash == hash ? &prevCmds_[at].box : nullptr;
     for (const SDL_Rect& clip : clips_) {
         if (box && !SDL_HasIntersection(box, &clip)) continue;
         SDL_RenderSetClipRect(renderer_.get(), &clip);
@@ -72,9 +71,10 @@ void SdlRenderer::throughClips(uint64_t hash, Draw&& draw) {
 }
 
 void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
-                              const Node::Transform& world, const Color3B& tint,
-                              uint8_t opacity, bool additive, bool flipX) {
-    if (!retained_ || preparing_) return drawTextureNow(t, src, dst, world, tint, opacity, additive, flipX);
+                              const Node::Transform& world, const Color3B& tint, uint8_t opacity,
+                              bool additive, bool flipX) {
+    if (!retained_ || preparing_)
+        return drawTextureNow(t, src, dst, world, tint, opacity, additive, flipX);
     DrawHash h;
     h.add(uint64_t(1)), h.add(serialOf(t)), h.add(src), h.add(dst), h.add(world);
     h.add(uint64_t(tint.r) << 24 | uint64_t(tint.g) << 16 | uint64_t(tint.b) << 8 | opacity);
@@ -97,7 +97,8 @@ void SdlRenderer::drawGeometry(Texture* t, const std::vector<Vertex>& vertices,
     h.add(uint64_t(3)), h.add(serialOf(t)), h.add(uint64_t(additive));
     for (const Vertex& v : vertices) {
         h.add(v.position.x), h.add(v.position.y), h.add(v.uv.x), h.add(v.uv.y);
-        h.add(uint64_t(v.color.r) << 24 | uint64_t(v.color.g) << 16 | uint64_t(v.color.b) << 8 | v.color.a);
+        h.add(uint64_t(v.color.r) << 24 | uint64_t(v.color.g) << 16 | uint64_t(v.color.b) << 8 |
+              v.color.a);
     }
     for (int i : indices) h.add(uint64_t(uint32_t(i)));
     throughClips(h.h, [&] { drawGeometryNow(t, vertices, indices, additive); });

@@ -13,13 +13,26 @@ using Control = DesktopControls::Control;
 
 bool controlOfPadButton(Uint8 b, Control& c) {
     switch (b) {
-        case SDL_CONTROLLER_BUTTON_A: c = Control::Finger; return true;
-        case SDL_CONTROLLER_BUTTON_START: c = Control::Pause; return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: c = Control::Left; return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: c = Control::Right; return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: c = Control::Up; return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: c = Control::Down; return true;
-        default: return false;
+        case SDL_CONTROLLER_BUTTON_A:
+            c = Control::Finger;
+            return true;
+        case SDL_CONTROLLER_BUTTON_START:
+            c = Control::Pause;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            c = Control::Left;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            c = Control::Right;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            c = Control::Up;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            c = Control::Down;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -30,8 +43,10 @@ constexpr float STICK_LET_GO = 0.3f;
 
 void SdlInput::openPads() {
     if (padsInited_) return;
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) padsInited_ = true;
-    else log("app: no gamepad support: %s", SDL_GetError());
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+        padsInited_ = true;
+    else
+        log("app: no gamepad support: %s", SDL_GetError());
 }
 
 void SdlInput::poll(App& app) {
@@ -47,12 +62,18 @@ void SdlInput::poll(App& app) {
 void SdlInput::translate(App& app, const SDL_Event& e) {
     DesktopControls& controls = app.controls();
     switch (e.type) {
-        case SDL_QUIT: app.end(); break;
+        case SDL_QUIT:
+            app.end();
+            break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) app.enterBackground();
-            else if (e.window.event == SDL_WINDOWEVENT_RESTORED) app.enterForeground();
-            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) controls.focusLost();
-            else if (e.window.event == SDL_WINDOWEVENT_LEAVE) controls.pointerLeft();
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                app.enterBackground();
+            else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
+                app.enterForeground();
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                controls.focusLost();
+            else if (e.window.event == SDL_WINDOWEVENT_LEAVE)
+                controls.pointerLeft();
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT) {
@@ -61,11 +82,14 @@ void SdlInput::translate(App& app, const SDL_Event& e) {
             }
             break;
         case SDL_MOUSEMOTION:
-            if (e.motion.state & SDL_BUTTON_LMASK) app.injectTouchMove(app.windowToFrame(e.motion.x, e.motion.y));
-            else if (e.motion.state == 0) app.injectPointerMove(app.windowToFrame(e.motion.x, e.motion.y));
+            if (e.motion.state & SDL_BUTTON_LMASK)
+                app.injectTouchMove(app.windowToFrame(e.motion.x, e.motion.y));
+            else if (e.motion.state == 0)
+                app.injectPointerMove(app.windowToFrame(e.motion.x, e.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT) app.injectTouchUp(app.windowToFrame(e.button.x, e.button.y));
+            if (e.button.button == SDL_BUTTON_LEFT)
+                app.injectTouchUp(app.windowToFrame(e.button.x, e.button.y));
             break;
         case SDL_KEYDOWN: {
             if (e.key.repeat) break;
@@ -115,8 +139,8 @@ void SdlInput::translate(App& app, const SDL_Event& e) {
                 }
             }
             // Whatever the pad held is let go.
-            for (Control c : {Control::Left, Control::Right, Control::Up, Control::Down, Control::Finger,
-                              Control::Pause}) {
+            for (Control c : {Control::Left, Control::Right, Control::Up, Control::Down,
+                              Control::Finger, Control::Pause}) {
                 controls.release(c, DesktopControls::SOURCE_PAD);
                 controls.release(c, DesktopControls::SOURCE_STICK);
             }
@@ -126,28 +150,40 @@ void SdlInput::translate(App& app, const SDL_Event& e) {
             const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
             Control c;
             if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) {
-                if (down) app.injectKeyPressed(KeyCode::Back);
-                else app.injectKeyReleased(KeyCode::Back);
+                if (down)
+                    app.injectKeyPressed(KeyCode::Back);
+                else
+                    app.injectKeyReleased(KeyCode::Back);
             } else if (controlOfPadButton(e.cbutton.button, c)) {
-                if (down) controls.press(c, DesktopControls::SOURCE_PAD);
-                else controls.release(c, DesktopControls::SOURCE_PAD);
+                if (down)
+                    controls.press(c, DesktopControls::SOURCE_PAD);
+                else
+                    controls.release(c, DesktopControls::SOURCE_PAD);
             }
             break;
         }
         case SDL_CONTROLLERAXISMOTION: {
             const float v = static_cast<float>(e.caxis.value) / 32767.0f;
             Control neg, pos;
-            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) neg = Control::Left, pos = Control::Right;
-            else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) neg = Control::Up, pos = Control::Down;
-            else break;
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+                neg = Control::Left, pos = Control::Right;
+            else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+                neg = Control::Up, pos = Control::Down;
+            else
+                break;
             const auto S = DesktopControls::SOURCE_STICK;
-            if (v > STICK_PRESS) controls.press(pos, S);
-            else if (v < STICK_LET_GO) controls.release(pos, S);
-            if (v < -STICK_PRESS) controls.press(neg, S);
-            else if (v > -STICK_LET_GO) controls.release(neg, S);
+            if (v > STICK_PRESS)
+                controls.press(pos, S);
+            else if (v < STICK_LET_GO)
+                controls.release(pos, S);
+            if (v < -STICK_PRESS)
+                controls.press(neg, S);
+            else if (v > -STICK_LET_GO)
+                controls.release(neg, S);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 

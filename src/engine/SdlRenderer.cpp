@@ -20,8 +20,7 @@ struct PixelAffine {
 };
 
 PixelAffine toPixels(const Renderer::FrameMapping& m, const Node::Transform& w) {
-    return {m.sx * w.a, m.sy * w.b, m.sx * w.c, m.sy * w.d, m.sx * w.tx + m.ox,
-            m.sy * w.ty + m.oy};
+    return {m.sx * w.a, m.sy * w.b, m.sx * w.c, m.sy * w.d, m.sx * w.tx + m.ox, m.sy * w.ty + m.oy};
 }
 
 bool nearZero(float v) { return std::fabs(v) < 1e-4f; }
@@ -50,7 +49,8 @@ SDL_Rect boundsOf(const SDL_FPoint* p, int n) {
 bool SdlRenderer::initSurface(const Size& frameSize) {
     width_ = std::max(1, int(std::lround(frameSize.width)));
     height_ = std::max(1, int(std::lround(frameSize.height)));
-    surface_.reset(SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888));
+    surface_.reset(
+        SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888));
     if (!surface_.get()) {
         log("renderer: cannot create a %dx%d frame surface: %s", width_, height_, SDL_GetError());
         return false;
@@ -64,7 +64,8 @@ void SdlRenderer::initDrawing(SdlRendererPtr renderer) {
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     SDL_RenderClear(renderer_.get());
     // What is drawn into: the frame surface, or the window's own pixels.
-    targetFormat_ = window_ ? SDL_GetWindowPixelFormat(window_.get()) : uint32_t(SDL_PIXELFORMAT_ARGB8888);
+    targetFormat_ =
+        window_ ? SDL_GetWindowPixelFormat(window_.get()) : uint32_t(SDL_PIXELFORMAT_ARGB8888);
     if (targetFormat_ == SDL_PIXELFORMAT_UNKNOWN || SDL_BYTESPERPIXEL(targetFormat_) != 4)
         targetFormat_ = SDL_PIXELFORMAT_ARGB8888;
     sprites_ = std::make_unique<SdlSpriteCache>(renderer_.get(), targetFormat_);
@@ -116,7 +117,8 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title,
         log("renderer: cannot open a window: %s", SDL_GetError());
         return nullptr;
     }
-    SDL_SetWindowMinimumSize(r->window_.get(), std::max(1, r->width_ / 4), std::max(1, r->height_ / 4));
+    SDL_SetWindowMinimumSize(r->window_.get(), std::max(1, r->width_ / 4),
+                             std::max(1, r->height_ / 4));
     // The frame is drawn straight into the window's renderer: with the software one that is
     // the window's own pixels, so presenting copies nothing more.
     SdlRendererPtr wr(SDL_CreateRenderer(r->window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
@@ -255,8 +257,8 @@ void SdlRenderer::clearIfPending(const SDL_Rect* opaqueCover) {
 }
 
 void SdlRenderer::drawTextureNow(Texture* t, const Rect& src, const Rect& dst,
-                                 const Node::Transform& world, const Color3B& tint,
-                                 uint8_t opacity, bool additive, bool flipX) {
+                                 const Node::Transform& world, const Color3B& tint, uint8_t opacity,
+                                 bool additive, bool flipX) {
     if (opacity == 0 || dst.size.width == 0.0f || dst.size.height == 0.0f) return;
     if (src.size.width <= 0.0f || src.size.height <= 0.0f) return;
     SDL_Texture* tex = textureFor(t);
@@ -284,8 +286,8 @@ void SdlRenderer::drawTextureNow(Texture* t, const Rect& src, const Rect& dst,
     auto copy = [&](SDL_Texture* from, const SDL_Rect* part, const SDL_Rect& to,
                     bool opaque = false) {
         // A picture with no see-through pixel, drawn fully opaque, needs no blending.
-        SDL_SetTextureBlendMode(from, opaque && opacity == 255 && !additive ? SDL_BLENDMODE_NONE
-                                                                            : blend);
+        SDL_SetTextureBlendMode(from,
+                                opaque && opacity == 255 && !additive ? SDL_BLENDMODE_NONE : blend);
         SDL_SetTextureColorMod(from, tint.r, tint.g, tint.b);
         SDL_SetTextureAlphaMod(from, opacity);
         SDL_RenderCopy(renderer_.get(), from, part, &to);
@@ -307,7 +309,8 @@ void SdlRenderer::drawTextureNow(Texture* t, const Rect& src, const Rect& dst,
             clearIfPending(plain ? &solid : nullptr);
             if (e->solid) {
                 // The opaque inside, kept in the format drawn into, then the edges.
-                copy(e->solid.get(), nullptr, SDL_Rect{x + e->solidX, y + e->solidY, e->solidW, e->solidH}, true);
+                copy(e->solid.get(), nullptr,
+                     SDL_Rect{x + e->solidX, y + e->solidY, e->solidW, e->solidH}, true);
                 for (int i = 0; i < 4; ++i) {
                     if (!e->strips[i]) continue;
                     copy(e->strips[i].get(), nullptr,
@@ -330,7 +333,8 @@ void SdlRenderer::drawTextureNow(Texture* t, const Rect& src, const Rect& dst,
             for (int i = 0; i < 5; ++i) {
                 const SDL_Rect& part = parts[i];
                 if (part.w <= 0 || part.h <= 0) continue;
-                copy(e->texture.get(), &part, SDL_Rect{x + part.x, y + part.y, part.w, part.h}, i == 0);
+                copy(e->texture.get(), &part, SDL_Rect{x + part.x, y + part.y, part.w, part.h},
+                     i == 0);
             }
             return;
         }
@@ -355,7 +359,8 @@ void SdlRenderer::drawTextureNow(Texture* t, const Rect& src, const Rect& dst,
         if (flip == SDL_FLIP_NONE)
             SDL_RenderCopyF(renderer_.get(), tex, &in, &out);
         else
-            SDL_RenderCopyExF(renderer_.get(), tex, &in, &out, 0.0, nullptr, SDL_RendererFlip(flip));
+            SDL_RenderCopyExF(renderer_.get(), tex, &in, &out, 0.0, nullptr,
+                              SDL_RendererFlip(flip));
         return;
     }
     // Four triangles around the centre: SDL turns a two-triangle quad that happens to be
@@ -391,7 +396,8 @@ void SdlRenderer::prepareDraw(Texture* t, const Rect& src, const Rect& dst,
     const float ky = -dst.size.height / src.size.height;
     const float l[4] = {m.a * kx, m.b * kx, m.c * ky, m.d * ky};
     auto near = [](float v, float want) { return std::fabs(v - want) < 1e-3f; };
-    if (near(l[0], 1) && near(l[1], 0) && near(l[2], 0) && near(l[3], 1)) return;  // pixel for pixel
+    if (near(l[0], 1) && near(l[1], 0) && near(l[2], 0) && near(l[3], 1))
+        return;  // pixel for pixel
     if (!sprites_->prepare(t, surface, in, l, frame_, prepareDeadline_)) prepareUnfinished_ = true;
 }
 
@@ -460,8 +466,8 @@ void SdlRenderer::drawGeometryNow(Texture* t, const std::vector<Vertex>& vertice
     const int n = int(out.size());
     for (int i : indices)
         if (i < 0 || i >= n) return;
-    SDL_RenderGeometry(renderer_.get(), tex, out.data(), n, indices.empty() ? nullptr : indices.data(),
-                       int(indices.size()));
+    SDL_RenderGeometry(renderer_.get(), tex, out.data(), n,
+                       indices.empty() ? nullptr : indices.data(), int(indices.size()));
     SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
 }
 
@@ -496,7 +502,8 @@ Vec2 SdlRenderer::windowToFrame(const Vec2& p) const {
 }
 
 void SdlRenderer::setFullscreen(bool f) {
-    if (window_.get()) SDL_SetWindowFullscreen(window_.get(), f ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (window_.get())
+        SDL_SetWindowFullscreen(window_.get(), f ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 bool SdlRenderer::isFullscreen() const {

@@ -101,13 +101,13 @@ private:
     void frameFromWindow();
 
     int width_ = 0, height_ = 0;
-    SurfacePtr surface_;       // the frame (in a window: the last shot)
+    SurfacePtr surface_;  // the frame (in a window: the last shot)
     WindowPtr window_;
-    SdlRendererPtr renderer_;  // draws into surface_, or into the window
-    SDL_Rect box_{0, 0, 0, 0};         // the frame's place in the window, in output pixels
-    SDL_Rect view_{0, 0, 0, 0};        // what is drawn into: the frame or the box, from 0,0
+    SdlRendererPtr renderer_;    // draws into surface_, or into the window
+    SDL_Rect box_{0, 0, 0, 0};   // the frame's place in the window, in output pixels
+    SDL_Rect view_{0, 0, 0, 0};  // what is drawn into: the frame or the box, from 0,0
     bool clearPending_ = false;
-    std::vector<uint32_t> pixels_;      // the window's picture read back for a shot
+    std::vector<uint32_t> pixels_;  // the window's picture read back for a shot
     float outputScale_ = 1.0f;
     bool videoInited_ = false;
     FrameMapping map_;
@@ -134,8 +134,8 @@ private:
     bool prepareUnfinished_ = false;
     SdlSpriteCache::Deadline prepareDeadline_;
     std::unordered_set<Texture*> prepared_;
-    std::unordered_set<Texture*> opaque_;  // uploaded in targetFormat_, drawn without blending
-    uint32_t targetFormat_ = 0;            // the pixel format of what is drawn into
+    std::unordered_set<Texture*> opaque_;      // uploaded in targetFormat_, drawn without blending
+    uint32_t targetFormat_ = 0;                // the pixel format of what is drawn into
     std::unique_ptr<SdlSpriteCache> sprites_;  // pictures as drawn, for plain copies
 };
 

@@ -20,8 +20,8 @@ void SdlRenderer::frameFromWindow() {
     pixels_.assign(size_t(box_.w) * size_t(box_.h), 0u);
     const int pitch = box_.w * 4;
     SDL_RenderSetViewport(renderer_.get(), nullptr);
-    const bool read =
-        SDL_RenderReadPixels(renderer_.get(), &box_, SDL_PIXELFORMAT_ARGB8888, pixels_.data(), pitch) == 0;
+    const bool read = SDL_RenderReadPixels(renderer_.get(), &box_, SDL_PIXELFORMAT_ARGB8888,
+                                           pixels_.data(), pitch) == 0;
     SDL_RenderSetViewport(renderer_.get(), &box_);
     if (!read) {
         log("renderer: cannot read the window's picture back: %s", SDL_GetError());

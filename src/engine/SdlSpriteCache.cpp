@@ -14,8 +14,8 @@ namespace {
 
 constexpr float kMatrixStep = 4096.0f;
 constexpr size_t kBudgetBytes = size_t(48) << 20;
-constexpr uint64_t kUnusedFrames = 600;     // ten seconds at 60 frames per second
-constexpr int kMaxSide = 4096;              // larger results are drawn by SDL directly
+constexpr uint64_t kUnusedFrames = 600;  // ten seconds at 60 frames per second
+constexpr int kMaxSide = 4096;           // larger results are drawn by SDL directly
 
 struct Premul {
     float r = 0, g = 0, b = 0, a = 0;
@@ -87,7 +87,8 @@ constexpr int kMinSolidArea = 64 * 64;
 // The rectangle `part` of `from` as a texture of its own, in `format`, drawn with `blend`.
 SdlTexturePtr solidTexture(SDL_Renderer* renderer, SDL_Surface* from, const SDL_Rect& part,
                            uint32_t format, SDL_BlendMode blend) {
-    SdlTexturePtr tex(SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STATIC, part.w, part.h));
+    SdlTexturePtr tex(
+        SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STATIC, part.w, part.h));
     if (!tex) return nullptr;
     const SurfacePtr conv(SDL_CreateRGBSurfaceWithFormat(0, part.w, part.h, 32, format));
     bool ok = conv && SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE) == 0;
@@ -153,7 +154,9 @@ bool SdlSpriteCache::Key::operator==(const Key& o) const {
 
 size_t SdlSpriteCache::KeyHash::operator()(const Key& k) const {
     size_t h = std::hash<const void*>()(k.texture);
-    auto mix = [&h](int64_t v) { h ^= std::hash<int64_t>()(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    auto mix = [&h](int64_t v) {
+        h ^= std::hash<int64_t>()(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    };
     mix(k.x);
     mix(k.y);
     mix(k.w);
@@ -196,7 +199,7 @@ void SdlSpriteCache::trim(uint64_t frame) {
 }
 
 SdlSpriteCache::Key SdlSpriteCache::keyOf(const Texture* texture, const SDL_Rect& src,
-                                           const float l[4]) {
+                                          const float l[4]) {
     Key key{texture, src.x, src.y, src.w, src.h, {}};
     for (int i = 0; i < 4; ++i) key.l[i] = int32_t(std::lround(l[i] * kMatrixStep));
     return key;
@@ -231,7 +234,8 @@ std::unique_ptr<SdlSpriteCache::Job> SdlSpriteCache::start(const Key& key, SDL_S
         axisTaps(job->ox, job->w, job->i0, job->n, sw, job->colFirst, job->colTaps);
         axisTaps(job->oy, job->h, job->i3, job->n, sh, job->rowFirst, job->rowTaps);
         job->lo = sw;
-        for (const Tap& t : job->colTaps) job->lo = std::min(job->lo, t.at), job->hi = std::max(job->hi, t.at);
+        for (const Tap& t : job->colTaps)
+            job->lo = std::min(job->lo, t.at), job->hi = std::max(job->hi, t.at);
         job->line.resize(size_t(std::max(0, job->hi - job->lo + 1)));
     }
     job->out.reset(SDL_CreateRGBSurfaceWithFormat(0, job->w, job->h, 32, SDL_PIXELFORMAT_ARGB8888));
@@ -244,13 +248,16 @@ bool SdlSpriteCache::run(Job& job, const Deadline* deadline) {
     const bool lock = SDL_MUSTLOCK(surface);
     if (lock) SDL_LockSurface(surface);
     const int pitch = surface->pitch / 4;
-    const uint32_t* base = static_cast<const uint32_t*>(surface->pixels) + job.key.y * pitch + job.key.x;
+    const uint32_t* base =
+        static_cast<const uint32_t*>(surface->pixels) + job.key.y * pitch + job.key.x;
     const int sw = job.key.w, sh = job.key.h, n = job.n;
     const float inv = 1.0f / float(n * n);
     for (; job.nextRow < job.h; ++job.nextRow) {
-        if (deadline && (job.nextRow & 7) == 0 && std::chrono::steady_clock::now() >= *deadline) break;
+        if (deadline && (job.nextRow & 7) == 0 && std::chrono::steady_clock::now() >= *deadline)
+            break;
         const int j = job.nextRow;
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(job.out->pixels) + j * job.out->pitch);
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(job.out->pixels) +
+                                                j * job.out->pitch);
         if (job.axisAligned) {
             // Without a turn the weights of a sample are a column weight times a row
             // weight: the row's source rows are summed once, then each pixel sums along it.
@@ -324,7 +331,8 @@ const SdlSpriteCache::Entry* SdlSpriteCache::finish(Job& job, uint64_t frame) {
             const SDL_Rect& s = strips[i];
             e.stripX[i] = s.x, e.stripY[i] = s.y, e.stripW[i] = s.w, e.stripH[i] = s.h;
             if (s.w <= 0 || s.h <= 0) continue;
-            e.strips[i] = solidTexture(renderer_, job.out.get(), s, SDL_PIXELFORMAT_ARGB8888, SDL_BLENDMODE_BLEND);
+            e.strips[i] = solidTexture(renderer_, job.out.get(), s, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_BLENDMODE_BLEND);
             ok = ok && e.strips[i] != nullptr;
             e.bytes += size_t(s.w) * size_t(s.h) * 4;
         }
@@ -352,8 +360,10 @@ const SdlSpriteCache::Entry* SdlSpriteCache::get(const Texture* texture, SDL_Sur
     }
     // One prepared ahead but not finished is finished now.
     std::unique_ptr<Job> job;
-    if (job_ && job_->key == key) job = std::move(job_);
-    else job = start(key, surface);
+    if (job_ && job_->key == key)
+        job = std::move(job_);
+    else
+        job = start(key, surface);
     if (!job) return nullptr;
     run(*job, nullptr);
     return finish(*job, frame);

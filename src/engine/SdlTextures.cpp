@@ -36,7 +36,8 @@ bool isOpaque(SDL_Surface* s) {
     if (lock) SDL_LockSurface(s);
     bool opaque = true;
     for (int y = 0; y < s->h && opaque; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                            y * s->pitch);
         uint32_t all = 0xFF000000u;
         for (int x = 0; x < s->w; ++x) all &= row[x];
         opaque = (all & 0xFF000000u) == 0xFF000000u;
@@ -68,9 +69,10 @@ SDL_Texture* SdlRenderer::textureFor(Texture* t) {
     SdlTexturePtr tex;
     if (opaque && targetFormat_ != SDL_PIXELFORMAT_ARGB8888) {
         if (const SurfacePtr conv{SDL_ConvertSurfaceFormat(surface, targetFormat_, 0)}) {
-            tex.reset(SDL_CreateTexture(renderer_.get(), targetFormat_, SDL_TEXTUREACCESS_STATIC, conv->w,
-                                        conv->h));
-            if (tex && SDL_UpdateTexture(tex.get(), nullptr, conv->pixels, conv->pitch) != 0) tex.reset();
+            tex.reset(SDL_CreateTexture(renderer_.get(), targetFormat_, SDL_TEXTUREACCESS_STATIC,
+                                        conv->w, conv->h));
+            if (tex && SDL_UpdateTexture(tex.get(), nullptr, conv->pixels, conv->pitch) != 0)
+                tex.reset();
         }
     }
     if (!tex) tex.reset(SDL_CreateTextureFromSurface(renderer_.get(), surface));

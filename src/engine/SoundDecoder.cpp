@@ -27,18 +27,34 @@ bool ensureMixer(std::string* error) {
 
 float sampleAt(const Uint8* p, Uint16 format) {
     switch (format) {
-    case AUDIO_S16SYS: { Sint16 v; std::memcpy(&v, p, 2); return v / 32768.0f; }
-    case AUDIO_S32SYS: { Sint32 v; std::memcpy(&v, p, 4); return static_cast<float>(v / 2147483648.0); }
-    case AUDIO_F32SYS: { float v; std::memcpy(&v, p, 4); return v; }
-    case AUDIO_U8: return (*p - 128) / 128.0f;
-    case AUDIO_S8: return static_cast<Sint8>(*p) / 128.0f;
-    default: return 0.0f;
+        case AUDIO_S16SYS: {
+            Sint16 v;
+            std::memcpy(&v, p, 2);
+            return v / 32768.0f;
+        }
+        case AUDIO_S32SYS: {
+            Sint32 v;
+            std::memcpy(&v, p, 4);
+            return static_cast<float>(v / 2147483648.0);
+        }
+        case AUDIO_F32SYS: {
+            float v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
+        case AUDIO_U8:
+            return (*p - 128) / 128.0f;
+        case AUDIO_S8:
+            return static_cast<Sint8>(*p) / 128.0f;
+        default:
+            return 0.0f;
     }
 }
 
 }  // namespace
 
-std::optional<SoundDecoder::Sound> SoundDecoder::decodeFile(const std::string& path, std::string* error) {
+std::optional<SoundDecoder::Sound> SoundDecoder::decodeFile(const std::string& path,
+                                                            std::string* error) {
     if (!ensureMixer(error)) return std::nullopt;
     int freq = 0, channels = 0;
     Uint16 format = 0;
@@ -60,7 +76,8 @@ std::optional<SoundDecoder::Sound> SoundDecoder::decodeFile(const std::string& p
     s.samples.resize(frames);
     for (size_t i = 0; i < frames; ++i) {
         float sum = 0;
-        for (int c = 0; c < channels; ++c) sum += sampleAt(chunk->abuf + i * frame + static_cast<size_t>(c) * bytes, format);
+        for (int c = 0; c < channels; ++c)
+            sum += sampleAt(chunk->abuf + i * frame + static_cast<size_t>(c) * bytes, format);
         s.samples[i] = sum / static_cast<float>(channels);
     }
     return s;

@@ -14,7 +14,9 @@ public:
     struct Sound {
         int sampleRate = 0;          // Hz of the mixer's output
         std::vector<float> samples;  // mono (channels averaged), -1 .. 1
-        float seconds() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / sampleRate : 0.0f; }
+        float seconds() const {
+            return sampleRate > 0 ? static_cast<float>(samples.size()) / sampleRate : 0.0f;
+        }
     };
 
     // nullopt, with `error` set, when the file cannot be decoded. `path` is a file path

@@ -27,8 +27,8 @@ SurfacePtr decodePicture(const std::string& path, std::string& error) {
     if (!datalimits::pngSize(path, w, h, error)) return nullptr;
     constexpr int MAX = datalimits::MAX_PICTURE_SIDE;
     if (w <= 0 || h <= 0 || w > MAX || h > MAX) {
-        error = std::to_string(w) + "x" + std::to_string(h) + " is beyond the " + std::to_string(MAX) + "x" +
-                std::to_string(MAX) + " this game can hold";
+        error = std::to_string(w) + "x" + std::to_string(h) + " is beyond the " +
+                std::to_string(MAX) + "x" + std::to_string(MAX) + " this game can hold";
         return nullptr;
     }
     const SurfacePtr raw(IMG_Load(path.c_str()));
@@ -46,7 +46,9 @@ SurfacePtr decodePicture(const std::string& path, std::string& error) {
 // -- Texture -----------------------------------------------------------------------------
 
 Texture::Texture(std::string path, SurfacePtr pixels)
-    : path_(std::move(path)), width_(pixels ? pixels->w : 0), height_(pixels ? pixels->h : 0),
+    : path_(std::move(path)),
+      width_(pixels ? pixels->w : 0),
+      height_(pixels ? pixels->h : 0),
       pixels_(std::move(pixels)) {}
 
 Texture::~Texture() = default;  // the renderer's handle goes before the picture
@@ -80,8 +82,10 @@ Texture* TextureCache::addImage(const std::string& file) {
         return nullptr;
     }
     Texture* t = addImageAtPath(path);
-    if (t) textures_[file] = t;
-    else failed_.insert(file);
+    if (t)
+        textures_[file] = t;
+    else
+        failed_.insert(file);
     return t;
 }
 
@@ -145,9 +149,12 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& atlasFile) {
     json doc;
     std::string detail;
     switch (datalimits::parseJson(*text, doc, detail)) {
-        case datalimits::ParseResult::Ok: break;
-        case datalimits::ParseResult::Malformed: return fail("malformed JSON: " + detail);
-        case datalimits::ParseResult::TooDeep: return fail(detail);
+        case datalimits::ParseResult::Ok:
+            break;
+        case datalimits::ParseResult::Malformed:
+            return fail("malformed JSON: " + detail);
+        case datalimits::ParseResult::TooDeep:
+            return fail(detail);
     }
     if (!doc.is_object()) return fail("not a JSON object");
     if (!doc.contains("texture") || !doc["texture"].is_string())
@@ -176,16 +183,18 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& atlasFile) {
         if (!f.is_object()) return fail("frame \"" + name + "\" is not an object");
         for (int i = 0; i < 4; ++i) {
             if (!f.contains(keys[i]) || !f[keys[i]].is_number())
-                return fail("frame \"" + name + "\": \"" + keys[i] + "\" is missing or not a number");
+                return fail("frame \"" + name + "\": \"" + keys[i] +
+                            "\" is missing or not a number");
             if (!datalimits::finiteWithin(f[keys[i]].get<double>(), -datalimits::MAX_COORDINATE,
                                           datalimits::MAX_COORDINATE))
                 return fail("frame \"" + name + "\": \"" + keys[i] + "\" is out of range");
             v[i] = f[keys[i]].get<float>();
         }
-        if (v[0] < 0 || v[1] < 0 || v[2] <= 0 || v[3] <= 0 || v[0] + v[2] > float(texture->width()) ||
-            v[1] + v[3] > float(texture->height()))
-            return fail("frame \"" + name + "\" lies outside the " + std::to_string(texture->width()) +
-                        "x" + std::to_string(texture->height()) + " texture");
+        if (v[0] < 0 || v[1] < 0 || v[2] <= 0 || v[3] <= 0 ||
+            v[0] + v[2] > float(texture->width()) || v[1] + v[3] > float(texture->height()))
+            return fail("frame \"" + name + "\" lies outside the " +
+                        std::to_string(texture->width()) + "x" + std::to_string(texture->height()) +
+                        " texture");
         parsed[name] = SpriteFrame{texture, Rect(v[0], v[1], v[2], v[3])};
     }
     for (auto& [name, frame] : parsed) frames_[name] = std::move(frame);

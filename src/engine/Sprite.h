@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "engine/Node.h"
 #include "engine/Handles.h"
+#include "engine/Node.h"
 
 namespace engine {
 

@@ -1,19 +1,19 @@
 // The SQLite store: one table of (key, integer value); booleans are stored as 0 or 1.
 #include "engine/Store.h"
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <sys/file.h>
-#include <pwd.h>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 #include "engine/Log.h"
 
@@ -51,7 +51,8 @@ public:
         if (!pending_.empty()) {
             sqlite3_busy_timeout(db_, CLOSE_BUSY_TIMEOUT_MS);
             if (!writePending()) {
-                log("store: %zu changes could not be written to %s (the file is still held by another "
+                log("store: %zu changes could not be written to %s (the file is still held by "
+                    "another "
                     "program): they are lost",
                     pending_.size(), path_.c_str());
             }
@@ -74,7 +75,8 @@ public:
     void flush() override {
         if (pending_.empty()) return;
         sqlite3_busy_timeout(db_, WRITE_BUSY_TIMEOUT_MS);
-        if (writePending()) log("store: the changes kept while %s was held are written", path_.c_str());
+        if (writePending())
+            log("store: the changes kept while %s was held are written", path_.c_str());
     }
     bool isAvailable() const override { return true; }
 
@@ -94,7 +96,8 @@ private:
             out = sqlite3_column_int64(select_, 0);
             found = true;
         } else if (rc != SQLITE_DONE) {
-            log("store: reading \"%s\" from %s failed: %s", key.c_str(), path_.c_str(), sqlite3_errmsg(db_));
+            log("store: reading \"%s\" from %s failed: %s", key.c_str(), path_.c_str(),
+                sqlite3_errmsg(db_));
         }
         sqlite3_reset(select_);
         sqlite3_clear_bindings(select_);
@@ -116,14 +119,18 @@ private:
         if (rc == SQLITE_DONE) return;
         if (isBusy(rc)) {
             pending_[key] = value;
-            log("store: %s is held by another program: changes are kept and written when it lets go",
+            log("store: %s is held by another program: changes are kept and written when it lets "
+                "go",
                 path_.c_str());
             return;
         }
-        log("store: writing \"%s\" to %s failed: %s", key.c_str(), path_.c_str(), sqlite3_errmsg(db_));
+        log("store: writing \"%s\" to %s failed: %s", key.c_str(), path_.c_str(),
+            sqlite3_errmsg(db_));
     }
 
-    static bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+    static bool isBusy(int rc) {
+        return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+    }
 
     int upsert(const std::string& key, sqlite3_int64 value) {
         sqlite3_reset(upsert_);
@@ -152,7 +159,8 @@ private:
             return true;
         }
         if (isBusy(rc)) return false;
-        log("store: writing %zu kept changes to %s failed: %s", pending_.size(), path_.c_str(), sqlite3_errmsg(db_));
+        log("store: writing %zu kept changes to %s failed: %s", pending_.size(), path_.c_str(),
+            sqlite3_errmsg(db_));
         pending_.clear();
         return false;
     }
@@ -166,13 +174,16 @@ private:
 
 enum class OpenResult { Ok, Broken, CannotOpen };
 
-bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 // A file that is there but is no usable database (garbage, damaged pages) counts as broken;
 // a folder we may not write to counts as "cannot open".
 OpenResult tryOpen(const std::string& path, std::unique_ptr<Store>& out, std::string& why) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto fail = [&](OpenResult result) {
         why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
@@ -188,24 +199,29 @@ OpenResult tryOpen(const std::string& path, std::unique_ptr<Store>& out, std::st
 
     auto brokenOrNot = [&]() {
         const int code = sqlite3_errcode(db);
-        return (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) ? OpenResult::Broken : OpenResult::CannotOpen;
+        return (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) ? OpenResult::Broken
+                                                                 : OpenResult::CannotOpen;
     };
     // journal_mode answers the mode it ended in; anything but "wal" means no durable store.
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &stmt, nullptr) != SQLITE_OK) return fail(brokenOrNot());
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &stmt, nullptr) != SQLITE_OK)
+        return fail(brokenOrNot());
     rc = sqlite3_step(stmt);
-    const bool wal = rc == SQLITE_ROW &&
-                     std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) == "wal";
+    const bool wal =
+        rc == SQLITE_ROW &&
+        std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) == "wal";
     sqlite3_finalize(stmt);
     if (!wal) return fail(brokenOrNot());
 
     if (!exec(db, "PRAGMA synchronous=FULL")) return fail(brokenOrNot());
 
     stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK) return fail(brokenOrNot());
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK)
+        return fail(brokenOrNot());
     rc = sqlite3_step(stmt);
-    const bool healthy = rc == SQLITE_ROW &&
-                         std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) == "ok";
+    const bool healthy =
+        rc == SQLITE_ROW &&
+        std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) == "ok";
     sqlite3_finalize(stmt);
     if (!healthy) {
         why = "integrity check failed";
@@ -213,12 +229,15 @@ OpenResult tryOpen(const std::string& path, std::unique_ptr<Store>& out, std::st
         return OpenResult::Broken;
     }
 
-    if (!exec(db, "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)")) {
+    if (!exec(db,
+              "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT "
+              "NULL)")) {
         return fail(brokenOrNot());
     }
     sqlite3_stmt* select = nullptr;
     sqlite3_stmt* upsert = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = ?1", -1, &select, nullptr) != SQLITE_OK ||
+    if (sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = ?1", -1, &select, nullptr) !=
+            SQLITE_OK ||
         sqlite3_prepare_v2(db,
                            "INSERT INTO kv (key, value) VALUES (?1, ?2) "
                            "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
@@ -233,10 +252,12 @@ OpenResult tryOpen(const std::string& path, std::unique_ptr<Store>& out, std::st
 
 // Renames the store and its journal files to "<path>.broken-<time>[-n]"; never deletes.
 bool moveAside(const std::string& path, std::string& movedTo) {
-    const std::string base = path + ".broken-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    const std::string base =
+        path + ".broken-" + std::to_string(static_cast<long long>(std::time(nullptr)));
     std::string target = base;
     std::error_code ec;
-    for (int n = 1; fs::exists(target, ec) && n < 1000; ++n) target = base + "-" + std::to_string(n);
+    for (int n = 1; fs::exists(target, ec) && n < 1000; ++n)
+        target = base + "-" + std::to_string(n);
     fs::rename(path, target, ec);
     if (ec) return false;
     // A journal left beside a fresh database would be replayed into it: move it along.
@@ -248,7 +269,8 @@ bool moveAside(const std::string& path, std::string& movedTo) {
 }
 
 std::unique_ptr<Store> unavailable(const std::string& path, const std::string& why) {
-    log("store: cannot open %s (%s): progress will not be saved in this run", path.c_str(), why.c_str());
+    log("store: cannot open %s (%s): progress will not be saved in this run", path.c_str(),
+        why.c_str());
     return std::make_unique<UnavailableStore>();
 }
 
@@ -267,8 +289,8 @@ std::unique_ptr<Store> openSqliteStore(const std::string& dir) {
 
     std::string movedTo;
     if (!moveAside(path, movedTo)) return unavailable(path, why + "; it could not be moved aside");
-    log("store: %s is damaged (%s): moved aside to %s, starting a fresh one", path.c_str(), why.c_str(),
-        movedTo.c_str());
+    log("store: %s is damaged (%s): moved aside to %s, starting a fresh one", path.c_str(),
+        why.c_str(), movedTo.c_str());
     result = tryOpen(path, store, why);
     if (result == OpenResult::Ok) return store;
     return unavailable(path, why);

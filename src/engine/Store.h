@@ -4,8 +4,9 @@
 // so a value survives the process being killed right after. The one exception: while
 // another program holds the file's write lock, a write does not wait for it (the frame loop
 // must not stall); the change is kept, read back from memory, and written by flush() (every
-// frame) once the file is free, or at closing after a last wait, with a log line either way. Keys are always bound as
-// parameters. A store that cannot be opened or is corrupt is moved aside (renamed with a
+// frame) once the file is free, or at closing after a last wait, with a log line either way. Keys
+// are always bound as parameters. A store that cannot be opened or is corrupt is moved aside
+// (renamed with a
 // ".broken-<time>" suffix, never deleted) with a log line, and a fresh one is used. If no
 // store can be opened at all (a read-only folder), reads give defaults, writes do nothing,
 // and this is said once in the log.

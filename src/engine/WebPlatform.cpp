@@ -35,17 +35,23 @@ int pageEvents(void* userdata, SDL_Event* e) {
     if (e->window.event == SDL_WINDOWEVENT_HIDDEN) {
         app.controls().focusLost();
         app.enterBackground();
-        EM_ASM({ if (Module.onGameHidden) Module.onGameHidden(); });
+        EM_ASM({
+            if (Module.onGameHidden) Module.onGameHidden();
+        });
     } else if (e->window.event == SDL_WINDOWEVENT_SHOWN) {
         app.enterForeground();
-        EM_ASM({ if (Module.onGameShown) Module.onGameShown(); });
+        EM_ASM({
+            if (Module.onGameShown) Module.onGameShown();
+        });
     }
     return 0;
 }
 
 // Runs inside the commit; the page copies the folder once the frame has returned.
 int committed(void*) {
-    EM_ASM({ if (Module.saveProgress) Module.saveProgress(); });
+    EM_ASM({
+        if (Module.saveProgress) Module.saveProgress();
+    });
     return 0;
 }
 
@@ -66,7 +72,9 @@ void runBrowserLoop(App& app, void (*frame)(App& app)) {
     g_frame = frame;
     SDL_AddEventWatch(&pageEvents, &app);
     log("app: the browser runs the frame loop");
-    EM_ASM({ if (Module.onGameStarted) Module.onGameStarted(); });
+    EM_ASM({
+        if (Module.onGameStarted) Module.onGameStarted();
+    });
     // 0: the browser's own frame rate; true: this call does not return.
     emscripten_set_main_loop_arg(&browserFrame, &app, 0, true);
     __builtin_unreachable();
@@ -106,8 +114,8 @@ EMSCRIPTEN_KEEPALIVE const char* tessellon_frame() {
     static std::string out;
     engine::App& app = engine::App::instance();
     const engine::Size f = app.getFrameSize();
-    nlohmann::ordered_json j = {{"width", f.width}, {"height", f.height},
-                                {"frames", app.getTotalFrames()}};
+    nlohmann::ordered_json j = {
+        {"width", f.width}, {"height", f.height}, {"frames", app.getTotalFrames()}};
     out = j.dump();
     return out.c_str();
 }

@@ -173,9 +173,10 @@ namespace {
 // picture `o` pixels larger on every side. Empty when SDL cannot make the picture.
 SurfacePtr withOutline(TTF_Font* stroke, const std::string& joined, SDL_Surface* text, int o,
                        const Color4B& colour) {
-    const SurfacePtr ring(stroke ? TTF_RenderUTF8_Blended_Wrapped(
-                                       stroke, joined.c_str(), {colour.r, colour.g, colour.b, colour.a}, 0)
-                                 : nullptr);
+    const SurfacePtr ring(
+        stroke ? TTF_RenderUTF8_Blended_Wrapped(stroke, joined.c_str(),
+                                                {colour.r, colour.g, colour.b, colour.a}, 0)
+               : nullptr);
     SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, text->w + 2 * o, text->h + 2 * o, 32,
                                                   SDL_PIXELFORMAT_ARGB8888));
     if (ring && out) {
@@ -213,10 +214,12 @@ void Label::rebuildTexture(float rasterScale) {
     const Color3B c = getColor();
     SurfacePtr text(TTF_RenderUTF8_Blended_Wrapped(font, joined.c_str(), {c.r, c.g, c.b, 255}, 0));
     if (!text) return;
-    const int o = outlineWidth_ > 0 ? std::max(1, int(std::lround(float(outlineWidth_) * rasterScale))) : 0;
+    const int o =
+        outlineWidth_ > 0 ? std::max(1, int(std::lround(float(outlineWidth_) * rasterScale))) : 0;
     SurfacePtr out;
     if (o > 0 && outline_.a > 0) {
-        TTF_Font* stroke = FontCache::instance().font(font_, int(std::lround(fontSize_ * rasterScale)), o);
+        TTF_Font* stroke =
+            FontCache::instance().font(font_, int(std::lround(fontSize_ * rasterScale)), o);
         if (stroke) TTF_SetFontWrappedAlign(stroke, wrappedAlign);
         out = withOutline(stroke, joined, text.get(), o, outline_);
     } else if (text->format->format != SDL_PIXELFORMAT_ARGB8888) {
@@ -312,8 +315,10 @@ void Button::draw(Renderer& r, const Transform& world, uint8_t opacity) {
         if (hasDisabled_) img = &disabled_;
         tint = scaled(tint, 0.55f);
     } else if (pressed_) {
-        if (hasPressed_) img = &pressedImg_;
-        else tint = scaled(tint, 0.8f);
+        if (hasPressed_)
+            img = &pressedImg_;
+        else
+            tint = scaled(tint, 0.8f);
     }
     if (img && img->texture) {
         r.drawTexture(img->texture.get(), img->rect, Rect(0, 0, size.width, size.height), world,
@@ -344,13 +349,19 @@ bool Button::hitTest(const Vec2& world) const {
 
 void Button::dispatchTouch(TouchEventType type, bool inside) {
     switch (type) {
-    case TouchEventType::Began: pressed_ = true; break;
-    case TouchEventType::Moved: pressed_ = inside; break;
-    case TouchEventType::Ended:
-        pressed_ = false;
-        if (!inside) type = TouchEventType::Canceled;
-        break;
-    case TouchEventType::Canceled: pressed_ = false; break;
+        case TouchEventType::Began:
+            pressed_ = true;
+            break;
+        case TouchEventType::Moved:
+            pressed_ = inside;
+            break;
+        case TouchEventType::Ended:
+            pressed_ = false;
+            if (!inside) type = TouchEventType::Canceled;
+            break;
+        case TouchEventType::Canceled:
+            pressed_ = false;
+            break;
     }
     // A copy: the callback may replace itself (or remove the button) while it runs.
     if (Callback cb = callback_) cb(this, type);

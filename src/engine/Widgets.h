@@ -84,9 +84,12 @@ public:
 
     // Loading an image sets the content size to the picture's size unless the layout gave
     // the button a size of its own (then the picture is stretched to it).
-    [[nodiscard]] bool loadTextureNormal(const std::string& name, TextureResType type = TextureResType::Plist);
-    [[nodiscard]] bool loadTexturePressed(const std::string& name, TextureResType type = TextureResType::Plist);
-    [[nodiscard]] bool loadTextureDisabled(const std::string& name, TextureResType type = TextureResType::Plist);
+    [[nodiscard]] bool loadTextureNormal(const std::string& name,
+                                         TextureResType type = TextureResType::Plist);
+    [[nodiscard]] bool loadTexturePressed(const std::string& name,
+                                          TextureResType type = TextureResType::Plist);
+    [[nodiscard]] bool loadTextureDisabled(const std::string& name,
+                                           TextureResType type = TextureResType::Plist);
 
     void setEnabled(bool e) { enabled_ = e; }
     bool isEnabled() const { return enabled_; }
@@ -147,7 +150,10 @@ public:
     const char* typeName() const override { return "panel"; }
     void setSwallowTouches(bool s) { swallow_ = s; }
     bool isSwallowTouches() const { return swallow_; }
-    void setBackgroundColor(const Color4B& c) { bg_ = c; hasBg_ = true; }
+    void setBackgroundColor(const Color4B& c) {
+        bg_ = c;
+        hasBg_ = true;
+    }
     bool setBackgroundImage(const std::string& name, TextureResType type);
     void draw(Renderer& r, const Transform& world, uint8_t opacity) override;
 

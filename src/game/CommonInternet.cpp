@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
-#include "game/CommonBase.h"
-#include "game/CommonStorage.h"
-#include "game/GameConfig.h"
-#include "game/GameConstants.h"
 #include "bridge/PlatformBridge.h"
 #include "engine/App.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
+#include "game/CommonBase.h"
+#include "game/CommonStorage.h"
+#include "game/GameConfig.h"
+#include "game/GameConstants.h"
 
 namespace {
 
@@ -45,8 +45,12 @@ void CommonInternet::destroyInstance() {
 
 // -- advertising ---------------------------------------------------------------------------
 
-void CommonInternet::checkAndShowAdBannerTop() { PlatformBridge::get().showBanner(PlatformBridge::BANNER_TOP); }
-void CommonInternet::checkAndShowAdBannerBot() { PlatformBridge::get().showBanner(PlatformBridge::BANNER_BOTTOM); }
+void CommonInternet::checkAndShowAdBannerTop() {
+    PlatformBridge::get().showBanner(PlatformBridge::BANNER_TOP);
+}
+void CommonInternet::checkAndShowAdBannerBot() {
+    PlatformBridge::get().showBanner(PlatformBridge::BANNER_BOTTOM);
+}
 void CommonInternet::hideAdBanner() { PlatformBridge::get().hideBanner(); }
 void CommonInternet::checkAndShowAdPopup() { PlatformBridge::get().showFullScreenAd(); }
 
@@ -96,7 +100,8 @@ void CommonInternet::showLeaderbroads() {
 
 void CommonInternet::submitScore() {
     // The unlocked-level count, straight from the store.
-    const int unlocked = CommonStorage::shareCommonStorage()->getIntegerByKey(KEY_CURRENT_LEVEL_UNLOCK);
+    const int unlocked =
+        CommonStorage::shareCommonStorage()->getIntegerByKey(KEY_CURRENT_LEVEL_UNLOCK);
 
     // Boards 1..4 take the classic totals, boards 5..8 the endless bests.
     constexpr int speedCount = SPEED_SUPER - SPEED_SLOW + 1;
@@ -117,7 +122,8 @@ void CommonInternet::submitScore() {
         if (CommonBase::isAndroid()) {
             bridge.submitScore(config.leaderboardsAndroid[board], values[board]);
         } else if (CommonBase::isIos()) {
-            bridge.submitScore(config.leaderboardPrefixIos + IOS_BOARD_SUFFIXES[board], values[board]);
+            bridge.submitScore(config.leaderboardPrefixIos + IOS_BOARD_SUFFIXES[board],
+                               values[board]);
         }
     }
 }
@@ -126,19 +132,23 @@ void CommonInternet::submitScore() {
 
 void CommonInternet::checkConnectAviable() {
     std::weak_ptr<CommonInternet*> weak = self;
-    engine::App::instance().http().get(GameConfig::get().probeUrl, [weak](const engine::HttpResponse* response) {
-        if (auto owner = weak.lock()) (*owner)->onProbeAnswer(response);
-    });
+    engine::App::instance().http().get(GameConfig::get().probeUrl,
+                                       [weak](const engine::HttpResponse* response) {
+                                           if (auto owner = weak.lock())
+                                               (*owner)->onProbeAnswer(response);
+                                       });
 }
 
 void CommonInternet::onProbeAnswer(const engine::HttpResponse* response) {
     engine::log("response is %s", response ? "true" : "false");
-    if (response) engine::log("response->isSucceed() is %s", response->succeeded ? "true" : "false");
+    if (response)
+        engine::log("response->isSucceed() is %s", response->succeeded ? "true" : "false");
     if (!response || !response->succeeded) {
         isConnectAviable = false;
         engine::log("No internet connection");
         if (response && !response->error.empty())
-            engine::log("probe: %s failed: %s", GameConfig::get().probeUrl.c_str(), response->error.c_str());
+            engine::log("probe: %s failed: %s", GameConfig::get().probeUrl.c_str(),
+                        response->error.c_str());
     } else {
         isConnectAviable = true;
         engine::log("Internet connection available");

@@ -30,7 +30,8 @@ inline constexpr const char* kBallStrong = "ipad/images/ball_strong.png";
 inline constexpr const char* kItemMagnetPlaying = "ipad/images/item_magnet_playing.png";
 inline constexpr const char* kItemThreeBallsPlaying = "ipad/images/item_threeballs_playing.png";
 inline constexpr const char* kItemPaddleLongerPlaying = "ipad/images/item_paddlelonger_playing.png";
-inline constexpr const char* kItemPaddleShorterPlaying = "ipad/images/item_paddleshorter_playing.png";
+inline constexpr const char* kItemPaddleShorterPlaying =
+    "ipad/images/item_paddleshorter_playing.png";
 inline constexpr const char* kItemBoostPlaying = "ipad/images/item_boost_playing.png";
 inline constexpr const char* kItemBallFasterPlaying = "ipad/images/item_ballfaster_playing.png";
 inline constexpr const char* kItemBallSlowPlaying = "ipad/images/item_ballslow_playing.png";
@@ -61,9 +62,10 @@ inline constexpr const char* kBrickFormat = "ipad/brick/brick_%s_%s_0%s.png";
 inline constexpr const char* kBrickNameFormat = "brick_%s_%s_0%s.png";
 // Unbreakable bricks, one per shape.
 inline constexpr const char* kBrickGreyFormat = "ipad/brick/brick_%s_grey.png";
-inline constexpr std::array<const char*, 4> kBrickShapes = {"square", "rectangle", "circle", "stand"};
-inline constexpr std::array<const char*, 6> kBrickColours = {"blue",   "green",  "orange",
-                                                             "pink",   "violet", "yellow"};
+inline constexpr std::array<const char*, 4> kBrickShapes = {"square", "rectangle", "circle",
+                                                            "stand"};
+inline constexpr std::array<const char*, 6> kBrickColours = {"blue", "green",  "orange",
+                                                             "pink", "violet", "yellow"};
 inline constexpr std::array<const char*, 3> kBrickSteps = {"3level", "2level", "1level"};
 
 // --- picture files (found through the search folders) -----------------------------------
@@ -81,20 +83,19 @@ inline constexpr const char* kChoiceBackgroundTheme2 = "choice_bg_2.png";
 // Every atlas frame above that is a plain name (the brick formats are expanded by
 // allBrickFrames()).
 inline constexpr std::array<const char*, 30> kAtlasFrames = {
-    kPaddleNormal, kPaddleMagnet, kPaddleBullet, kBallNormal, kBallFast, kBallSlow,
-    kBallStrong, kItemMagnetPlaying, kItemThreeBallsPlaying, kItemPaddleLongerPlaying,
-    kItemPaddleShorterPlaying, kItemBoostPlaying, kItemBallFasterPlaying, kItemBallSlowPlaying,
-    kItemShieldPlaying, kItemHeartPlaying, kItemCoinPlaying, kItemBoomPlaying,
-    kItemBulletPlaying, kItemThreeBalls, kItemHeart, kItemBallSlow, kItemBoost, kItemBullet,
-    kItemMagnet, kItemPaddleLonger, kItemShield, kBulletActive, kCloud,
+    kPaddleNormal, kPaddleMagnet, kPaddleBullet, kBallNormal, kBallFast, kBallSlow, kBallStrong,
+    kItemMagnetPlaying, kItemThreeBallsPlaying, kItemPaddleLongerPlaying, kItemPaddleShorterPlaying,
+    kItemBoostPlaying, kItemBallFasterPlaying, kItemBallSlowPlaying, kItemShieldPlaying,
+    kItemHeartPlaying, kItemCoinPlaying, kItemBoomPlaying, kItemBulletPlaying, kItemThreeBalls,
+    kItemHeart, kItemBallSlow, kItemBoost, kItemBullet, kItemMagnet, kItemPaddleLonger, kItemShield,
+    kBulletActive, kCloud,
     // the selected level button is a picture file and, for code that would rather use the
     // atlas, also a frame
     kLevelSelected};
 
 inline constexpr std::array<const char*, 7> kPictureFiles = {
-    kPlayBackground, kMapBackground,        kLogo,
-    kLevelSelected,  kMainBackgroundTheme2, kMapBackgroundTheme2,
-    kChoiceBackgroundTheme2};
+    kPlayBackground,      kMapBackground,         kLogo, kLevelSelected, kMainBackgroundTheme2,
+    kMapBackgroundTheme2, kChoiceBackgroundTheme2};
 
 // Every brick picture: each shape in each colour at each damage step, then the grey ones.
 inline std::vector<std::string> allBrickFrames() {

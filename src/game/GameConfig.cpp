@@ -1,13 +1,12 @@
 #include "game/GameConfig.h"
 
+#include <nlohmann/json.hpp>
 #include <optional>
 
-#include <nlohmann/json.hpp>
-
-#include "game/GameOptions.h"
 #include "engine/DataLimits.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
+#include "game/GameOptions.h"
 
 namespace {
 
@@ -18,12 +17,14 @@ std::optional<GameConfig>& loaded() {
     return config;
 }
 
-void readString(const nlohmann::json& doc, const char* field, std::string& out, const std::string& source) {
+void readString(const nlohmann::json& doc, const char* field, std::string& out,
+                const std::string& source) {
     auto it = doc.find(field);
     if (it == doc.end()) {
         engine::log("config: %s has no \"%s\": using the built-in value", source.c_str(), field);
     } else if (!it->is_string()) {
-        engine::log("config: %s: \"%s\" is not a string: using the built-in value", source.c_str(), field);
+        engine::log("config: %s: \"%s\" is not a string: using the built-in value", source.c_str(),
+                    field);
     } else {
         out = it->get<std::string>();
     }
@@ -57,10 +58,10 @@ GameConfig GameConfig::builtIn() {
     c.rateLinkIos = "https://tessellon.example/ios/rate";
     c.rateLinkAndroid = "https://tessellon.example/android";
     c.leaderboardPrefixIos = "grp.example.tessellon";
-    c.leaderboardsAndroid = {"tessellon_classic_slow",  "tessellon_classic_medium",
-                             "tessellon_classic_high",  "tessellon_classic_super",
-                             "tessellon_endless_slow",  "tessellon_endless_medium",
-                             "tessellon_endless_high",  "tessellon_endless_super"};
+    c.leaderboardsAndroid = {"tessellon_classic_slow", "tessellon_classic_medium",
+                             "tessellon_classic_high", "tessellon_classic_super",
+                             "tessellon_endless_slow", "tessellon_endless_medium",
+                             "tessellon_endless_high", "tessellon_endless_super"};
     return c;
 }
 
@@ -69,12 +70,14 @@ GameConfig GameConfig::parse(const std::string& text, const std::string& source)
     nlohmann::json doc;
     std::string detail;
     switch (engine::datalimits::parseJson(text, doc, detail)) {
-        case engine::datalimits::ParseResult::Ok: break;
+        case engine::datalimits::ParseResult::Ok:
+            break;
         case engine::datalimits::ParseResult::Malformed:
             engine::log("config: %s is not valid JSON: using the built-in values", source.c_str());
             return c;
         case engine::datalimits::ParseResult::TooDeep:
-            engine::log("config: %s is %s: using the built-in values", source.c_str(), detail.c_str());
+            engine::log("config: %s is %s: using the built-in values", source.c_str(),
+                        detail.c_str());
             return c;
     }
     if (!doc.is_object()) {
@@ -84,9 +87,10 @@ GameConfig GameConfig::parse(const std::string& text, const std::string& source)
     readString(doc, "probeUrl", c.probeUrl, source);
     // Kept as written (the probe then fails and says why), but a typo is pointed out now.
     if (c.probeUrl.rfind("http://", 0) != 0 && c.probeUrl.rfind("https://", 0) != 0)
-        engine::log("config: %s: \"probeUrl\" \"%s\" is not an http:// or https:// address: the game will "
-                    "play offline",
-                    source.c_str(), c.probeUrl.c_str());
+        engine::log(
+            "config: %s: \"probeUrl\" \"%s\" is not an http:// or https:// address: the game will "
+            "play offline",
+            source.c_str(), c.probeUrl.c_str());
     readString(doc, "shareLinkIos", c.shareLinkIos, source);
     readString(doc, "shareLinkAndroid", c.shareLinkAndroid, source);
     readString(doc, "rateLinkIos", c.rateLinkIos, source);
@@ -99,8 +103,10 @@ GameConfig GameConfig::parse(const std::string& text, const std::string& source)
 GameConfig GameConfig::loadFile(const std::string& path) {
     std::string text, why;
     if (!engine::datalimits::readBoundedFile(path, engine::datalimits::MAX_FILE_BYTES, text, why)) {
-        if (why == "cannot be read") engine::log("config: cannot read %s: using the built-in values", path.c_str());
-        else engine::log("config: %s %s: using the built-in values", path.c_str(), why.c_str());
+        if (why == "cannot be read")
+            engine::log("config: cannot read %s: using the built-in values", path.c_str());
+        else
+            engine::log("config: %s %s: using the built-in values", path.c_str(), why.c_str());
         return builtIn();
     }
     return parse(text, path);

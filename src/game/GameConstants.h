@@ -28,11 +28,16 @@ inline constexpr int SPEED_LEVEL_DEFAULT = SPEED_MEDIUM;
 // Factor a new ball's speed is multiplied by at each speed level (1 when out of range).
 inline constexpr float speedFactorOf(int speedLevel) {
     switch (speedLevel) {
-        case SPEED_SLOW: return 0.75f;
-        case SPEED_MEDIUM: return 1.0f;
-        case SPEED_HIGH: return 1.25f;
-        case SPEED_SUPER: return 1.5f;
-        default: return 1.0f;
+        case SPEED_SLOW:
+            return 0.75f;
+        case SPEED_MEDIUM:
+            return 1.0f;
+        case SPEED_HIGH:
+            return 1.25f;
+        case SPEED_SUPER:
+            return 1.5f;
+        default:
+            return 1.0f;
     }
 }
 
@@ -45,7 +50,7 @@ inline constexpr int GOLD_GIFT_MARK = 100;    // stored under KEY_GOLD_GIFT with
 inline constexpr int THEME_COUNT = 2;         // themes cycle 1 .. THEME_COUNT (0: never chosen)
 
 // -- bounds of the stored progress (values outside are repaired when the state is made) --
-inline constexpr int LEVEL_COUNT = 39;          // classic levels; the unlock count is 0 .. this
+inline constexpr int LEVEL_COUNT = 39;  // classic levels; the unlock count is 0 .. this
 // The most coins kept: far enough below the largest integer that adding any gain of the
 // game (one coin, the free coins, the gift) to it cannot overflow.
 inline constexpr int GOLD_MAX = 999999999;

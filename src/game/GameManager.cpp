@@ -2,18 +2,18 @@
 
 #include <cstdio>
 
-#include "game/CommonBase.h"
+#include "engine/App.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
 #include "game/CommonAudio.h"
+#include "game/CommonBase.h"
 #include "game/CommonInternet.h"
 #include "game/CommonStorage.h"
 #include "game/GameConfig.h"
 #include "game/GameConstants.h"
+#include "game/GameOptions.h"
 #include "game/SceneIds.h"
 #include "game/SceneRoutes.h"
-#include "game/GameOptions.h"
-#include "engine/App.h"
-#include "engine/Log.h"
-#include "engine/Node.h"
 
 namespace {
 
@@ -93,7 +93,8 @@ void GameManager::refundPaidItems() {
     int owed = 0;
     for (int price : paidItems.prices) owed += price;
     if (owed > 0) {
-        engine::log("starting items of level %i not used: %i coins given back", paidItems.level, owed);
+        engine::log("starting items of level %i not used: %i coins given back", paidItems.level,
+                    owed);
         setGold(getGold() + owed);
     }
     clearPaidItems();
@@ -101,7 +102,9 @@ void GameManager::refundPaidItems() {
 
 // -- progress ------------------------------------------------------------------------------
 
-int GameManager::getGold() { return CommonStorage::shareCommonStorage()->getIntegerByKey(KEY_VISIBLE_GOLD); }
+int GameManager::getGold() {
+    return CommonStorage::shareCommonStorage()->getIntegerByKey(KEY_VISIBLE_GOLD);
+}
 
 void GameManager::setGold(int n) {
     if (n < 0) return;
@@ -127,21 +130,26 @@ int GameManager::getCurrentLevelUnlock() {
 void GameManager::unlockLevel() {
     const int unlocked = getCurrentLevelUnlock();
     if (unlocked < levelPlaying) {
-        CommonStorage::shareCommonStorage()->setIntegerByKey(KEY_CURRENT_LEVEL_UNLOCK, unlocked + 1);
+        CommonStorage::shareCommonStorage()->setIntegerByKey(KEY_CURRENT_LEVEL_UNLOCK,
+                                                             unlocked + 1);
     }
 }
 
 int GameManager::getScoreByLevel(int level) {
-    return CommonStorage::shareCommonStorage()->getIntegerByKey(scoreKey(level, speedLevel).c_str());
+    return CommonStorage::shareCommonStorage()->getIntegerByKey(
+        scoreKey(level, speedLevel).c_str());
 }
 
 void GameManager::setScoreByLevel(int level, int newScore) {
     const std::string key = scoreKey(level, speedLevel);
     CommonStorage* storage = CommonStorage::shareCommonStorage();
-    if (newScore > storage->getIntegerByKey(key.c_str())) storage->setIntegerByKey(key.c_str(), newScore);
+    if (newScore > storage->getIntegerByKey(key.c_str()))
+        storage->setIntegerByKey(key.c_str(), newScore);
 }
 
-int GameManager::getTheme() { return CommonStorage::shareCommonStorage()->getIntegerByKey(KEY_THEME); }
+int GameManager::getTheme() {
+    return CommonStorage::shareCommonStorage()->getIntegerByKey(KEY_THEME);
+}
 
 void GameManager::goChangeTheme() {
     int theme = getTheme() + 1;
@@ -192,9 +200,15 @@ void GameManager::preloadData() {
 
 // -- audio ---------------------------------------------------------------------------------
 
-void GameManager::playEffectAudio(const char* file) { CommonAudio::sharedCommonAudio()->playEffectAudio(file); }
-void GameManager::playBGAudio(const char* file) { CommonAudio::sharedCommonAudio()->playBGAudio(file); }
-void GameManager::stopAllBackgroundMusic() { CommonAudio::sharedCommonAudio()->stopAllBackroundMusic(); }
+void GameManager::playEffectAudio(const char* file) {
+    CommonAudio::sharedCommonAudio()->playEffectAudio(file);
+}
+void GameManager::playBGAudio(const char* file) {
+    CommonAudio::sharedCommonAudio()->playBGAudio(file);
+}
+void GameManager::stopAllBackgroundMusic() {
+    CommonAudio::sharedCommonAudio()->stopAllBackroundMusic();
+}
 void GameManager::stopAllEffectAudio() { CommonAudio::sharedCommonAudio()->stopEffectAudio(); }
 void GameManager::goChangeAudioStatus() { CommonAudio::sharedCommonAudio()->changeAudioStatus(); }
 bool GameManager::getAudioStatus() { return CommonAudio::sharedCommonAudio()->getAudioStatus(); }
@@ -203,12 +217,20 @@ bool GameManager::getMusicStatus() { return CommonAudio::sharedCommonAudio()->ge
 
 // -- online services -----------------------------------------------------------------------
 
-void GameManager::goShowAdmobBannerTop() { CommonInternet::sharedCommonInternet()->checkAndShowAdBannerTop(); }
-void GameManager::goShowAdmobBannerBot() { CommonInternet::sharedCommonInternet()->checkAndShowAdBannerBot(); }
+void GameManager::goShowAdmobBannerTop() {
+    CommonInternet::sharedCommonInternet()->checkAndShowAdBannerTop();
+}
+void GameManager::goShowAdmobBannerBot() {
+    CommonInternet::sharedCommonInternet()->checkAndShowAdBannerBot();
+}
 void GameManager::goHideAdmobBaner() { CommonInternet::sharedCommonInternet()->hideAdBanner(); }
-void GameManager::goShowAdmobPopup() { CommonInternet::sharedCommonInternet()->checkAndShowAdPopup(); }
+void GameManager::goShowAdmobPopup() {
+    CommonInternet::sharedCommonInternet()->checkAndShowAdPopup();
+}
 void GameManager::goShareFacebook() { CommonInternet::sharedCommonInternet()->shareFacebook(); }
-void GameManager::goShowLeaderBroad() { CommonInternet::sharedCommonInternet()->showLeaderbroads(); }
+void GameManager::goShowLeaderBroad() {
+    CommonInternet::sharedCommonInternet()->showLeaderbroads();
+}
 
 void GameManager::goRate() {
     if (CommonBase::isIos()) {
@@ -220,7 +242,9 @@ void GameManager::goRate() {
 
 // -- screen --------------------------------------------------------------------------------
 
-engine::Size GameManager::getVisibleSize() const { return engine::App::instance().getVisibleSize(); }
+engine::Size GameManager::getVisibleSize() const {
+    return engine::App::instance().getVisibleSize();
+}
 engine::Vec2 GameManager::getOrigin() const { return engine::App::instance().getVisibleOrigin(); }
 
 engine::Vec2 myccp(float x, float y) {

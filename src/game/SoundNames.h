@@ -16,6 +16,6 @@ inline constexpr const char* SOUND_BOMB = "bomb.mp3";
 
 // The order the audio facade preloads the effects in.
 inline constexpr const char* SOUND_EFFECTS_PRELOAD_ORDER[] = {
-    SOUND_BUTTON, SOUND_BRICK, SOUND_GET_ITEM, SOUND_PAD,
-    SOUND_WALL, SOUND_GAME_WIN, SOUND_GAME_LOSE, SOUND_BALL_DROP_LOSE, SOUND_BOMB,
+    SOUND_BUTTON,   SOUND_BRICK,     SOUND_GET_ITEM,       SOUND_PAD,  SOUND_WALL,
+    SOUND_GAME_WIN, SOUND_GAME_LOSE, SOUND_BALL_DROP_LOSE, SOUND_BOMB,
 };

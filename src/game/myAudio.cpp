@@ -1,9 +1,9 @@
 #include "game/myAudio.h"
 
-#include "game/GameConstants.h"
 #include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Store.h"
+#include "game/GameConstants.h"
 
 namespace ZorvelHelper {
 
@@ -49,7 +49,9 @@ void myAudio::prepare() {
 void myAudio::preloadEffect(const std::string& file) { audioEngine().preloadEffect(file); }
 void myAudio::preloadBG(const std::string& file) { audioEngine().preloadMusic(file); }
 
-void myAudio::playEffect(const std::string& file) { audioEngine().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
+void myAudio::playEffect(const std::string& file) {
+    audioEngine().playEffect(file, false, 1.0f, 0.0f, 1.0f);
+}
 void myAudio::playBG(const std::string& file) { audioEngine().playMusic(file, true); }
 
 void myAudio::stopAllBackgroundMusic() { audioEngine().stopMusic(false); }

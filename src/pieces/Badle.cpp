@@ -1,10 +1,10 @@
 #include "pieces/Badle.h"
 
-#include "game/CommonBase.h"
-#include "game/GameManager.h"
 #include "engine/Action.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
+#include "game/CommonBase.h"
+#include "game/GameManager.h"
 #include "pieces/Tags.h"
 
 Badle* Badle::createItemSprite(const char* frame) {
@@ -14,7 +14,8 @@ Badle* Badle::createItemSprite(const char* frame) {
         return nullptr;
     }
     // Proportions kept: the width factor on both axes.
-    paddle->setScale(GameManager::sharedGameManager()->getVisibleSize().width / CommonBase::DESIGN_SIZE.width);
+    paddle->setScale(GameManager::sharedGameManager()->getVisibleSize().width /
+                     CommonBase::DESIGN_SIZE.width);
     // A box of the picture, moved only by the node's position.
     auto* body = engine::PhysicsBody::createBox(paddle->getContentSize(),
                                                 engine::PhysicsMaterial{1.0f, 1.0f, 0.0f});

@@ -37,11 +37,20 @@ public:
     virtual void fixVelocityY() {}
     virtual void fixVelocityX() {}
     virtual void normalBall(float unused) { (void)unused; }
-    virtual void bigBall(engine::ParticleSystem* effect, engine::Scene* scene) { (void)effect; (void)scene; }
-    virtual void fastBall(engine::ParticleSystem* effect, engine::Scene* scene) { (void)effect; (void)scene; }
-    virtual void slowBall(engine::ParticleSystem* effect, engine::Scene* scene) { (void)effect; (void)scene; }
+    virtual void bigBall(engine::ParticleSystem* effect, engine::Scene* scene) {
+        (void)effect;
+        (void)scene;
+    }
+    virtual void fastBall(engine::ParticleSystem* effect, engine::Scene* scene) {
+        (void)effect;
+        (void)scene;
+    }
+    virtual void slowBall(engine::ParticleSystem* effect, engine::Scene* scene) {
+        (void)effect;
+        (void)scene;
+    }
 
 private:
-    int indexInVector = 0;  // a free slot; nothing in the game reads it
-    bool isBigBall = false; // likewise; the ball keeps its own state
+    int indexInVector = 0;   // a free slot; nothing in the game reads it
+    bool isBigBall = false;  // likewise; the ball keeps its own state
 };

@@ -1,15 +1,15 @@
 #include "pieces/MyBall.h"
 
-#include <numbers>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
-#include "game/CommonBase.h"
-#include "game/GameManager.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
 #include "engine/Random.h"
+#include "game/CommonBase.h"
+#include "game/GameManager.h"
 #include "pieces/Tags.h"
 
 namespace {
@@ -18,10 +18,14 @@ constexpr float kRadiansPerDegree = std::numbers::pi_v<float> / 180.0f;
 
 const char* frameOfState(int state) {
     switch (state) {
-        case BALL_FAST: return MyBall::FRAME_FAST;
-        case BALL_SLOW: return MyBall::FRAME_SLOW;
-        case BALL_BIG: return MyBall::FRAME_BIG;
-        default: return MyBall::FRAME_NORMAL;
+        case BALL_FAST:
+            return MyBall::FRAME_FAST;
+        case BALL_SLOW:
+            return MyBall::FRAME_SLOW;
+        case BALL_BIG:
+            return MyBall::FRAME_BIG;
+        default:
+            return MyBall::FRAME_NORMAL;
     }
 }
 
@@ -97,10 +101,17 @@ void MyBall::resumeFly(const int& direction) {
     const float s = GameManager::sharedGameManager()->getVisibleSize().height / 2.0f * speedFactor;
     engine::Vec2 impulse;
     switch (direction) {
-        case LAUNCH_LEFT: impulse = {-s, engine::randomReal(LAUNCH_MIN_UP * s, s)}; break;
-        case LAUNCH_RIGHT: impulse = {s, engine::randomReal(LAUNCH_MIN_UP * s, s)}; break;
-        case LAUNCH_UP: impulse = {0.0f, s}; break;
-        default: break;
+        case LAUNCH_LEFT:
+            impulse = {-s, engine::randomReal(LAUNCH_MIN_UP * s, s)};
+            break;
+        case LAUNCH_RIGHT:
+            impulse = {s, engine::randomReal(LAUNCH_MIN_UP * s, s)};
+            break;
+        case LAUNCH_UP:
+            impulse = {0.0f, s};
+            break;
+        default:
+            break;
     }
     // Mass 1: the velocity grows by exactly the impulse.
     if (engine::PhysicsBody* body = getPhysicsBody()) body->applyImpulse(impulse);
@@ -152,8 +163,10 @@ void MyBall::slowBall(float) { setVelocity(getVelocity() / SLOW_STEP); }
 
 void MyBall::fastBall() {
     if (ballState == BALL_BIG) removeAllBallChildren();
-    if (ballState == BALL_SLOW) fastBall(0.0f);
-    else if (ballState == BALL_FAST) slowBall(0.0f);
+    if (ballState == BALL_SLOW)
+        fastBall(0.0f);
+    else if (ballState == BALL_FAST)
+        slowBall(0.0f);
     ballState = BALL_FAST;
     showPicture(FRAME_FAST);
     fastBall(0.0f);
@@ -161,8 +174,10 @@ void MyBall::fastBall() {
 
 void MyBall::slowBall() {
     if (ballState == BALL_BIG) removeAllBallChildren();
-    if (ballState == BALL_FAST) slowBall(0.0f);
-    else if (ballState == BALL_SLOW) fastBall(0.0f);
+    if (ballState == BALL_FAST)
+        slowBall(0.0f);
+    else if (ballState == BALL_SLOW)
+        fastBall(0.0f);
     ballState = BALL_SLOW;
     showPicture(FRAME_SLOW);
     slowBall(0.0f);
@@ -170,8 +185,10 @@ void MyBall::slowBall() {
 
 void MyBall::normalBall(float) {
     removeAllBallChildren();
-    if (ballState == BALL_FAST) slowBall(0.0f);
-    else if (ballState == BALL_SLOW) fastBall(0.0f);
+    if (ballState == BALL_FAST)
+        slowBall(0.0f);
+    else if (ballState == BALL_SLOW)
+        fastBall(0.0f);
     ballState = BALL_NORMAL;
     showPicture(FRAME_NORMAL);
 }
@@ -183,17 +200,22 @@ void MyBall::fixSpeed() {
     const float h = GameManager::sharedGameManager()->getVisibleSize().height;
     // Base speed of the state.
     float base = h / BASE_DIVISOR_NORMAL;
-    if (ballState == BALL_FAST) base = h / BASE_DIVISOR_FAST;
-    else if (ballState == BALL_SLOW) base = h / BASE_DIVISOR_SLOW;
+    if (ballState == BALL_FAST)
+        base = h / BASE_DIVISOR_FAST;
+    else if (ballState == BALL_SLOW)
+        base = h / BASE_DIVISOR_SLOW;
     // The band.
     const float low = base * BAND_LOW * speedFactor;
     const float high = base * BAND_HIGH * speedFactor;
     // At most three nudges per call.
     for (int i = 0; i < BAND_MAX_STEPS; ++i) {
         const float len = v.length();
-        if (len < low) v *= BAND_SPEED_UP;
-        else if (len > high) v *= BAND_SLOW_DOWN;
-        else break;
+        if (len < low)
+            v *= BAND_SPEED_UP;
+        else if (len > high)
+            v *= BAND_SLOW_DOWN;
+        else
+            break;
     }
     // The corrected velocity.
     setVelocity(v);
@@ -202,7 +224,8 @@ void MyBall::fixSpeed() {
 float MyBall::minimumAxisSpeed(float originPart) {
     // Both axes use the visible height: the field is as tall as the design on every screen.
     const float h = GameManager::sharedGameManager()->getVisibleSize().height;
-    return (h / CommonBase::DESIGN_SIZE.height * MIN_AXIS_SPEED + originPart) * (h / CommonBase::DESIGN_SIZE.height);
+    return (h / CommonBase::DESIGN_SIZE.height * MIN_AXIS_SPEED + originPart) *
+           (h / CommonBase::DESIGN_SIZE.height);
 }
 
 void MyBall::fixVelocityY() {

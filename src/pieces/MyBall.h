@@ -11,8 +11,8 @@
 // and its ball lists retain them.
 #pragma once
 
-#include "game/FrameNames.h"
 #include "engine/Types.h"
+#include "game/FrameNames.h"
 #include "pieces/ItemTemplate.h"
 
 enum BallState {
@@ -36,8 +36,8 @@ public:
     static constexpr const char* FRAME_BIG = FrameNames::kBallStrong;
 
     // Speed steps of the state changes and the speed band (fixSpeed).
-    static constexpr float FAST_STEP = 1.5f;       // fast: velocity x 1.5
-    static constexpr float SLOW_STEP = 2.0f;       // slow: velocity / 2
+    static constexpr float FAST_STEP = 1.5f;            // fast: velocity x 1.5
+    static constexpr float SLOW_STEP = 2.0f;            // slow: velocity / 2
     static constexpr float BASE_DIVISOR_FAST = 1.5f;    // base speed H / 1.5
     static constexpr float BASE_DIVISOR_NORMAL = 2.0f;  // normal and big: H / 2
     static constexpr float BASE_DIVISOR_SLOW = 2.75f;   // H / 2.75

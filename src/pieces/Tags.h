@@ -25,8 +25,8 @@ enum PieceTag {
     TAG_BALL = 3,
     TAG_PADDLE = 4,
     // 5 .. 17: falling items, tagged with their kind
-    TAG_BULLET = 18,   // a bullet fired by the paddle
-    TAG_SHIELD = 19,   // a piece of the shield
+    TAG_BULLET = 18,  // a bullet fired by the paddle
+    TAG_SHIELD = 19,  // a piece of the shield
 };
 
 inline constexpr uint32_t CONTACT_TEST_MASK = 2;

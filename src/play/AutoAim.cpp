@@ -32,7 +32,8 @@ float foldInto(float x, float lo, float hi, bool* mirrored) {
 
 // Where a ball of radius r moving from `from` along `dir` (unit) first touches the box,
 // as a distance along dir, or infinity when it misses.
-float entryDistance(const engine::Vec2& from, const engine::Vec2& dir, const engine::Rect& box, float r) {
+float entryDistance(const engine::Vec2& from, const engine::Vec2& dir, const engine::Rect& box,
+                    float r) {
     const float lo[2] = {box.origin.x - r, box.origin.y - r};
     const float hi[2] = {box.origin.x + box.size.width + r, box.origin.y + box.size.height + r};
     const float o[2] = {from.x, from.y};
@@ -54,8 +55,8 @@ float entryDistance(const engine::Vec2& from, const engine::Vec2& dir, const eng
 
 // What a ball leaving `from` along `dir` meets first within `reach`: 1 a breakable brick,
 // -1 a grey one, 0 nothing.
-int firstMet(const std::vector<BrickBox>& bricks, const engine::Vec2& from, const engine::Vec2& dir, float r,
-             float reach) {
+int firstMet(const std::vector<BrickBox>& bricks, const engine::Vec2& from, const engine::Vec2& dir,
+             float r, float reach) {
     float best = reach;
     int met = 0;
     for (const BrickBox& b : bricks) {
@@ -71,8 +72,8 @@ int firstMet(const std::vector<BrickBox>& bricks, const engine::Vec2& from, cons
 // True when a ball leaving `from` at `angle` (from the vertical) meets a breakable brick
 // before any grey one, straight or after one bounce off a side wall (its centre turns at
 // `lo` or `hi`).
-bool shotBreaks(const std::vector<BrickBox>& bricks, const engine::Vec2& from, float angle, float r, float lo,
-                float hi) {
+bool shotBreaks(const std::vector<BrickBox>& bricks, const engine::Vec2& from, float angle, float r,
+                float lo, float hi) {
     const engine::Vec2 dir(std::sin(angle), std::cos(angle));
     const float inf = std::numeric_limits<float>::infinity();
     const float wallX = dir.x > 0.0f ? hi : lo;

@@ -31,15 +31,16 @@ float foldInto(float x, float lo, float hi);
 float foldInto(float x, float lo, float hi, bool* mirrored);
 // Where a ball of radius r moving from `from` along `dir` (unit) first touches the box,
 // as a distance along dir, or infinity when it misses.
-float entryDistance(const engine::Vec2& from, const engine::Vec2& dir, const engine::Rect& box, float r);
+float entryDistance(const engine::Vec2& from, const engine::Vec2& dir, const engine::Rect& box,
+                    float r);
 // What a ball leaving `from` along `dir` meets first within `reach`: 1 a breakable brick,
 // -1 a grey one, 0 nothing.
-int firstMet(const std::vector<BrickBox>& bricks, const engine::Vec2& from, const engine::Vec2& dir, float r,
-             float reach);
+int firstMet(const std::vector<BrickBox>& bricks, const engine::Vec2& from, const engine::Vec2& dir,
+             float r, float reach);
 // True when a ball leaving `from` at `angle` (from the vertical) meets a breakable brick
 // before any grey one, straight or after one bounce off a side wall (its centre turns at
 // `lo` or `hi`).
-bool shotBreaks(const std::vector<BrickBox>& bricks, const engine::Vec2& from, float angle, float r, float lo,
-                float hi);
+bool shotBreaks(const std::vector<BrickBox>& bricks, const engine::Vec2& from, float angle, float r,
+                float lo, float hi);
 
 }  // namespace autoaim

@@ -2,19 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <fstream>
 #include <limits>
+#include <nlohmann/json.hpp>
+#include <numbers>
 #include <random>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "engine/App.h"
+#include "engine/Log.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
-#include "engine/App.h"
-#include "engine/Log.h"
 #include "pieces/Tags.h"
 #include "play/AutoAim.h"
 #include "play/PlayConstants.h"
@@ -78,7 +77,8 @@ void AutoPlayer::attachIfWanted(PlayScene*) {
             const std::string& file = GameOptions::instance().reportFile;
             if (player.reported || file.empty()) return;
             PlayScene* scene = PlayScene::running();
-            player.reported = player.writeReport(file, scene, scene ? scene->getStats().result : "running");
+            player.reported =
+                player.writeReport(file, scene, scene ? scene->getStats().result : "running");
         });
     }
     // Without --autoplay (a script replaying a record) the report is all there is to do.
@@ -140,12 +140,14 @@ float AutoPlayer::chooseTarget(PlayScene& scene) {
     if (forBall) {
         goal = aimOffThePaddle(scene, view, ball);
         goal = keepWallSlotsOpen(view, ball, goal);
-    } else if (!std::isfinite(ball.time) && !scene.getHeldBalls().empty() && !std::isfinite(item.time)) {
+    } else if (!std::isfinite(ball.time) && !scene.getHeldBalls().empty() &&
+               !std::isfinite(item.time)) {
         // A held ball: drift to a random spot, so the launch leans to a side.
         goal = (view.left + view.right) * 0.5f + (draw[2] - 0.5f) * (view.right - view.left) * 0.4f;
     }
     goal = keepClearOfBombs(scene, view, goal);
-    return std::clamp(goal, scene.getPaddleMinX(), std::max(scene.getPaddleMinX(), scene.getPaddleMaxX()));
+    return std::clamp(goal, scene.getPaddleMinX(),
+                      std::max(scene.getPaddleMinX(), scene.getPaddleMaxX()));
 }
 
 AutoPlayer::PaddleView AutoPlayer::lookAtPaddle(PlayScene& scene) const {
@@ -156,7 +158,8 @@ AutoPlayer::PaddleView AutoPlayer::lookAtPaddle(PlayScene& scene) const {
     view.top = view.p.y + paddle->getContentSize().height * paddle->getScaleY() * 0.5f;
     view.left = scene.getPaddleMinX() - view.half;  // inner edges of the side walls
     view.right = scene.getPaddleMaxX() + view.half;
-    view.fallSpeed = GameManager::sharedGameManager()->getVisibleSize().height / powerups::ITEM_FALL_SECONDS;
+    view.fallSpeed =
+        GameManager::sharedGameManager()->getVisibleSize().height / powerups::ITEM_FALL_SECONDS;
     return view;
 }
 
@@ -217,7 +220,8 @@ float AutoPlayer::ballOrItem(const PaddleView& view, const Arrival& ball, const 
 }
 
 void AutoPlayer::renewAimAtPaddleHit(PlayScene& scene) {
-    const int paddleHits = scene.getStats().hits.count("paddle") ? scene.getStats().hits.at("paddle") : 0;
+    const int paddleHits =
+        scene.getStats().hits.count("paddle") ? scene.getStats().hits.at("paddle") : 0;
     if (paddleHits == lastPaddleHits && aimDrawn) return;
     lastPaddleHits = paddleHits;
     aimDrawn = true;
@@ -237,7 +241,8 @@ float AutoPlayer::aimOffThePaddle(PlayScene& scene, const PaddleView& view, cons
     // after a while without a break, most bounces turn the ball round at 30 to 60 degrees.
     const int quiet = static_cast<int>(engine::App::instance().getTotalFrames()) - lastBreakFrame;
     bool mirrored = false;
-    foldInto(ball.at.x + ball.v.x * ball.time, view.left + ball.radius, view.right - ball.radius, &mirrored);
+    foldInto(ball.at.x + ball.v.x * ball.time, view.left + ball.radius, view.right - ball.radius,
+             &mirrored);
     const float arrivingVx = mirrored ? -ball.v.x : ball.v.x;
     const float b = std::atan2(arrivingVx, -ball.v.y);
     float leave = 0.0f;  // 0: the flat top
@@ -257,14 +262,17 @@ float AutoPlayer::aimOffThePaddle(PlayScene& scene, const PaddleView& view, cons
     if (GameManager::sharedGameManager()->getAimOn()) {
         // With aim the place of the meeting is the angle: the paddle's centre sits off the
         // ball by the share of its half width that the angle is of the edge's.
-        goal = ball.x - aimLeave(leave, b, draw[1]) / (MyBall::AIM_EDGE_DEGREES * kDegree) * view.half;
+        goal =
+            ball.x - aimLeave(leave, b, draw[1]) / (MyBall::AIM_EDGE_DEGREES * kDegree) * view.half;
     } else if (leave != 0.0f && std::fabs(f) <= kMaxLean && std::fabs(f) >= kMinLean) {
         // Where the ball's centre is when it touches the corner, and the paddle under it; a
         // corner the paddle cannot reach (by a wall) leaves the flat top.
         const float contactY = view.top + ball.radius * std::cos(f);
         const float t = (ball.at.y - contactY) / -ball.v.y;
-        const float cx = foldInto(ball.at.x + ball.v.x * t, view.left + ball.radius, view.right - ball.radius);
-        const float cornerGoal = cx - ball.radius * std::sin(f) - (f > 0.0f ? view.half : -view.half);
+        const float cx =
+            foldInto(ball.at.x + ball.v.x * t, view.left + ball.radius, view.right - ball.radius);
+        const float cornerGoal =
+            cx - ball.radius * std::sin(f) - (f > 0.0f ? view.half : -view.half);
         // It must be reached a few frames early: a corner met late is met from the side.
         const float reach = kMaxStep * std::max(0.0f, ball.time * 60.0f - 3.0f);
         if (cornerGoal >= scene.getPaddleMinX() && cornerGoal <= scene.getPaddleMaxX() &&
@@ -284,7 +292,8 @@ float AutoPlayer::keepWallSlotsOpen(const PaddleView& view, const Arrival& ball,
     if (gapRight > 0.0f && gapRight < slot && ball.x > view.right - slot - 2.0f * view.half) {
         goal = view.right - view.half;
     }
-    if (gapLeft > 0.0f && gapLeft < slot && ball.x < view.left + slot + 2.0f * view.half) goal = view.left + view.half;
+    if (gapLeft > 0.0f && gapLeft < slot && ball.x < view.left + slot + 2.0f * view.half)
+        goal = view.left + view.half;
     return goal;
 }
 
@@ -296,19 +305,23 @@ float AutoPlayer::keepClearOfBombs(PlayScene& scene, const PaddleView& view, flo
         const float t = (child->getPositionY() - view.top) / view.fallSpeed;
         const float paddleBottom = view.p.y - (view.top - view.p.y);
         if (child->getPositionY() < paddleBottom - 40.0f || t > kBombHorizon) continue;
-        const float clear = view.half + child->getContentSize().width * child->getScaleX() * 0.5f + 10.0f;
+        const float clear =
+            view.half + child->getContentSize().width * child->getScaleX() * 0.5f + 10.0f;
         const float bx = child->getPositionX();
         if (std::fabs(goal - bx) < clear) {
             float a = bx - clear, b = bx + clear;
             const bool aOk = a >= scene.getPaddleMinX(), bOk = b <= scene.getPaddleMaxX();
-            if (aOk && bOk) goal = std::fabs(goal - a) < std::fabs(goal - b) ? a : b;
-            else goal = aOk ? a : b;
+            if (aOk && bOk)
+                goal = std::fabs(goal - a) < std::fabs(goal - b) ? a : b;
+            else
+                goal = aOk ? a : b;
         }
     }
     return goal;
 }
 
-float AutoPlayer::chooseShot(PlayScene& scene, const engine::Vec2& from, float r, float arriving) const {
+float AutoPlayer::chooseShot(PlayScene& scene, const engine::Vec2& from, float r,
+                             float arriving) const {
     const Badle* paddle = scene.getPaddle();
     const float paddleHalf = paddle->getContentSize().width * paddle->getScaleX() * 0.5f;
     // The bricks as boxes in the field.
@@ -317,8 +330,9 @@ float AutoPlayer::chooseShot(PlayScene& scene, const engine::Vec2& from, float r
         for (engine::Node* brick : layer->getChildren()) {
             if (brick->getTag() != TAG_BRICK) continue;
             const engine::Rect box = brick->getWorldBoundingBox();
-            bricks.push_back({box, engine::Vec2(box.origin.x + box.size.width * 0.5f,
-                                                 box.origin.y + box.size.height * 0.5f),
+            bricks.push_back({box,
+                              engine::Vec2(box.origin.x + box.size.width * 0.5f,
+                                           box.origin.y + box.size.height * 0.5f),
                               !PlayScene::isStr2ExistInStr1(brick->getName().c_str(), "grey")});
         }
     }
@@ -340,7 +354,8 @@ float AutoPlayer::chooseShot(PlayScene& scene, const engine::Vec2& from, float r
     for (const BrickBox& aimAt : bricks) {
         if (!aimAt.breakable) continue;
         // Straight at it, or at its mirror images behind the side walls.
-        const float xs[3] = {aimAt.centre.x, 2.0f * left - aimAt.centre.x, 2.0f * right - aimAt.centre.x};
+        const float xs[3] = {aimAt.centre.x, 2.0f * left - aimAt.centre.x,
+                             2.0f * right - aimAt.centre.x};
         for (float x : xs) {
             const float leave = std::atan2(x - from.x, aimAt.centre.y - from.y);
             if (std::fabs(leave) > kMaxLeave || std::fabs(leave) < 15.0f * kDegree) continue;
@@ -377,7 +392,7 @@ void AutoPlayer::drive(PlayScene& scene, float targetX) {
         const engine::Vec2 b = ball->getPosition();
         if (std::fabs(b.y - p.y) > halfHeight + r) continue;
         const float gap = std::fabs(b.x - p.x) - half - r;  // free room between them
-        if (gap < 0.0f) continue;                            // already on the paddle
+        if (gap < 0.0f) continue;                           // already on the paddle
         if (dx > 0.0f && b.x > p.x) dx = std::min(dx, std::max(0.0f, gap - 1.0f));
         if (dx < 0.0f && b.x < p.x) dx = std::max(dx, -std::max(0.0f, gap - 1.0f));
     }
@@ -462,7 +477,8 @@ bool AutoPlayer::writeReport(const std::string& file, PlayScene* scene, const ch
     if (!scene) return false;
     const PlayScene::Stats& stats = scene->getStats();
     nlohmann::json report;
-    report["mode"] = GameManager::sharedGameManager()->getModeGame() == MODE_ENDLESS ? "endless" : "classic";
+    report["mode"] =
+        GameManager::sharedGameManager()->getModeGame() == MODE_ENDLESS ? "endless" : "classic";
     report["level"] = scene->getLevel();
     report["result"] = result;
     report["score"] = scene->getScore();

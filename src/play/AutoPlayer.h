@@ -47,12 +47,12 @@ public:
 private:
     // The paddle as the steps of chooseTarget see it (design points).
     struct PaddleView {
-        engine::Vec2 p;           // its centre
-        float half = 0.0f;        // half its width
-        float top = 0.0f;         // the line a ball meets it at
-        float left = 0.0f;        // the inner edges of the side walls
+        engine::Vec2 p;     // its centre
+        float half = 0.0f;  // half its width
+        float top = 0.0f;   // the line a ball meets it at
+        float left = 0.0f;  // the inner edges of the side walls
         float right = 0.0f;
-        float fallSpeed = 0.0f;   // of a falling item
+        float fallSpeed = 0.0f;  // of a falling item
     };
     // What reaches the paddle's line first, when and where (a ball or a good item).
     struct Arrival {
@@ -71,7 +71,8 @@ private:
     Arrival firstBallToArrive(PlayScene& scene, const PaddleView& view) const;
     Arrival nearestGoodItem(PlayScene& scene, const PaddleView& view) const;
     // The ball's place, or the item's when there is time for it; `forBall` tells which.
-    float ballOrItem(const PaddleView& view, const Arrival& ball, const Arrival& item, bool* forBall) const;
+    float ballOrItem(const PaddleView& view, const Arrival& ball, const Arrival& item,
+                     bool* forBall) const;
     // New random draws for the approach after each paddle hit.
     void renewAimAtPaddleHit(PlayScene& scene);
     // Where under the arriving ball the paddle goes so it leaves at the chosen angle.
@@ -80,7 +81,8 @@ private:
     float keepClearOfBombs(PlayScene& scene, const PaddleView& view, float goal) const;
     // The angle (radians from the vertical) to send the ball off at so that it flies
     // straight into a breakable brick, 0 for the plain mirror bounce, NaN for no such shot.
-    float chooseShot(PlayScene& scene, const engine::Vec2& from, float radius, float arriving) const;
+    float chooseShot(PlayScene& scene, const engine::Vec2& from, float radius,
+                     float arriving) const;
     void checkEscapes(PlayScene& scene);
     void drive(PlayScene& scene, float targetX);
     void touchDown(const engine::Vec2& design);
@@ -91,10 +93,10 @@ private:
     bool reported = false;
     bool fingerDown = false;
     bool movedSinceDown = false;  // a release without a slide would launch straight up
-    engine::Vec2 finger;  // design points
-    float downX = 0.0f;   // where the finger went down (with aim the drag from it aims the launch)
-    int heldFrames = 0;   // frames a ball has rested on the paddle
-    int tapFrames = 0;    // frames since the last release
+    engine::Vec2 finger;          // design points
+    float downX = 0.0f;  // where the finger went down (with aim the drag from it aims the launch)
+    int heldFrames = 0;  // frames a ball has rested on the paddle
+    int tapFrames = 0;   // frames since the last release
     float target = 0.0f;
     int ballsEscaped = 0;
     int lastBroken = 0;      // bricks broken by the last frame
@@ -107,6 +109,6 @@ private:
     int lastPaddleHits = -1;
     bool aimDrawn = false;
     float draw[3] = {0.0f, 0.0f, 0.0f};  // uniform draws in [0, 1) for the next approach
-    bool shotChosen = false;  // the shot of this approach is chosen
+    bool shotChosen = false;             // the shot of this approach is chosen
     float shotLeave = 0.0f;
 };

@@ -37,7 +37,8 @@ inline constexpr const char* MARK_SECOND = "2level";
 inline constexpr const char* WORD_CIRCLE = "circle";
 inline constexpr const char* WORD_SQUARE = "square";
 inline constexpr const char* BRICK_SHAPES[] = {"square", "rectangle", "circle", "stand"};
-inline constexpr const char* BRICK_COLOURS[] = {"blue", "green", "orange", "pink", "violet", "yellow"};
+inline constexpr const char* BRICK_COLOURS[] = {"blue", "green",  "orange",
+                                                "pink", "violet", "yellow"};
 
 // -- drawing order in the play layer ----------------------------------------------------
 inline constexpr int Z_BACKGROUND = 0;
@@ -67,12 +68,13 @@ inline constexpr float SPEED_CHECK_SECONDS = 0.23f;
 // With aim: a drag this long (a fraction of the visible width, the finger's sideways travel
 // since it went down) leans the launch the full aim angle; shorter drags lean it less.
 inline constexpr float AIM_FULL_DRAG = 0.15f;
-inline constexpr float ENDLESS_SLIDE_SECONDS = 3.0f;  // a new layout slides down from half a screen up
+inline constexpr float ENDLESS_SLIDE_SECONDS =
+    3.0f;  // a new layout slides down from half a screen up
 inline constexpr const char* KEY_LATE_UPDATE = "lateUpdate";
 
 // -- points -----------------------------------------------------------------------------
-inline constexpr int POINTS_BRICK_DOWN = 50;   // a hit the brick survives
-inline constexpr int POINTS_BRICK_BREAK = 100; // a hit on a last-level brick
+inline constexpr int POINTS_BRICK_DOWN = 50;    // a hit the brick survives
+inline constexpr int POINTS_BRICK_BREAK = 100;  // a hit on a last-level brick
 // What the break callers pass along (not counted: the hit's points are added before).
 inline constexpr int BREAK_NORMAL = 100;
 inline constexpr int BREAK_STRONG = 300;  // a big ball or a bullet
@@ -86,8 +88,9 @@ inline constexpr int START_LIVES = 1;  // spare lives; the label shows one more
 struct Rgb {
     unsigned char r, g, b;
 };
-inline constexpr Rgb BRICK_COLOUR_TINTS[] = {{0x75, 0xA8, 0xFF}, {0x76, 0xDA, 0x7F}, {0xFF, 0xB2, 0x68},
-                                             {0xFF, 0x94, 0xC4}, {0xB6, 0x92, 0xFF}, {0xFF, 0xE2, 0x70}};
+inline constexpr Rgb BRICK_COLOUR_TINTS[] = {{0x75, 0xA8, 0xFF}, {0x76, 0xDA, 0x7F},
+                                             {0xFF, 0xB2, 0x68}, {0xFF, 0x94, 0xC4},
+                                             {0xB6, 0x92, 0xFF}, {0xFF, 0xE2, 0x70}};
 inline constexpr Rgb BRICK_GREY_TINT = {0xA4, 0xAD, 0xBF};  // a brick without a colour word
 
 inline constexpr const char* FEEDBACK_FONT = "Comfortaa-Bold.ttf";

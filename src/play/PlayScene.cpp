@@ -5,18 +5,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/Action.h"
+#include "engine/App.h"
+#include "engine/CreateInit.h"
+#include "engine/Layout.h"
+#include "engine/Log.h"
+#include "engine/Physics.h"
+#include "engine/Widgets.h"
 #include "game/CommonBase.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/SceneIds.h"
 #include "game/SoundNames.h"
-#include "engine/Action.h"
-#include "engine/CreateInit.h"
-#include "engine/App.h"
-#include "engine/Layout.h"
-#include "engine/Log.h"
-#include "engine/Physics.h"
-#include "engine/Widgets.h"
 #include "pieces/Tags.h"
 #include "play/AutoPlayer.h"
 #include "play/PlayConstants.h"
@@ -29,7 +29,8 @@ float widthFactor() {
     return GameManager::sharedGameManager()->getVisibleSize().width / CommonBase::DESIGN_SIZE.width;
 }
 float heightFactor() {
-    return GameManager::sharedGameManager()->getVisibleSize().height / CommonBase::DESIGN_SIZE.height;
+    return GameManager::sharedGameManager()->getVisibleSize().height /
+           CommonBase::DESIGN_SIZE.height;
 }
 
 // Static bodies of walls, bricks and shield pieces: elastic, no friction.
@@ -102,7 +103,8 @@ void PlayScene::drawBG() {
     engine::Sprite* bg = engine::Sprite::create(BACKGROUND_FILE);
     if (!bg) return;  // the texture cache has logged the missing picture
     const engine::Size visible = gameManager->getVisibleSize();
-    if (bg->getContentSize().height > 0.0f) bg->setScale(visible.height / bg->getContentSize().height);
+    if (bg->getContentSize().height > 0.0f)
+        bg->setScale(visible.height / bg->getContentSize().height);
     bg->setPosition(myccp(visible / 2.0f));
     addChild(bg, Z_BACKGROUND);
 }
@@ -165,16 +167,16 @@ void PlayScene::setLimitMovePaddle() {
     engine::Node* right = rootLayout->getChildByName(WALL_RIGHT);
     engine::Node* left = rootLayout->getChildByName(WALL_LEFT);
     if (!right || !left) {
-        engine::log("%s: the side walls \"%s\" and \"%s\" are missing", PLAY_LAYOUT_FILE, WALL_RIGHT,
-                    WALL_LEFT);
+        engine::log("%s: the side walls \"%s\" and \"%s\" are missing", PLAY_LAYOUT_FILE,
+                    WALL_RIGHT, WALL_LEFT);
         return;
     }
     const float half = paddle->getContentSize().width * paddle->getScaleX() * 0.5f;
     const float ox = gameManager->getOrigin().x;
     paddleMaxX = right->getPositionX() - right->getContentSize().width * right->getScaleX() * 0.5f -
                  half + ox;
-    paddleMinX = left->getPositionX() + left->getContentSize().width * left->getScaleX() * 0.5f +
-                 half + ox;
+    paddleMinX =
+        left->getPositionX() + left->getContentSize().width * left->getScaleX() * 0.5f + half + ox;
 }
 
 std::string PlayScene::levelFileName(int lvl) {
@@ -200,7 +202,8 @@ void PlayScene::preapareToLoadBrick() {
         engine::log("load level: %s", file.c_str());
         if (brickLayer && bricksLeft > before) return;
         // Missing, unreadable, or without a brick to break: a field that could never be won.
-        engine::log("%s: the level layout is missing, unreadable or has no brick to break", file.c_str());
+        engine::log("%s: the level layout is missing, unreadable or has no brick to break",
+                    file.c_str());
         cleanLayer(brickLayer);
         brickLayer = nullptr;
         bricksLeft = before;
@@ -225,8 +228,10 @@ void PlayScene::leaveUnplayableLevel() {
     engine::Node* note = engine::Node::create();
     addChild(note, Z_MESSAGE);
     char text[64];
-    if (endless) std::snprintf(text, sizeof text, "%s", UNPLAYABLE_ENDLESS_TEXT);
-    else std::snprintf(text, sizeof text, UNPLAYABLE_LEVEL_FORMAT, level);
+    if (endless)
+        std::snprintf(text, sizeof text, "%s", UNPLAYABLE_ENDLESS_TEXT);
+    else
+        std::snprintf(text, sizeof text, UNPLAYABLE_LEVEL_FORMAT, level);
     if (engine::Label* words = engine::Label::create(text, MESSAGE_FONT, MESSAGE_FONT_SIZE)) {
         words->setMaxLineWidth(gameManager->getVisibleSize().width * 0.8f);
         words->setOutline(engine::Color4B{43, 33, 80, 255}, 2);
@@ -237,8 +242,10 @@ void PlayScene::leaveUnplayableLevel() {
     note->runAction(engine::Sequence::create(
         {engine::DelayTime::create(UNPLAYABLE_SECONDS), engine::CallFunc::create([endless] {
              GameManager* gm = GameManager::sharedGameManager();
-             if (endless) gm->goMainMenu();
-             else gm->goMapLevel();
+             if (endless)
+                 gm->goMainMenu();
+             else
+                 gm->goMapLevel();
          })}));
 }
 
@@ -340,7 +347,8 @@ void PlayScene::setBrickBodyPhysics(engine::Node* node) {
 
 void PlayScene::setBrickBodyPhysicsCircle(engine::Node* node) {
     if (!node) return;
-    auto* body = engine::PhysicsBody::createCircle(node->getContentSize().width * 0.5f, kHardSurface);
+    auto* body =
+        engine::PhysicsBody::createCircle(node->getContentSize().width * 0.5f, kHardSurface);
     body->setDynamic(false);
     body->setCategoryBitmask(BRICK_MASK);
     body->setCollisionBitmask(BRICK_MASK);

@@ -50,7 +50,7 @@ public:
         std::map<std::string, int> hits;          // ball contacts by the other piece's kind
         std::map<std::string, int> itemsDropped;  // by item kind name
         std::map<std::string, int> itemsCaught;
-        const char* result = "running";           // "win" or "over" once decided
+        const char* result = "running";  // "win" or "over" once decided
         // Pace, in frames of the game clock (60 a second). The longest wait from one broken
         // brick to the next; and, for the layout in play (the last one of an endless game),
         // the frame from which only its last tenth of breakable bricks (at least one) was

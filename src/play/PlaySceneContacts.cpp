@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "game/GameManager.h"
-#include "game/SoundNames.h"
 #include "engine/Action.h"
 #include "engine/Physics.h"
 #include "engine/Scene.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
 #include "pieces/Tags.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"
@@ -50,7 +50,8 @@ bool PlayScene::onContactBegin(engine::PhysicsContact& contact) {
                 if (otherTags[i] == TAG_BULLET) other->removeFromParentAndCleanup(true);
                 break;
             case TAG_BALL:
-                if (auto* ball = dynamic_cast<MyBall*>(self)) BallColision(otherTags[i], other, ball);
+                if (auto* ball = dynamic_cast<MyBall*>(self))
+                    BallColision(otherTags[i], other, ball);
                 break;
             case TAG_PADDLE:
                 BadleColision(otherTags[i], other);
@@ -149,14 +150,21 @@ bool PlayScene::BrickDownLevel(engine::Node* brick) {
     // Shape and colour: the first word of each list the name holds.
     const char* shape = "";
     for (const char* s : BRICK_SHAPES) {
-        if (isStr2ExistInStr1(name.c_str(), s)) { shape = s; break; }
+        if (isStr2ExistInStr1(name.c_str(), s)) {
+            shape = s;
+            break;
+        }
     }
     const char* colour = "";
     for (const char* c : BRICK_COLOURS) {
-        if (isStr2ExistInStr1(name.c_str(), c)) { colour = c; break; }
+        if (isStr2ExistInStr1(name.c_str(), c)) {
+            colour = c;
+            break;
+        }
     }
     // One level down.
-    const char* marker = isStr2ExistInStr1(name.c_str(), WORD_SECOND_LEVEL) ? MARK_FIRST : MARK_SECOND;
+    const char* marker =
+        isStr2ExistInStr1(name.c_str(), WORD_SECOND_LEVEL) ? MARK_FIRST : MARK_SECOND;
     // The picture of that level; the brick keeps its scale, position and body.
     char text[128];
     std::snprintf(text, sizeof text, BRICK_FRAME_FORMAT, shape, colour, marker);
@@ -211,14 +219,21 @@ void PlayScene::BadleAndBall(MyBall* ball) {
 
 std::string PlayScene::pieceKindName(int tag, engine::Node* node) {
     switch (tag) {
-        case TAG_WALL: return "wall";
-        case TAG_TOP_WALL: return "topwall";
+        case TAG_WALL:
+            return "wall";
+        case TAG_TOP_WALL:
+            return "topwall";
         case TAG_BRICK:
-            return node && isStr2ExistInStr1(node->getName().c_str(), WORD_GREY) ? "greybrick" : "brick";
-        case TAG_BALL: return "ball";
-        case TAG_PADDLE: return "paddle";
-        case TAG_BULLET: return "bullet";
-        case TAG_SHIELD: return "shield";
+            return node && isStr2ExistInStr1(node->getName().c_str(), WORD_GREY) ? "greybrick"
+                                                                                 : "brick";
+        case TAG_BALL:
+            return "ball";
+        case TAG_PADDLE:
+            return "paddle";
+        case TAG_BULLET:
+            return "bullet";
+        case TAG_SHIELD:
+            return "shield";
         default: {
             const char* item = itemKindName(tag);
             return *item ? "item" : "other";

@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <functional>
 
+#include "engine/Action.h"
+#include "engine/Particles.h"
+#include "engine/Sprite.h"
+#include "engine/Widgets.h"
 #include "game/CommonBase.h"
 #include "game/CommonStorage.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/SoundNames.h"
-#include "engine/Action.h"
-#include "engine/Particles.h"
-#include "engine/Sprite.h"
-#include "engine/Widgets.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"
 #include "powerups/PowerUpConstants.h"
@@ -55,7 +55,8 @@ public:
     }
 
 private:
-    Flourish(float seconds, Step step) : seconds_(std::max(seconds, 0.001f)), step_(std::move(step)) {}
+    Flourish(float seconds, Step step)
+        : seconds_(std::max(seconds, 0.001f)), step_(std::move(step)) {}
     float seconds_;
     float elapsed_ = 0.0f;
     Step step_;
@@ -80,7 +81,8 @@ engine::Label* feedbackLabel(const std::string& text, float size, const Rgb& col
 
 engine::ParticleSystem* PlayScene::createEffectWithId(int id) {
     // The width factor the effect is scaled by.
-    const float k = GameManager::sharedGameManager()->getVisibleSize().width / CommonBase::DESIGN_SIZE.width;
+    const float k =
+        GameManager::sharedGameManager()->getVisibleSize().width / CommonBase::DESIGN_SIZE.width;
     // An unknown id makes no effect.
     if (id < 0 || id >= EFFECT_COUNT) return nullptr;
     engine::ParticleSystem* effect = engine::ParticleSystem::create(EFFECT_FILES[id]);
@@ -103,7 +105,8 @@ void PlayScene::breakingBrick(engine::Node* brick, int n) {
     countBreakPace();
     // The brick's place in the field.
     engine::Node* layer = brick->getParent() ? brick->getParent() : brickLayer;
-    const engine::Vec2 p = layer ? layer->convertToWorldSpace(brick->getPosition()) : brick->getPosition();
+    const engine::Vec2 p =
+        layer ? layer->convertToWorldSpace(brick->getPosition()) : brick->getPosition();
     // The break particles there.
     if (engine::ParticleSystem* effect = createEffectWithId(EFFECT_BRICK_BREAK)) {
         effect->setPosition(p);
@@ -156,7 +159,8 @@ engine::Color3B PlayScene::brickTint(const std::string& name) {
     constexpr size_t count = sizeof BRICK_COLOURS / sizeof BRICK_COLOURS[0];
     static_assert(count == sizeof BRICK_COLOUR_TINTS / sizeof BRICK_COLOUR_TINTS[0]);
     for (size_t i = 0; i < count; ++i) {
-        if (isStr2ExistInStr1(name.c_str(), BRICK_COLOURS[i])) return toColor(BRICK_COLOUR_TINTS[i]);
+        if (isStr2ExistInStr1(name.c_str(), BRICK_COLOURS[i]))
+            return toColor(BRICK_COLOUR_TINTS[i]);
     }
     return toColor(BRICK_GREY_TINT);
 }
@@ -201,7 +205,8 @@ void PlayScene::shakeField() {
     Flourish* shake = Flourish::create(SHAKE_SECONDS, [this, a](Flourish&, float t) {
         const float decay = (1.0f - t) * (1.0f - t);
         const float phase = t * SHAKE_SECONDS * SHAKE_WOBBLES_PER_SECOND * 6.2831853f;
-        const engine::Vec2 d(a * decay * std::sin(phase), a * 0.6f * decay * std::sin(phase * 1.37f));
+        const engine::Vec2 d(a * decay * std::sin(phase),
+                             a * 0.6f * decay * std::sin(phase * 1.37f));
         setDrawOffset(t >= 1.0f ? engine::Vec2() : d);
     });
     addChild(shake);

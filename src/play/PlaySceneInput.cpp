@@ -1,12 +1,12 @@
 // PlayScene: paddle and ball placement, touches, the frame update and the speed check.
-#include <numbers>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
+#include "engine/Input.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/SoundNames.h"
-#include "engine/Input.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"
 
@@ -97,8 +97,10 @@ void PlayScene::onTouchEnded(engine::Touch*) {
         engine::RefPtr<MyBall> ball = heldBalls.back();
         ball->setFlyStatus(true);
         // With aim the drag decides the angle; otherwise its side and a random rise.
-        if (gameManager->getAimOn()) ball->launchAimed(aimedLaunchAngle());
-        else ball->resumeFly(launchDirection);
+        if (gameManager->getAimOn())
+            ball->launchAimed(aimedLaunchAngle());
+        else
+            ball->resumeFly(launchDirection);
         heldBalls.pop_back();
     }
     // The starting items, on the first release only.

@@ -1,15 +1,15 @@
 // PlayScene: the drop roll, the starting items and the effect of every item.
 #include <algorithm>
 
-#include "game/CommonBase.h"
-#include "game/GameManager.h"
-#include "game/GameOptions.h"
 #include "engine/Action.h"
 #include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/Particles.h"
 #include "engine/Physics.h"
 #include "engine/Random.h"
+#include "game/CommonBase.h"
+#include "game/GameManager.h"
+#include "game/GameOptions.h"
 #include "pieces/Tags.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"
@@ -148,9 +148,14 @@ void PlayScene::MantaAction() {
                 addTrail(clone);
                 clone->bigBall();
                 break;
-            case BALL_FAST: clone->fastBall(); break;
-            case BALL_SLOW: clone->slowBall(); break;
-            default: break;
+            case BALL_FAST:
+                clone->fastBall();
+                break;
+            case BALL_SLOW:
+                clone->slowBall();
+                break;
+            default:
+                break;
         }
     }
 }
@@ -185,9 +190,14 @@ void PlayScene::runBallEffect(int state) {
                 addTrail(ball.get());
                 ball->bigBall();
                 break;
-            case BALL_FAST: ball->fastBall(); break;
-            case BALL_SLOW: ball->slowBall(); break;
-            default: break;
+            case BALL_FAST:
+                ball->fastBall();
+                break;
+            case BALL_SLOW:
+                ball->slowBall();
+                break;
+            default:
+                break;
         }
     }
     // Back to normal 25 s later, whichever balls are in play then.

@@ -1,13 +1,13 @@
 // PlayScene: lives, score, winning and losing, pause and resume.
 #include <cstdio>
 
+#include "engine/Action.h"
+#include "engine/Scene.h"
+#include "engine/Widgets.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/SceneIds.h"
 #include "game/SoundNames.h"
-#include "engine/Action.h"
-#include "engine/Widgets.h"
-#include "engine/Scene.h"
 #include "play/PlayScene.h"
 #include "screens/PopupAll.h"
 

@@ -3,4 +3,6 @@
 #include "powerups/ItemKinds.h"
 #include "powerups/ItemSprite.h"
 
-BigBallItem* BigBallItem::createItemSprite() { return powerups::makeItemSprite<BigBallItem>(ITEM_BIG_BALL); }
+BigBallItem* BigBallItem::createItemSprite() {
+    return powerups::makeItemSprite<BigBallItem>(ITEM_BIG_BALL);
+}

@@ -3,4 +3,6 @@
 #include "powerups/ItemKinds.h"
 #include "powerups/ItemSprite.h"
 
-BulletItem* BulletItem::createItemSprite() { return powerups::makeItemSprite<BulletItem>(ITEM_BULLET); }
+BulletItem* BulletItem::createItemSprite() {
+    return powerups::makeItemSprite<BulletItem>(ITEM_BULLET);
+}

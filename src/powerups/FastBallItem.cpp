@@ -3,4 +3,6 @@
 #include "powerups/ItemKinds.h"
 #include "powerups/ItemSprite.h"
 
-FastBallItem* FastBallItem::createItemSprite() { return powerups::makeItemSprite<FastBallItem>(ITEM_FAST_BALL); }
+FastBallItem* FastBallItem::createItemSprite() {
+    return powerups::makeItemSprite<FastBallItem>(ITEM_FAST_BALL);
+}

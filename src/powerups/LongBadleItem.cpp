@@ -3,4 +3,6 @@
 #include "powerups/ItemKinds.h"
 #include "powerups/ItemSprite.h"
 
-LongBadleItem* LongBadleItem::createItemSprite() { return powerups::makeItemSprite<LongBadleItem>(ITEM_LONG_BADLE); }
+LongBadleItem* LongBadleItem::createItemSprite() {
+    return powerups::makeItemSprite<LongBadleItem>(ITEM_LONG_BADLE);
+}

@@ -3,4 +3,6 @@
 #include "powerups/ItemKinds.h"
 #include "powerups/ItemSprite.h"
 
-MagnetItem* MagnetItem::createItemSprite() { return powerups::makeItemSprite<MagnetItem>(ITEM_MAGNET); }
+MagnetItem* MagnetItem::createItemSprite() {
+    return powerups::makeItemSprite<MagnetItem>(ITEM_MAGNET);
+}

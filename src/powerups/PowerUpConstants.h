@@ -11,7 +11,7 @@ namespace powerups {
 inline constexpr float MAGNET_SECONDS = 25.0f;
 inline constexpr float BALL_EFFECT_SECONDS = 25.0f;  // big, fast and slow share one restore
 inline constexpr float BULLET_SECONDS = 10.0f;
-inline constexpr float BOMB_PAUSE_SECONDS = 2.0f;     // the field without a paddle
+inline constexpr float BOMB_PAUSE_SECONDS = 2.0f;  // the field without a paddle
 inline constexpr const char* KEY_REMOVE_MAGNET = "removeMagnet";
 inline constexpr const char* KEY_REMOVE_BULLET = "removeBullet";
 
@@ -30,9 +30,9 @@ inline constexpr int GOLD_ROLL_MAX = 3;
 inline constexpr int GOLD_ROLL_HIT = 1;
 
 // -- falling items and bullets --------------------------------------------------------------
-inline constexpr float ITEM_FALL_SECONDS = 7.0f;    // per visible height
-inline constexpr float ITEM_BODY_SHARE = 0.8f;      // body box of the picture
-inline constexpr float BULLET_CLIMB_SECONDS = 2.0f; // per visible height
+inline constexpr float ITEM_FALL_SECONDS = 7.0f;     // per visible height
+inline constexpr float ITEM_BODY_SHARE = 0.8f;       // body box of the picture
+inline constexpr float BULLET_CLIMB_SECONDS = 2.0f;  // per visible height
 inline constexpr const char* BULLET_FRAME = FrameNames::kBulletActive;
 
 // -- the shield ----------------------------------------------------------------------------

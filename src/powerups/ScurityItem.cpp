@@ -3,4 +3,6 @@
 #include "powerups/ItemKinds.h"
 #include "powerups/ItemSprite.h"
 
-ScurityItem* ScurityItem::createItemSprite() { return powerups::makeItemSprite<ScurityItem>(ITEM_SCURITY); }
+ScurityItem* ScurityItem::createItemSprite() {
+    return powerups::makeItemSprite<ScurityItem>(ITEM_SCURITY);
+}

@@ -3,4 +3,6 @@
 #include "powerups/ItemKinds.h"
 #include "powerups/ItemSprite.h"
 
-ShortBadleItem* ShortBadleItem::createItemSprite() { return powerups::makeItemSprite<ShortBadleItem>(ITEM_SHORT_BADLE); }
+ShortBadleItem* ShortBadleItem::createItemSprite() {
+    return powerups::makeItemSprite<ShortBadleItem>(ITEM_SHORT_BADLE);
+}

@@ -3,4 +3,6 @@
 #include "powerups/ItemKinds.h"
 #include "powerups/ItemSprite.h"
 
-SlowBallItem* SlowBallItem::createItemSprite() { return powerups::makeItemSprite<SlowBallItem>(ITEM_SLOW_BALL); }
+SlowBallItem* SlowBallItem::createItemSprite() {
+    return powerups::makeItemSprite<SlowBallItem>(ITEM_SLOW_BALL);
+}

@@ -19,7 +19,8 @@ public:
     // Dips to 0.9, swells to 1.2 and shrinks to nothing (shares 0.1, 0.25, 0.65).
     static engine::ActionInterval* ElasticOut(const engine::Vec2& scale, const float& duration);
     // Waits, then detaches `node` from its parent without stopping its actions.
-    static engine::ActionInterval* DelayThenRemoveFromParent(engine::Node* node, const float& delay);
+    static engine::ActionInterval* DelayThenRemoveFromParent(engine::Node* node,
+                                                             const float& delay);
 };
 
 }  // namespace ZorvelHelper

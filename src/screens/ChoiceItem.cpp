@@ -1,12 +1,12 @@
 #include "screens/ChoiceItem.h"
 
+#include "engine/Action.h"
 #include "engine/CreateInit.h"
+#include "engine/Sprite.h"
+#include "engine/Widgets.h"
 #include "game/FrameNames.h"
 #include "game/GameManager.h"
 #include "game/SoundNames.h"
-#include "engine/Action.h"
-#include "engine/Sprite.h"
-#include "engine/Widgets.h"
 #include "powerups/ItemKinds.h"
 #include "screens/ButtonTags.h"
 #include "screens/MenuTheme.h"
@@ -74,7 +74,8 @@ void ChoiceItem::moreMethod() {
     GameManager* gm = GameManager::sharedGameManager();
     // Items paid for another level or mode are owed back before the gold is shown.
     const GameManager::PaidItems& paid = gm->getPaidItems();
-    if (!paid.kinds.empty() && (paid.level != gm->getLevelPlaying() || paid.mode != gm->getModeGame())) {
+    if (!paid.kinds.empty() &&
+        (paid.level != gm->getLevelPlaying() || paid.mode != gm->getModeGame())) {
         gm->refundPaidItems();
     }
     if (!rootLayout) {
@@ -98,12 +99,14 @@ void ChoiceItem::moreMethod() {
     // The slots and the cost label.
     if (engine::Node* selecting = rootLayout->getChildByName("selecting")) {
         for (int i = 0; i < kSlots; ++i) {
-            auto* slot = dynamic_cast<engine::Button*>(selecting->getChildByName("btn_" + std::to_string(i)));
+            auto* slot = dynamic_cast<engine::Button*>(
+                selecting->getChildByName("btn_" + std::to_string(i)));
             if (!slot) break;
             slot->setTag(i);
-            slot->addTouchEventListener([this](engine::Node* sender, engine::Button::TouchEventType type) {
-                setTouchEventListenerForButtonRemoveItemChoiced(sender, type);
-            });
+            slot->addTouchEventListener(
+                [this](engine::Node* sender, engine::Button::TouchEventType type) {
+                    setTouchEventListenerForButtonRemoveItemChoiced(sender, type);
+                });
             slotButtons.push_back(slot);
         }
         costLabel = dynamic_cast<engine::Label*>(selecting->getChildByName("text_cost"));
@@ -113,9 +116,10 @@ void ChoiceItem::moreMethod() {
         auto* item = dynamic_cast<engine::Button*>(rootLayout->getChildByName(itemButtonName(i)));
         if (!item) break;
         item->setTag(i);
-        item->addTouchEventListener([this](engine::Node* sender, engine::Button::TouchEventType type) {
-            setTouchEventListenerForButtonChoiceItem(sender, type);
-        });
+        item->addTouchEventListener(
+            [this](engine::Node* sender, engine::Button::TouchEventType type) {
+                setTouchEventListenerForButtonChoiceItem(sender, type);
+            });
     }
     // Items already paid for this level fill the first slots, taken; the slots and the
     // cost show the choice.
@@ -172,8 +176,8 @@ void ChoiceItem::setTouchEventListenerForButtonChoiceItem(engine::Node* sender,
     choicingItem(sender);
 }
 
-void ChoiceItem::setTouchEventListenerForButtonRemoveItemChoiced(engine::Node* sender,
-                                                                 engine::Button::TouchEventType type) {
+void ChoiceItem::setTouchEventListenerForButtonRemoveItemChoiced(
+    engine::Node* sender, engine::Button::TouchEventType type) {
     if (!sender || type != engine::Button::TouchEventType::Ended) return;
     GameManager::sharedGameManager()->playEffectAudio(SOUND_BUTTON);
     removeItem(sender);
@@ -231,12 +235,14 @@ void ChoiceItem::removeItem(engine::Node* slotButton) {
     slotPrices[i] = 0;
     chosenKinds[i] = ITEM_NONE;
     recordPaidItems();
-    if (index >= 0 && rootLayout) setAvailable(rootLayout->getChildByName(itemButtonName(index)), true);
+    if (index >= 0 && rootLayout)
+        setAvailable(rootLayout->getChildByName(itemButtonName(index)), true);
     updateItemChoiced();
 }
 
 void ChoiceItem::updateItemChoiced() {
-    GameManager::sharedGameManager()->setFirstitem(std::vector<int>(chosenKinds.begin(), chosenKinds.end()));
+    GameManager::sharedGameManager()->setFirstitem(
+        std::vector<int>(chosenKinds.begin(), chosenKinds.end()));
     for (int i = 0; i < kSlots && i < static_cast<int>(slotButtons.size()); ++i) {
         engine::Button* slot = slotButtons[i];
         if (chosenKinds[i] == ITEM_NONE) {
@@ -258,7 +264,8 @@ void ChoiceItem::updateItemChoiced() {
 
 void ChoiceItem::changeSpriteForButton(const std::string& frameName, engine::Node* slotButton) {
     if (!slotButton) return;
-    const engine::SpriteFrame* frame = engine::SpriteFrameCache::instance().getSpriteFrameByName(frameName);
+    const engine::SpriteFrame* frame =
+        engine::SpriteFrameCache::instance().getSpriteFrameByName(frameName);
     if (!frame) return;
     if (auto* picture = dynamic_cast<engine::Sprite*>(slotButton->getChildByName("item"))) {
         const engine::Size laidOut = picture->getContentSize();

@@ -38,7 +38,8 @@ public:
     void touchEventListener(engine::Node* sender, engine::Button::TouchEventType type) override;
 
     void moreMethod();
-    void setTouchEventListenerForButtonChoiceItem(engine::Node* sender, engine::Button::TouchEventType type);
+    void setTouchEventListenerForButtonChoiceItem(engine::Node* sender,
+                                                  engine::Button::TouchEventType type);
     void setTouchEventListenerForButtonRemoveItemChoiced(engine::Node* sender,
                                                          engine::Button::TouchEventType type);
     void choicingItem(engine::Node* itemButton);

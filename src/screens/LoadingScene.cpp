@@ -1,12 +1,12 @@
 #include "screens/LoadingScene.h"
 
+#include "engine/Action.h"
 #include "engine/CreateInit.h"
+#include "engine/Sprite.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
 #include "game/SceneRoutes.h"
-#include "engine/Action.h"
-#include "engine/Sprite.h"
 
 engine::Scene* LoadingScene::createScene() {
     engine::Scene* scene = engine::Scene::create();
@@ -37,12 +37,12 @@ bool LoadingScene::init() {
 
     // The shared pictures are loaded halfway through the logo, in a frame of their own, so
     // that the frame that builds the main menu has only the menu to build.
-    runAction(engine::Sequence::create({engine::DelayTime::create(kLogoSeconds * 0.5f),
-                                        engine::CallFunc::create([] {
-                                            if (auto create = SceneRoutes::get().createFactory) create();
-                                        })}));
     runAction(engine::Sequence::create(
-        {engine::DelayTime::create(kLogoSeconds), engine::CallFunc::create([this] { lauchGame(); })}));
+        {engine::DelayTime::create(kLogoSeconds * 0.5f), engine::CallFunc::create([] {
+             if (auto create = SceneRoutes::get().createFactory) create();
+         })}));
+    runAction(engine::Sequence::create({engine::DelayTime::create(kLogoSeconds),
+                                        engine::CallFunc::create([this] { lauchGame(); })}));
     return true;
 }
 

@@ -1,12 +1,12 @@
 #include "screens/MainScene.h"
 
+#include "engine/App.h"
 #include "engine/CreateInit.h"
 #include "game/CommonInternet.h"
 #include "game/FrameNames.h"
 #include "game/GameManager.h"
-#include "game/SoundNames.h"
 #include "game/SceneIds.h"
-#include "engine/App.h"
+#include "game/SoundNames.h"
 #include "screens/MenuTheme.h"
 
 engine::Scene* MainScene::createScene() {

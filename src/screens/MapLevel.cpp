@@ -1,19 +1,19 @@
 #include "screens/MapLevel.h"
 
-#include "engine/CreateInit.h"
 #include <cmath>
 
-#include "game/FrameNames.h"
-#include "game/GameManager.h"
-#include "game/SoundNames.h"
-#include "game/SceneIds.h"
 #include "engine/Action.h"
 #include "engine/App.h"
+#include "engine/CreateInit.h"
 #include "engine/Files.h"
 #include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Sprite.h"
+#include "game/FrameNames.h"
+#include "game/GameManager.h"
+#include "game/SceneIds.h"
+#include "game/SoundNames.h"
 #include "screens/ButtonTags.h"
 #include "screens/ButtonWiring.h"
 #include "screens/MenuTheme.h"
@@ -104,8 +104,8 @@ void MapLevel::moreMethod() {
     bool currentShown = false;
     int level = 1;
     for (int k = 0;; ++k) {
-        auto* button =
-            dynamic_cast<engine::Button*>(rootLayout->getChildByName("btn_level_" + std::to_string(k)));
+        auto* button = dynamic_cast<engine::Button*>(
+            rootLayout->getChildByName("btn_level_" + std::to_string(k)));
         if (!button) break;
         setTouchEventForLevelButtons(button, level, true);
         const bool open = level <= current || level == 1;
@@ -163,7 +163,8 @@ void MapLevel::addClouds() {
         const float x0 = engine::randomReal(-w * 0.5f, w * 1.5f);
         const float y = static_cast<float>(engine::randomInt(0, h * kPages));
         cloud->setPosition(x0, y);
-        const float seconds = static_cast<float>(engine::randomInt(kMinCloudSeconds, kMaxCloudSeconds));
+        const float seconds =
+            static_cast<float>(engine::randomInt(kMinCloudSeconds, kMaxCloudSeconds));
         // Right to left; the first pass starts at x0 and still takes the full time.
         cloud->runAction(engine::RepeatForever::create(engine::Sequence::create(
             {engine::MoveTo::create(seconds, origin + engine::Vec2(-visible.width * 0.5f, y)),
@@ -172,10 +173,10 @@ void MapLevel::addClouds() {
     }
 }
 
-void MapLevel::setMoreTouchEventForAllButtons(engine::Node* parent, const std::string& name, int tag,
-                                              bool uniform) {
-    engine::Node* child =
-        wireChildButton(parent, name, tag, [this](engine::Node* sender, engine::Button::TouchEventType type) {
+void MapLevel::setMoreTouchEventForAllButtons(engine::Node* parent, const std::string& name,
+                                              int tag, bool uniform) {
+    engine::Node* child = wireChildButton(
+        parent, name, tag, [this](engine::Node* sender, engine::Button::TouchEventType type) {
             moreTouchEventListener(sender, type);
         });
     if (!child) return;
@@ -200,13 +201,19 @@ void MapLevel::moreTouchEventListener(engine::Node* sender, engine::Button::Touc
     GameManager* gm = GameManager::sharedGameManager();
     gm->playEffectAudio(SOUND_BUTTON);
     switch (sender->getTag()) {
-    case BTN_TAG_BACK_TO_MAIN: gm->goMainMenu(); break;
-    case BTN_TAG_COIN: gm->goShowPopup(this, POPUP_GET_COIN); break;
-    default: break;
+        case BTN_TAG_BACK_TO_MAIN:
+            gm->goMainMenu();
+            break;
+        case BTN_TAG_COIN:
+            gm->goShowPopup(this, POPUP_GET_COIN);
+            break;
+        default:
+            break;
     }
 }
 
-void MapLevel::touchEventListenerOfButtonLevel(engine::Node* sender, engine::Button::TouchEventType type) {
+void MapLevel::touchEventListenerOfButtonLevel(engine::Node* sender,
+                                               engine::Button::TouchEventType type) {
     if (!sender || type != engine::Button::TouchEventType::Ended) return;
     GameManager* gm = GameManager::sharedGameManager();
     gm->playEffectAudio(SOUND_BUTTON);
@@ -251,6 +258,7 @@ void MapLevel::onTouchEnded(engine::Touch*) {}  // no inertia, no snapping
 void MapLevel::moveFixedButtons(float dy) {
     if (!rootLayout) return;
     for (const char* name : {kBackButton, kCoinButton}) {
-        if (engine::Node* n = rootLayout->getChildByName(name)) n->setPositionY(n->getPositionY() + dy);
+        if (engine::Node* n = rootLayout->getChildByName(name))
+            n->setPositionY(n->getPositionY() + dy);
     }
 }

@@ -1,9 +1,11 @@
 #include "screens/MenuTheme.h"
 
-#include "game/GameManager.h"
 #include "engine/Sprite.h"
+#include "game/GameManager.h"
 
-bool MenuTheme::isSecondSet() { return GameManager::sharedGameManager()->getTheme() == kSecondSetTheme; }
+bool MenuTheme::isSecondSet() {
+    return GameManager::sharedGameManager()->getTheme() == kSecondSetTheme;
+}
 
 const char* MenuTheme::picture(const char* firstSet, const char* secondSet) {
     return isSecondSet() ? secondSet : firstSet;

@@ -1,8 +1,8 @@
 #include "screens/PopupAll.h"
 
 #include "engine/CreateInit.h"
-#include "game/GameManager.h"
 #include "engine/Sprite.h"
+#include "game/GameManager.h"
 #include "screens/ButtonTags.h"
 
 namespace {
@@ -14,17 +14,20 @@ struct PopupButton {
 
 // Wired on the panel "parent" in this order; the base's handler gives each tag its effect.
 constexpr PopupButton kPopupButtons[] = {
-    {"btn_yes", BTN_TAG_YES},          {"btn_no", BTN_TAG_NO},
-    {"btn_backtomain", BTN_TAG_BACK_TO_MAIN}, {"btn_replay", BTN_TAG_REPLAY},
-    {"btn_nextlevel", BTN_TAG_NEXT_LEVEL},    {"btn_resume", BTN_TAG_RESUME},
-    {"btn_sound", BTN_TAG_SOUND},      {"btn_music", BTN_TAG_MUSIC},
+    {"btn_yes", BTN_TAG_YES},
+    {"btn_no", BTN_TAG_NO},
+    {"btn_backtomain", BTN_TAG_BACK_TO_MAIN},
+    {"btn_replay", BTN_TAG_REPLAY},
+    {"btn_nextlevel", BTN_TAG_NEXT_LEVEL},
+    {"btn_resume", BTN_TAG_RESUME},
+    {"btn_sound", BTN_TAG_SOUND},
+    {"btn_music", BTN_TAG_MUSIC},
 };
 
 constexpr const char* kStarFrame = "ipad/images/icon_star.png";
 constexpr const char* kStarEmptyFrame = "ipad/images/icon_star_empty.png";
 
 }  // namespace
-
 
 PopupAll* PopupAll::create(engine::Node* owner, const std::string& file, int kind) {
     return engine::createInit<PopupAll>(owner, file, kind);

@@ -27,7 +27,6 @@ const ConfirmText* findKind(int kind) {
 
 }  // namespace
 
-
 PopupConfirm* PopupConfirm::create(engine::Node* owner, const std::string& file, int kind) {
     return engine::createInit<PopupConfirm>(owner, file, kind);
 }

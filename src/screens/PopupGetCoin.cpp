@@ -21,7 +21,6 @@ void switchOff(engine::Node* node) {
 
 }  // namespace
 
-
 PopupGetCoin* PopupGetCoin::create(engine::Node* owner, const std::string& file, int kind) {
     return engine::createInit<PopupGetCoin>(owner, file, kind);
 }
@@ -53,12 +52,14 @@ void PopupGetCoin::moreMethod() {
 }
 
 void PopupGetCoin::setTouchForButton(engine::Node* parent, const std::string& name, int tag) {
-    wireChildButton(parent, name, tag, [this](engine::Node* sender, engine::Button::TouchEventType type) {
-        moreTouchEventListener(sender, type);
-    });
+    wireChildButton(parent, name, tag,
+                    [this](engine::Node* sender, engine::Button::TouchEventType type) {
+                        moreTouchEventListener(sender, type);
+                    });
 }
 
-void PopupGetCoin::moreTouchEventListener(engine::Node* sender, engine::Button::TouchEventType type) {
+void PopupGetCoin::moreTouchEventListener(engine::Node* sender,
+                                          engine::Button::TouchEventType type) {
     if (!sender || type != engine::Button::TouchEventType::Ended) return;
     GameManager* gm = GameManager::sharedGameManager();
     gm->playEffectAudio(SOUND_BUTTON);

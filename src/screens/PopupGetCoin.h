@@ -22,5 +22,4 @@ public:
     // Gives `name` under `parent` the tag and this popup's own handler (no scaling).
     void setTouchForButton(engine::Node* parent, const std::string& name, int tag);
     void moreTouchEventListener(engine::Node* sender, engine::Button::TouchEventType type);
-
 };

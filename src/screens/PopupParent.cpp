@@ -2,15 +2,15 @@
 
 #include <cstdlib>
 
-#include "game/CommonBase.h"
-#include "game/GameConstants.h"
-#include "game/GameManager.h"
-#include "game/SoundNames.h"
-#include "game/SceneIds.h"
-#include "game/SceneRoutes.h"
 #include "engine/Action.h"
 #include "engine/App.h"
 #include "engine/Layout.h"
+#include "game/CommonBase.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/SceneIds.h"
+#include "game/SceneRoutes.h"
+#include "game/SoundNames.h"
 #include "screens/ButtonTags.h"
 #include "screens/ButtonWiring.h"
 
@@ -70,8 +70,8 @@ void PopupParent::loadAndDrawLayer(const std::string& file) {
 
 void PopupParent::setTouchEventForAllButtons(engine::Node* parent, const std::string& name, int tag,
                                              bool) {
-    engine::Node* child =
-        wireChildButton(parent, name, tag, [this](engine::Node* sender, engine::Button::TouchEventType type) {
+    engine::Node* child = wireChildButton(
+        parent, name, tag, [this](engine::Node* sender, engine::Button::TouchEventType type) {
             touchEventListener(sender, type);
         });
     if (!child) return;
@@ -89,49 +89,60 @@ void PopupParent::touchEventListener(engine::Node* sender, engine::Button::Touch
     gm->playEffectAudio(SOUND_BUTTON);
 
     switch (tag) {
-    case BTN_TAG_PLAY: gm->goPlay(); break;
-    case BTN_TAG_SCORE: gm->goShowLeaderBroad(); break;
-    case BTN_TAG_SHARE: gm->goShareFacebook(); break;
-    case BTN_TAG_RESUME:
-        closeThen([this] { onResume(); });
-        if (gm->getIsAtPlayingScene()) gm->setIsPlaying(true);
-        break;
-    case BTN_TAG_MUSIC:
-        gm->goChangeMusicStatus();
-        showSwitch(sender, gm->getMusicStatus());
-        break;
-    case BTN_TAG_SOUND:
-        gm->goChangeAudioStatus();
-        showSwitch(sender, gm->getAudioStatus());
-        break;
-    case BTN_TAG_RATE: gm->goRate(); break;
-    case BTN_TAG_THEME: gm->goChangeTheme(); break;
-    case BTN_TAG_BACK_TO_MAIN:
-    case BTN_TAG_REPLAY:
-        if (gm->getIsPlaying()) {
-            // The screen under the popup stays paused: the question's buttons decide.
-            gm->setIsPlaying(false);
-            GameManager::sharedGameManager()->goShowPopup(
-                ownerScreen,
-                tag == BTN_TAG_BACK_TO_MAIN ? POPUP_CONFIRM_MAIN_MENU : POPUP_CONFIRM_RESTART);
-            closeThen([this] { removeFromParentAndCleanup(true); });
-        } else if (tag == BTN_TAG_BACK_TO_MAIN) {
-            closeThen([] { GameManager::sharedGameManager()->goMainMenu(); });
-        } else {
+        case BTN_TAG_PLAY:
+            gm->goPlay();
+            break;
+        case BTN_TAG_SCORE:
+            gm->goShowLeaderBroad();
+            break;
+        case BTN_TAG_SHARE:
+            gm->goShareFacebook();
+            break;
+        case BTN_TAG_RESUME:
+            closeThen([this] { onResume(); });
+            if (gm->getIsAtPlayingScene()) gm->setIsPlaying(true);
+            break;
+        case BTN_TAG_MUSIC:
+            gm->goChangeMusicStatus();
+            showSwitch(sender, gm->getMusicStatus());
+            break;
+        case BTN_TAG_SOUND:
+            gm->goChangeAudioStatus();
+            showSwitch(sender, gm->getAudioStatus());
+            break;
+        case BTN_TAG_RATE:
+            gm->goRate();
+            break;
+        case BTN_TAG_THEME:
+            gm->goChangeTheme();
+            break;
+        case BTN_TAG_BACK_TO_MAIN:
+        case BTN_TAG_REPLAY:
+            if (gm->getIsPlaying()) {
+                // The screen under the popup stays paused: the question's buttons decide.
+                gm->setIsPlaying(false);
+                GameManager::sharedGameManager()->goShowPopup(
+                    ownerScreen,
+                    tag == BTN_TAG_BACK_TO_MAIN ? POPUP_CONFIRM_MAIN_MENU : POPUP_CONFIRM_RESTART);
+                closeThen([this] { removeFromParentAndCleanup(true); });
+            } else if (tag == BTN_TAG_BACK_TO_MAIN) {
+                closeThen([] { GameManager::sharedGameManager()->goMainMenu(); });
+            } else {
+                closeThen([] { GameManager::sharedGameManager()->goChoiceItem(); });
+            }
+            break;
+        case BTN_TAG_NEXT_LEVEL: {
+            const int level = gm->getLevelPlaying();
+            if (level <= menu::kLastLevelToRaise) gm->setLevelPlaying(level + 1);
             closeThen([] { GameManager::sharedGameManager()->goChoiceItem(); });
+            break;
         }
-        break;
-    case BTN_TAG_NEXT_LEVEL: {
-        const int level = gm->getLevelPlaying();
-        if (level <= menu::kLastLevelToRaise) gm->setLevelPlaying(level + 1);
-        closeThen([] { GameManager::sharedGameManager()->goChoiceItem(); });
-        break;
-    }
-    case BTN_TAG_QUIT:
-        engine::App::instance().end();
-        if (CommonBase::isIos()) std::exit(0);
-        break;
-    default: break;  // yes / no of the shared popups: the click only
+        case BTN_TAG_QUIT:
+            engine::App::instance().end();
+            if (CommonBase::isIos()) std::exit(0);
+            break;
+        default:
+            break;  // yes / no of the shared popups: the click only
     }
 }
 
@@ -157,8 +168,8 @@ void PopupParent::onResume() {
 
 void PopupParent::closeThen(std::function<void()> next) {
     prepareToRemovePopup();
-    runAction(engine::Sequence::create(
-        {engine::DelayTime::create(menu::kCloseDelaySeconds), engine::CallFunc::create(std::move(next))}));
+    runAction(engine::Sequence::create({engine::DelayTime::create(menu::kCloseDelaySeconds),
+                                        engine::CallFunc::create(std::move(next))}));
 }
 
 void PopupParent::slideIn(engine::Node* panel, bool halfWidth) {
@@ -167,8 +178,8 @@ void PopupParent::slideIn(engine::Node* panel, bool halfWidth) {
     const engine::Vec2 target = panel->getPosition();
     const float width = panel->getContentSize().width * panel->getScaleX();
     panel->setPosition(visible.width + (halfWidth ? width / 2.0f : width), target.y);
-    panel->runAction(engine::EaseElasticOut::create(engine::MoveTo::create(menu::kSlideSeconds, target),
-                                                    menu::kSlidePeriod));
+    panel->runAction(engine::EaseElasticOut::create(
+        engine::MoveTo::create(menu::kSlideSeconds, target), menu::kSlidePeriod));
 }
 
 float PopupParent::widthFactor() {

@@ -1,10 +1,10 @@
 #include "screens/PopupSetting.h"
 
 #include "engine/CreateInit.h"
+#include "game/CommonStorage.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/SoundNames.h"
-#include "game/CommonStorage.h"
 #include "screens/ButtonTags.h"
 #include "screens/ButtonWiring.h"
 
@@ -22,7 +22,6 @@ void showChild(engine::Node* parent, const char* name, bool visible) {
 }
 
 }  // namespace
-
 
 PopupSetting* PopupSetting::create(engine::Node* owner, const std::string& file, int kind) {
     return engine::createInit<PopupSetting>(owner, file, kind);
@@ -79,20 +78,22 @@ void PopupSetting::moreMethod() {
 // The reduce-motion switch: bright (ticked) while shakes are off; stored at each touch.
 void PopupSetting::wireReduceMotion(engine::Node* panel) {
     auto* store = CommonStorage::shareCommonStorage();
-    engine::Node* node = wireChildButton(
-        panel, kReduceMotion, BTN_TAG_REDUCE_MOTION,
-        [this, store](engine::Node* sender, engine::Button::TouchEventType type) {
-            if (type != engine::Button::TouchEventType::Ended || closing) return;
-            GameManager::sharedGameManager()->playEffectAudio(SOUND_BUTTON);
-            const bool reduce = store->getIntegerByKey(KEY_REDUCE_MOTION) == 0;
-            store->setIntegerByKey(KEY_REDUCE_MOTION, reduce ? 1 : 0);
-            if (auto* b = dynamic_cast<engine::Button*>(sender)) b->setBright(reduce);
-        });
+    engine::Node* node =
+        wireChildButton(panel, kReduceMotion, BTN_TAG_REDUCE_MOTION,
+                        [this, store](engine::Node* sender, engine::Button::TouchEventType type) {
+                            if (type != engine::Button::TouchEventType::Ended || closing) return;
+                            GameManager::sharedGameManager()->playEffectAudio(SOUND_BUTTON);
+                            const bool reduce = store->getIntegerByKey(KEY_REDUCE_MOTION) == 0;
+                            store->setIntegerByKey(KEY_REDUCE_MOTION, reduce ? 1 : 0);
+                            if (auto* b = dynamic_cast<engine::Button*>(sender))
+                                b->setBright(reduce);
+                        });
     if (auto* button = dynamic_cast<engine::Button*>(node))
         button->setBright(store->getIntegerByKey(KEY_REDUCE_MOTION) != 0);
 }
 
-void PopupSetting::moreTouchEventListener(engine::Node* sender, engine::Button::TouchEventType type) {
+void PopupSetting::moreTouchEventListener(engine::Node* sender,
+                                          engine::Button::TouchEventType type) {
     if (!sender || type != engine::Button::TouchEventType::Ended) return;
     GameManager* gm = GameManager::sharedGameManager();
     gm->playEffectAudio(SOUND_BUTTON);

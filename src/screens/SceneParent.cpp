@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "game/GameConstants.h"
-#include "game/GameManager.h"
-#include "game/SoundNames.h"
-#include "game/SceneIds.h"
 #include "engine/App.h"
 #include "engine/Layout.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/SceneIds.h"
+#include "game/SoundNames.h"
 #include "screens/ButtonTags.h"
 #include "screens/ButtonWiring.h"
 
@@ -52,8 +52,8 @@ void SceneParent::loadAndDrawLayer(const std::string& file) {
 
 void SceneParent::setTouchEventForAllButtons(engine::Node* parent, const std::string& name, int tag,
                                              bool uniform) {
-    engine::Node* child =
-        wireChildButton(parent, name, tag, [this](engine::Node* sender, engine::Button::TouchEventType type) {
+    engine::Node* child = wireChildButton(
+        parent, name, tag, [this](engine::Node* sender, engine::Button::TouchEventType type) {
             touchEventListener(sender, type);
         });
     if (!child) return;
@@ -72,42 +72,57 @@ void SceneParent::touchEventListener(engine::Node* sender, engine::Button::Touch
     gm->playEffectAudio(SOUND_BUTTON);
 
     switch (tag) {
-    case BTN_TAG_PLAY: {
-        const int gold = gm->getGold();
-        if (goldToPay > gold) return;
-        gm->setGold(gold - goldToPay);
-        gm->goPlay();
-        break;
-    }
-    case BTN_TAG_SCORE: gm->goShowLeaderBroad(); break;
-    case BTN_TAG_SHARE: gm->goShareFacebook(); break;
-    case BTN_TAG_PAUSE:
-        gm->goPause(this);
-        gm->goShowPopup(this, POPUP_PAUSE);
-        break;
-    case BTN_TAG_RATE: gm->goRate(); break;
-    case BTN_TAG_THEME: gm->goChangeTheme(); break;
-    case BTN_TAG_BACK_TO_MAIN:
-        if (gm->getModeGame() == MODE_ENDLESS) {
-            gm->goMainMenu();
-        } else {
-            gm->goMapLevel();
+        case BTN_TAG_PLAY: {
+            const int gold = gm->getGold();
+            if (goldToPay > gold) return;
+            gm->setGold(gold - goldToPay);
+            gm->goPlay();
+            break;
         }
-        break;
-    case BTN_TAG_SETTING: gm->goShowPopup(this, POPUP_SETTING); break;
-    case BTN_TAG_CLASSIC:
-        gm->setModeGame(MODE_CLASSIC);
-        gm->goMapLevel();
-        break;
-    case BTN_TAG_ENDLESS:
-        // The item choice reads the level while it is built, so level 1 is set first.
-        gm->setModeGame(MODE_ENDLESS);
-        gm->setLevelPlaying(1);
-        gm->goChoiceItem();
-        break;
-    case BTN_TAG_COIN: gm->goShowPopup(this, POPUP_GET_COIN); break;
-    case BTN_TAG_HELP: gm->goShowPopup(this, POPUP_HELP); break;
-    default: break;  // "btn_retry" and unknown tags: the click only
+        case BTN_TAG_SCORE:
+            gm->goShowLeaderBroad();
+            break;
+        case BTN_TAG_SHARE:
+            gm->goShareFacebook();
+            break;
+        case BTN_TAG_PAUSE:
+            gm->goPause(this);
+            gm->goShowPopup(this, POPUP_PAUSE);
+            break;
+        case BTN_TAG_RATE:
+            gm->goRate();
+            break;
+        case BTN_TAG_THEME:
+            gm->goChangeTheme();
+            break;
+        case BTN_TAG_BACK_TO_MAIN:
+            if (gm->getModeGame() == MODE_ENDLESS) {
+                gm->goMainMenu();
+            } else {
+                gm->goMapLevel();
+            }
+            break;
+        case BTN_TAG_SETTING:
+            gm->goShowPopup(this, POPUP_SETTING);
+            break;
+        case BTN_TAG_CLASSIC:
+            gm->setModeGame(MODE_CLASSIC);
+            gm->goMapLevel();
+            break;
+        case BTN_TAG_ENDLESS:
+            // The item choice reads the level while it is built, so level 1 is set first.
+            gm->setModeGame(MODE_ENDLESS);
+            gm->setLevelPlaying(1);
+            gm->goChoiceItem();
+            break;
+        case BTN_TAG_COIN:
+            gm->goShowPopup(this, POPUP_GET_COIN);
+            break;
+        case BTN_TAG_HELP:
+            gm->goShowPopup(this, POPUP_HELP);
+            break;
+        default:
+            break;  // "btn_retry" and unknown tags: the click only
     }
 }
 

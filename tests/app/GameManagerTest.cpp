@@ -6,15 +6,15 @@
 #include <map>
 
 #include "app/Common.h"
-#include "game/GameConstants.h"
-#include "game/GameManager.h"
-#include "game/GameOptions.h"
 #include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Ref.h"
 #include "engine/Store.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/GameOptions.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -25,12 +25,16 @@ namespace {
 class CountingStore : public engine::Store {
 public:
     explicit CountingStore(std::unique_ptr<engine::Store> inner) : inner_(std::move(inner)) {}
-    int getInteger(const std::string& key, int d = 0) override { return inner_->getInteger(key, d); }
+    int getInteger(const std::string& key, int d = 0) override {
+        return inner_->getInteger(key, d);
+    }
     void setInteger(const std::string& key, int v) override {
         ++writes[key];
         inner_->setInteger(key, v);
     }
-    bool getBool(const std::string& key, bool d = false) override { return inner_->getBool(key, d); }
+    bool getBool(const std::string& key, bool d = false) override {
+        return inner_->getBool(key, d);
+    }
     void setBool(const std::string& key, bool v) override {
         ++writes[key];
         inner_->setBool(key, v);
@@ -83,7 +87,8 @@ TEST_F(GameManagerTest, FreshInstallStartsWithTheGiftAndDefaults) {
     EXPECT_EQ(g->getSpeedLevel(), SPEED_MEDIUM);
     EXPECT_EQ(g->getCurrentLevelUnlock(), 0);
     EXPECT_EQ(g->getTheme(), 0);
-    for (int level : {ENDLESS_SCORE_LEVEL, 0, 1, 38}) EXPECT_EQ(g->getScoreByLevel(level), 0) << level;
+    for (int level : {ENDLESS_SCORE_LEVEL, 0, 1, 38})
+        EXPECT_EQ(g->getScoreByLevel(level), 0) << level;
 
     EXPECT_EQ(g->getLevelPlaying(), 1);
     EXPECT_FALSE(g->getIsPopup());
@@ -118,14 +123,18 @@ TEST_F(GameManagerTest, StoredSpeedBelowOneIsRepairedToTwo) {
 TEST_F(GameManagerTest, AimIsOnForAStoredOneOrForTheRunThatAskedForIt) {
     EXPECT_FALSE(gm()->getAimOn());
     EXPECT_EQ(store->writes[KEY_AIM], 0);
-    const struct { int stored; bool option, on; } cases[] = {
-        {0, false, false}, {1, false, true}, {2, false, false}, {-1, false, false}, {0, true, true}, {1, true, true}};
+    const struct {
+        int stored;
+        bool option, on;
+    } cases[] = {{0, false, false},  {1, false, true}, {2, false, false},
+                 {-1, false, false}, {0, true, true},  {1, true, true}};
     for (const auto& c : cases) {
         store->setInteger(KEY_AIM, c.stored);
         GameOptions::instance().aim = c.option;
         relaunch();
         EXPECT_EQ(gm()->getAimOn(), c.on) << "stored " << c.stored << ", --aim " << c.option;
-        EXPECT_EQ(store->getInteger(KEY_AIM), c.stored) << "stored " << c.stored << ", --aim " << c.option;
+        EXPECT_EQ(store->getInteger(KEY_AIM), c.stored)
+            << "stored " << c.stored << ", --aim " << c.option;
     }
     GameOptions::instance().aim = false;
     gm()->setAimOn(true);
@@ -147,7 +156,9 @@ TEST_F(GameManagerTest, NegativeGoldIsIgnored) {
 
 TEST_F(GameManagerTest, UnlockNeverJumpsNorFalls) {
     // (stored unlock count, level won) -> unlock count after the win
-    const struct { int unlocked, won, expected; } cases[] = {
+    const struct {
+        int unlocked, won, expected;
+    } cases[] = {
         {4, 5, 5}, {5, 3, 5}, {5, 5, 5}, {0, 1, 1}, {0, 9, 1}, {38, 39, 39},
     };
     for (const auto& c : cases) {
@@ -217,7 +228,9 @@ TEST_F(GameManagerTest, FirstItemsAreCopiedInAndOut) {
 
 TEST_F(GameManagerTest, MyccpAddsTheVisibleOrigin) {
     engine::App& app = engine::App::instance();
-    const struct { float w, h, originX; } frames[] = {{768, 1024, 0.0f}, {1080, 1920, 96.0f}, {394, 700, 95.8f}};
+    const struct {
+        float w, h, originX;
+    } frames[] = {{768, 1024, 0.0f}, {1080, 1920, 96.0f}, {394, 700, 95.8f}};
     for (const auto& f : frames) {
         app.setFrameSize(engine::Size(f.w, f.h));
         app.setDesignResolutionSize(768, 1024);
@@ -256,12 +269,18 @@ TEST(GameManagerRepair, StoredValuesOutOfRangeAreRepairedOnLoad) {
         int repaired;
     };
     const Case cases[] = {
-        {"speed_level", 0, 2},          {"speed_level", -3, 2},
-        {"speed_level", 5, 2},          {"speed_level", 4, 4},
-        {"Visible_Gold", -40, 0},       {"Visible_Gold", 2147483647, 999999999},
-        {"Visible_Gold", 777, 777},     {"_current_level_unlock", -1, 0},
-        {"_current_level_unlock", 40, 39}, {"_current_level_unlock", 39, 39},
-        {"___key_theme___", -2, 0},     {"___key_theme___", 3, 2},
+        {"speed_level", 0, 2},
+        {"speed_level", -3, 2},
+        {"speed_level", 5, 2},
+        {"speed_level", 4, 4},
+        {"Visible_Gold", -40, 0},
+        {"Visible_Gold", 2147483647, 999999999},
+        {"Visible_Gold", 777, 777},
+        {"_current_level_unlock", -1, 0},
+        {"_current_level_unlock", 40, 39},
+        {"_current_level_unlock", 39, 39},
+        {"___key_theme___", -2, 0},
+        {"___key_theme___", 3, 2},
         {"___key_theme___", 2, 2},
     };
     engine::logsink::setQuiet(true);
@@ -278,7 +297,8 @@ TEST(GameManagerRepair, StoredValuesOutOfRangeAreRepairedOnLoad) {
         GameManager* g = GameManager::sharedGameManager();
         EXPECT_EQ(store.getInteger(c.key), c.repaired);
         int lines = 0;
-        for (const std::string& line : engine::logsink::captured()) lines += line.find(c.key) != std::string::npos;
+        for (const std::string& line : engine::logsink::captured())
+            lines += line.find(c.key) != std::string::npos;
         // A fresh install's absent speed level reads as 0: repaired without a word.
         const bool says = c.stored != c.repaired && c.stored != 0;
         EXPECT_EQ(lines, says ? 1 : 0);

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/Common.h"
-#include "game/GameConstants.h"
-#include "game/GameManager.h"
 #include "app/SceneHandler.h"
 #include "bridge/RecordingBridge.h"
 #include "engine/Files.h"
 #include "engine/Scene.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
 #include "pieces/MyBall.h"
 #include "support/Harness.h"
 
@@ -36,7 +36,10 @@ TEST(ShellBootTest, LaunchSetsTheFrameIntervalSearchFoldersAndFirstScene) {
 }
 
 TEST(ShellBootTest, OnlyIosSetsUpTheBridgeAndSignsIn) {
-    const struct { PlatformFamily family; Lines calls; } cases[] = {
+    const struct {
+        PlatformFamily family;
+        Lines calls;
+    } cases[] = {
         {PlatformFamily::Ios, {"setUp", "signIn"}},
         {PlatformFamily::Android, {}},
         {PlatformFamily::Desktop, {}},
@@ -77,16 +80,18 @@ TEST(ShellBootTest, PauseInThePlaySceneFreezesChildrenAndBallsAndResumeGivesThem
     GameManager* gm = GameManager::sharedGameManager();
     gm->goPause(layer);
     EXPECT_EQ(gm->getGameStatus(), STATUS_PAUSED);
-    for (engine::Node* n : {static_cast<engine::Node*>(layer), item, static_cast<engine::Node*>(flying), trail,
-                            static_cast<engine::Node*>(resting)}) {
+    for (engine::Node* n :
+         {static_cast<engine::Node*>(layer), item, static_cast<engine::Node*>(flying), trail,
+          static_cast<engine::Node*>(resting)}) {
         EXPECT_TRUE(n->isPaused());
     }
     EXPECT_EQ(flying->getVelocity(), engine::Vec2());
 
     gm->goResume(layer);
     EXPECT_EQ(gm->getGameStatus(), STATUS_PLAYING);
-    for (engine::Node* n : {static_cast<engine::Node*>(layer), item, static_cast<engine::Node*>(flying), trail,
-                            static_cast<engine::Node*>(resting)}) {
+    for (engine::Node* n :
+         {static_cast<engine::Node*>(layer), item, static_cast<engine::Node*>(flying), trail,
+          static_cast<engine::Node*>(resting)}) {
         EXPECT_FALSE(n->isPaused());
     }
     EXPECT_EQ(flying->getVelocity(), engine::Vec2(120, 300));

@@ -1,11 +1,9 @@
 // The SQLite store: values by key, durability across a kill, damaged and unopenable files.
 #include <gtest/gtest.h>
-
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -97,7 +95,8 @@ TEST_F(StoreTest, DamagedFileIsMovedAsideAndAFreshStoreUsed) {
     // The damaged file is kept beside the new one, byte for byte.
     std::vector<fs::path> moved;
     for (const auto& entry : fs::directory_iterator(dir)) {
-        if (entry.path().filename().string().rfind("progress.db.broken-", 0) == 0) moved.push_back(entry.path());
+        if (entry.path().filename().string().rfind("progress.db.broken-", 0) == 0)
+            moved.push_back(entry.path());
     }
     ASSERT_EQ(moved.size(), 1u);
     std::ifstream in(moved[0], std::ios::binary);
@@ -176,8 +175,14 @@ TEST(StoreDefaultDir, FollowsXdgDataHomeThenHome) {
     unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(engine::defaultSaveDir(), "/home/player/.local/share/tessellon");
 
-    if (oldXdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1); else unsetenv("XDG_DATA_HOME");
-    if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
+    if (oldXdg)
+        setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    if (oldHome)
+        setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 }  // namespace

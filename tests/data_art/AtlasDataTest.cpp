@@ -36,12 +36,15 @@ TEST(AtlasData, HoldsEveryFrameTheCodeNames) {
 
 TEST(AtlasData, FramesHaveTheSizesThePiecesAreBuiltFor) {
     auto f = frames();
-    struct Expect { std::string name; int w, h; };
+    struct Expect {
+        std::string name;
+        int w, h;
+    };
     std::vector<Expect> sizes = {
-        {FrameNames::kPaddleNormal, 192, 32}, {FrameNames::kPaddleMagnet, 192, 32},
-        {FrameNames::kPaddleBullet, 192, 32}, {FrameNames::kBallNormal, 28, 28},
-        {FrameNames::kBallFast, 28, 28},      {FrameNames::kBallSlow, 28, 28},
-        {FrameNames::kBallStrong, 28, 28},    {FrameNames::kBulletActive, 12, 28},
+        {FrameNames::kPaddleNormal, 192, 32},   {FrameNames::kPaddleMagnet, 192, 32},
+        {FrameNames::kPaddleBullet, 192, 32},   {FrameNames::kBallNormal, 28, 28},
+        {FrameNames::kBallFast, 28, 28},        {FrameNames::kBallSlow, 28, 28},
+        {FrameNames::kBallStrong, 28, 28},      {FrameNames::kBulletActive, 12, 28},
         {FrameNames::kItemBoomPlaying, 56, 56},
     };
     for (const char* shape : FrameNames::kBrickShapes) {
@@ -86,10 +89,12 @@ TEST(AtlasData, EveryPictureALayoutNamesExists) {
         collect(doc["root"], nodes);
         for (auto* n : nodes) {
             // a picture is a frame name, {"frame": name} or {"file": name}
-            for (const char* key : {"frame", "file", "normal", "pressed", "disabled", "background"}) {
+            for (const char* key :
+                 {"frame", "file", "normal", "pressed", "disabled", "background"}) {
                 if (!n->contains(key)) continue;
                 const auto& ref = (*n)[key];
-                bool isFile = std::string(key) == "file" || (ref.is_object() && ref.contains("file"));
+                bool isFile =
+                    std::string(key) == "file" || (ref.is_object() && ref.contains("file"));
                 std::string name = ref.is_string() ? ref.get<std::string>()
                                                    : ref.value(isFile ? "file" : "frame", "");
                 if (isFile) {
@@ -108,7 +113,8 @@ TEST(AtlasData, EveryPictureNameInTheCodeExists) {
     auto f = frames();
     const std::regex literal(R"re("([A-Za-z0-9_/]+\.png)")re");
     int seen = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(TESSELLON_SOURCE_DIR) + "/src")) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             std::string(TESSELLON_SOURCE_DIR) + "/src")) {
         auto ext = entry.path().extension();
         if (ext != ".h" && ext != ".cpp") continue;
         std::ifstream in(entry.path());

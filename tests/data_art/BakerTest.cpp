@@ -21,7 +21,8 @@ class BakerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::path(TESSELLON_BINARY_DIR) / "test_tmp" /
-               ("baker_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("baker_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "art");
     }
@@ -62,12 +63,14 @@ const char* kHalfRed =
 TEST_F(BakerTest, FramesKeepStraightColourAndBakeTheSameTwice) {
     write("art/ipad/images/half.svg", kHalfRed);
     write("art/ipad/images/dot.svg",
-          "<svg xmlns='http://www.w3.org/2000/svg' width='3' height='5'><rect width='3' height='5' fill='#00ff00'/></svg>");
+          "<svg xmlns='http://www.w3.org/2000/svg' width='3' height='5'><rect width='3' height='5' "
+          "fill='#00ff00'/></svg>");
     std::string out;
     ASSERT_EQ(bakeInto("a", out), 0) << out;
     ASSERT_EQ(bakeInto("b", out), 0) << out;
     EXPECT_EQ(readAll(dir_ / "a/ipad/images/image.png"), readAll(dir_ / "b/ipad/images/image.png"));
-    EXPECT_EQ(readAll(dir_ / "a/ipad/images/image.plist"), readAll(dir_ / "b/ipad/images/image.plist"));
+    EXPECT_EQ(readAll(dir_ / "a/ipad/images/image.plist"),
+              readAll(dir_ / "b/ipad/images/image.plist"));
 
     std::ifstream plist(dir_ / "a/ipad/images/image.plist");
     auto doc = nlohmann::json::parse(plist);
@@ -79,9 +82,11 @@ TEST_F(BakerTest, FramesKeepStraightColourAndBakeTheSameTwice) {
     EXPECT_EQ(doc["frames"]["ipad/images/dot.png"]["w"], 3);
 
     int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load((dir_ / "a/ipad/images/image.png").string().c_str(), &w, &h, &n, 4);
+    unsigned char* px =
+        stbi_load((dir_ / "a/ipad/images/image.png").string().c_str(), &w, &h, &n, 4);
     ASSERT_NE(px, nullptr);
-    const unsigned char* p = px + (static_cast<size_t>(r["y"].get<int>() + 1) * w + r["x"].get<int>() + 1) * 4;
+    const unsigned char* p =
+        px + (static_cast<size_t>(r["y"].get<int>() + 1) * w + r["x"].get<int>() + 1) * 4;
     // half-transparent red stays red: cairo's premultiplied pixels are undone
     EXPECT_EQ(p[0], 255);
     EXPECT_EQ(p[1], 0);
@@ -110,9 +115,12 @@ TEST_F(BakerTest, BrokenSourcesFailNamingTheFile) {
     };
     const Case cases[] = {
         {"unclosed tag", "art/ipad/images/bad.svg",
-         "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>\n<rect width='4'\n</svg>\n", "line"},
+         "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>\n<rect width='4'\n</svg>\n",
+         "line"},
         {"no pixel size", "art/ipad/images/bad.svg",
-         "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 4'><rect width='4' height='4'/></svg>", "width"},
+         "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 4'><rect width='4' "
+         "height='4'/></svg>",
+         "width"},
         {"brick manifest not JSON", "art/ipad/brick/bricks.json", "{ \"frame\": \n ,\n}", ":2:"},
     };
     for (const Case& c : cases) {
@@ -145,9 +153,12 @@ TEST_F(BakerTest, LayoutCopyRefusesMalformedJsonWithItsLine) {
     write("bad.csb", "{\"format\": \"tessellon-layout\",\n \"root\": {\"type\": \"node\",,}\n}\n");
     write("notalayout.csb", "{\"root\": {}}");
     std::string out;
-    EXPECT_EQ(run("layout " + (dir_ / "bad.csb").string() + " " + (dir_ / "o.csb").string(), out), 1);
+    EXPECT_EQ(run("layout " + (dir_ / "bad.csb").string() + " " + (dir_ / "o.csb").string(), out),
+              1);
     EXPECT_NE(out.find("bad.csb:2:"), std::string::npos) << out;
-    EXPECT_EQ(run("layout " + (dir_ / "notalayout.csb").string() + " " + (dir_ / "o.csb").string(), out), 1);
+    EXPECT_EQ(
+        run("layout " + (dir_ / "notalayout.csb").string() + " " + (dir_ / "o.csb").string(), out),
+        1);
     EXPECT_NE(out.find("notalayout.csb"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists(dir_ / "o.csb"));
 }

@@ -34,7 +34,8 @@ TEST(LayoutData, RequiredChildrenAreWhereTheGameLooks) {
 
 TEST(LayoutData, ItemChoiceOffersEightButtons) {
     auto root = layout("ChoiceItemScene.csb")["root"];
-    for (int i = 0; i < 8; ++i) EXPECT_NE(child(root, "btn_item_" + std::to_string(i)), nullptr) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NE(child(root, "btn_item_" + std::to_string(i)), nullptr) << i;
     // a ninth would be wired to an offer that does not exist
     EXPECT_EQ(child(root, "btn_item_8"), nullptr);
 }
@@ -115,7 +116,8 @@ TEST(LayoutData, MapHoldsOneButtonPerLevelWellInsideItsPage) {
     for (size_t i = 1; i < centres.size(); ++i) {
         EXPECT_GT(centres[i].second, centres[i - 1].second) << i;
         for (size_t j = 0; j < i; ++j) {
-            double dx = (centres[i].first - centres[j].first) * 472, dy = centres[i].second - centres[j].second;
+            double dx = (centres[i].first - centres[j].first) * 472,
+                   dy = centres[i].second - centres[j].second;
             EXPECT_GE(std::hypot(dx, dy), 116 * 472.0 / 768 + 4) << i << " and " << j;
         }
     }
@@ -130,8 +132,12 @@ TEST(LayoutData, MapHoldsOneButtonPerLevelWellInsideItsPage) {
 
 TEST(LayoutData, PlayFieldWallsAndBarSitWhereThePiecesExpect) {
     auto root = layout("PlayScene.csb")["root"];
-    struct Wall { const char* name; double x, y; };
-    for (const Wall& w : {Wall{"wall_0", 753, 512}, Wall{"wall_1", 15, 512}, Wall{"wall_2", 384, 980}}) {
+    struct Wall {
+        const char* name;
+        double x, y;
+    };
+    for (const Wall& w :
+         {Wall{"wall_0", 753, 512}, Wall{"wall_1", 15, 512}, Wall{"wall_2", 384, 980}}) {
         const nlohmann::json* n = child(root, w.name);
         ASSERT_NE(n, nullptr) << w.name;
         EXPECT_NEAR((*n)["percentPosition"][0].get<double>() * 768, w.x, 0.01) << w.name;
@@ -155,7 +161,8 @@ TEST(LayoutData, ShieldSpansTheFieldBelowThePaddle) {
         std::string frame = c.value("frame", "");
         ASSERT_TRUE(atlas["frames"].contains(frame)) << frame;
         double w = atlas["frames"][frame]["w"], h = atlas["frames"][frame]["h"];
-        double x = c["percentPosition"][0].get<double>() * 768, y = c["percentPosition"][1].get<double>() * 1024;
+        double x = c["percentPosition"][0].get<double>() * 768,
+               y = c["percentPosition"][1].get<double>() * 1024;
         EXPECT_LT(y + h / 2, 0.2 * 1024 - 16) << "a piece overlaps the paddle's line";
         EXPECT_GT(y - h / 2, 0.0);
         spans.emplace_back(x - w / 2, x + w / 2);
@@ -164,7 +171,8 @@ TEST(LayoutData, ShieldSpansTheFieldBelowThePaddle) {
     std::sort(spans.begin(), spans.end());
     EXPECT_NEAR(spans.front().first, 30.0, 0.5);
     EXPECT_NEAR(spans.back().second, 738.0, 0.5);
-    for (size_t i = 1; i < spans.size(); ++i) EXPECT_NEAR(spans[i].first, spans[i - 1].second, 0.5) << i;
+    for (size_t i = 1; i < spans.size(); ++i)
+        EXPECT_NEAR(spans[i].first, spans[i - 1].second, 0.5) << i;
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ constexpr int kLevels = 39;
 constexpr float kCell = 44.0f, kFieldLeft = 32.0f, kFieldTop = 930.0f;
 constexpr int kColumns = 16, kRows = 12;
 
-std::string dataPath(const std::string& rel) { return std::string(TESSELLON_TEST_DATA_DIR) + "/" + rel; }
+std::string dataPath(const std::string& rel) {
+    return std::string(TESSELLON_TEST_DATA_DIR) + "/" + rel;
+}
 
 nlohmann::json readJson(const std::string& path) {
     std::ifstream in(path);
@@ -31,7 +33,7 @@ nlohmann::json readJson(const std::string& path) {
 
 struct Brick {
     std::string name, frame, shape, colour;  // colour "" for grey
-    int hits = 0;                              // 0 for grey
+    int hits = 0;                            // 0 for grey
     float x = 0, y = 0;
 };
 
@@ -39,7 +41,9 @@ std::vector<Brick> loadLevel(int index) {
     std::vector<Brick> out;
     nlohmann::json doc = readJson(dataPath("ipad/layers/Level_" + std::to_string(index) + ".csb"));
     if (doc.is_discarded() || doc.is_null()) return out;
-    static const std::regex breakable("brick_(square|rectangle|circle|stand)_(blue|green|orange|pink|violet|yellow)_0([123])level");
+    static const std::regex breakable(
+        "brick_(square|rectangle|circle|stand)_(blue|green|orange|pink|violet|yellow)_0([123])"
+        "level");
     static const std::regex grey("brick_(square|rectangle|circle|stand)_grey");
     for (const auto& child : doc["root"]["children"]) {
         Brick b;
@@ -90,7 +94,8 @@ TEST(LevelData, EveryLevelHoldsWellNamedBricksOnTheGrid) {
             EXPECT_EQ(b.frame, "ipad/brick/" + b.name + ".png");
             if (b.hits > 0) ++breakable;
             for (auto cell : cellsOf(b)) {
-                EXPECT_TRUE(cell.first >= 0 && cell.first < kRows && cell.second >= 0 && cell.second < kColumns)
+                EXPECT_TRUE(cell.first >= 0 && cell.first < kRows && cell.second >= 0 &&
+                            cell.second < kColumns)
                     << "off the field at " << b.x << "," << b.y;
                 EXPECT_TRUE(used.insert(cell).second) << "overlaps another brick";
             }
@@ -123,7 +128,8 @@ TEST(LevelData, EveryDamageStepHasAPictureInTheAtlas) {
         for (const Brick& b : loadLevel(i)) {
             EXPECT_TRUE(frames.contains(b.frame)) << "Level_" << i << ": " << b.frame;
             for (int step = b.hits - 1; step >= 1; --step) {
-                std::string f = "ipad/brick/brick_" + b.shape + "_" + b.colour + "_0" + std::to_string(step) + "level.png";
+                std::string f = "ipad/brick/brick_" + b.shape + "_" + b.colour + "_0" +
+                                std::to_string(step) + "level.png";
                 EXPECT_TRUE(frames.contains(f)) << "Level_" << i << ": " << f;
             }
         }
@@ -150,7 +156,9 @@ TEST(LevelData, EveryBreakableBrickCanBeReached) {
             const int dr[] = {1, -1, 0, 0}, dc[] = {0, 0, 1, -1};
             for (int k = 0; k < 4; ++k) {
                 int nr = r + dr[k], nc = c + dc[k];
-                if (nr < 0 || nr > kRows || nc < 0 || nc >= kColumns || seen[nr][nc] || wall[nr][nc]) continue;
+                if (nr < 0 || nr > kRows || nc < 0 || nc >= kColumns || seen[nr][nc] ||
+                    wall[nr][nc])
+                    continue;
                 seen[nr][nc] = true;
                 todo.push({nr, nc});
             }
@@ -176,7 +184,8 @@ TEST_P(LevelCompilerRejects, NamingFileAndLine) {
     const BadGrid& bad = GetParam();
     std::string src = std::string(TESSELLON_SOURCE_DIR) + "/tests/data_levels/fixtures/" + bad.file;
     std::string out = std::string(TESSELLON_BINARY_DIR) + "/bad_level_" + bad.file + ".csb";
-    std::string cmd = std::string(TESSELLON_PYTHON) + " " + TESSELLON_LEVEL_COMPILER + " " + src + " " + out + " 2>&1";
+    std::string cmd = std::string(TESSELLON_PYTHON) + " " + TESSELLON_LEVEL_COMPILER + " " + src +
+                      " " + out + " 2>&1";
     FILE* pipe = popen(cmd.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string text;
@@ -216,12 +225,14 @@ TEST(LevelData, LevelsLoadThroughTheLayoutLoader) {
     test::HarnessOptions options;
     options.bootGame = false;
     test::Harness h(options);
-    engine::FileUtils::instance().setSearchPaths({"ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"});
+    engine::FileUtils::instance().setSearchPaths(
+        {"ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"});
     ASSERT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile("image.plist"));
     h.clearLog();
     for (int i = 0; i < kLevels; ++i) {
         SCOPED_TRACE("Level_" + std::to_string(i));
-        engine::Node* level = engine::LayoutLoader::createNode("Level_" + std::to_string(i) + ".csb");
+        engine::Node* level =
+            engine::LayoutLoader::createNode("Level_" + std::to_string(i) + ".csb");
         ASSERT_NE(level, nullptr);
         const std::vector<Brick> bricks = loadLevel(i);
         ASSERT_EQ(level->getChildren().size(), bricks.size());

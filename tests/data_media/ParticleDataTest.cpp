@@ -27,18 +27,21 @@ TEST(ParticleData, DefinitionsFitTheirEffect) {
         {"particle_ballboost.plist", false, 0.0f},
         {"particle_boomexp.plist", true, 250.0f},
     };
-    nlohmann::json atlas = readJson(std::string(TESSELLON_TEST_DATA_DIR) + "/ipad/images/image.plist");
+    nlohmann::json atlas =
+        readJson(std::string(TESSELLON_TEST_DATA_DIR) + "/ipad/images/image.plist");
     const bool haveAtlas = !atlas.is_null() && !atlas.is_discarded();
     for (const ParticleCase& c : cases) {
         SCOPED_TRACE(c.file);
-        nlohmann::json d = readJson(std::string(TESSELLON_TEST_DATA_DIR) + "/ipad/partical/" + c.file);
+        nlohmann::json d =
+            readJson(std::string(TESSELLON_TEST_DATA_DIR) + "/ipad/partical/" + c.file);
         ASSERT_TRUE(d.is_object());
         float duration = d.value("duration", -1.0f);
         if (c.endsByItself) {
             EXPECT_GT(duration, 0.0f);
             EXPECT_LT(duration, 0.5f) << "a burst, not a stream";
             // Everything it emits fits at once: the burst is not cut short.
-            EXPECT_GE(d.value("maxParticles", 200), static_cast<int>(d.value("emissionRate", 50.0f) * duration));
+            EXPECT_GE(d.value("maxParticles", 200),
+                      static_cast<int>(d.value("emissionRate", 50.0f) * duration));
         } else {
             EXPECT_EQ(duration, -1.0f);
             EXPECT_EQ(d.value("positionType", ""), "free") << "a trail stays where the ball was";
@@ -70,7 +73,8 @@ TEST(ParticleData, EffectsRunTheirCourseInTheEngine) {
     test::HarnessOptions options;
     options.bootGame = false;
     test::Harness h(options);
-    engine::FileUtils::instance().setSearchPaths({"ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"});
+    engine::FileUtils::instance().setSearchPaths(
+        {"ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"});
     ASSERT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile("image.plist"));
     h.clearLog();
 

@@ -12,8 +12,8 @@
 #include <map>
 #include <string>
 
-#include "game/SoundNames.h"
 #include "engine/SoundDecoder.h"
+#include "game/SoundNames.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ float db(double linear) { return static_cast<float>(20.0 * std::log10(std::max(l
 
 double rms(const std::vector<float>& s, size_t from, size_t count) {
     double sum = 0;
-    for (size_t i = from; i < from + count && i < s.size(); ++i) sum += static_cast<double>(s[i]) * s[i];
+    for (size_t i = from; i < from + count && i < s.size(); ++i)
+        sum += static_cast<double>(s[i]) * s[i];
     return std::sqrt(sum / static_cast<double>(std::max<size_t>(count, 1)));
 }
 
@@ -60,9 +61,12 @@ protected:
     static void SetUpTestSuite() {
         for (const SoundCase& c : kSounds) {
             std::string error;
-            auto s = engine::SoundDecoder::decodeFile(std::string(TESSELLON_TEST_DATA_DIR) + "/sounds/" + c.file, &error);
-            if (s) decoded_[c.file] = *s;
-            else errors_[c.file] = error;
+            auto s = engine::SoundDecoder::decodeFile(
+                std::string(TESSELLON_TEST_DATA_DIR) + "/sounds/" + c.file, &error);
+            if (s)
+                decoded_[c.file] = *s;
+            else
+                errors_[c.file] = error;
         }
     }
     static const engine::SoundDecoder::Sound* sound(const char* file) {
@@ -77,9 +81,9 @@ std::map<std::string, std::string> GameSounds::errors_;
 
 TEST_F(GameSounds, EveryPreloadedEffectIsChecked) {
     for (const char* effect : SOUND_EFFECTS_PRELOAD_ORDER)
-        EXPECT_TRUE(std::any_of(std::begin(kSounds), std::end(kSounds),
-                                [&](const SoundCase& c) { return std::string(c.file) == effect; }))
-            << effect;
+        EXPECT_TRUE(std::any_of(std::begin(kSounds), std::end(kSounds), [&](const SoundCase& c) {
+            return std::string(c.file) == effect;
+        })) << effect;
 }
 
 TEST_F(GameSounds, DecodeWithALengthInRangeAndBelowFullScale) {
@@ -107,7 +111,8 @@ TEST_F(GameSounds, MusicSharesOneLoudnessBelowTheEffects) {
     for (const SoundCase& c : kSounds) {
         if (c.music || !sound(c.file)) continue;
         float effectDb = db(loudestWindow(sound(c.file)->samples, sound(c.file)->sampleRate));
-        EXPECT_GT(effectDb, std::max(menuDb, playDb) + 3.0f) << c.file << " would drown in the music";
+        EXPECT_GT(effectDb, std::max(menuDb, playDb) + 3.0f)
+            << c.file << " would drown in the music";
     }
 }
 
@@ -121,8 +126,10 @@ TEST_F(GameSounds, MusicLoopsWithoutAClickOrAGap) {
         const size_t w = static_cast<size_t>(s->sampleRate / 100);  // 10 ms
         ASSERT_GT(x.size(), 2 * w);
         float steepest = 0;
-        for (size_t i = x.size() - w; i + 1 < x.size(); ++i) steepest = std::max(steepest, std::fabs(x[i + 1] - x[i]));
-        for (size_t i = 0; i + 1 < w; ++i) steepest = std::max(steepest, std::fabs(x[i + 1] - x[i]));
+        for (size_t i = x.size() - w; i + 1 < x.size(); ++i)
+            steepest = std::max(steepest, std::fabs(x[i + 1] - x[i]));
+        for (size_t i = 0; i + 1 < w; ++i)
+            steepest = std::max(steepest, std::fabs(x[i + 1] - x[i]));
         EXPECT_LE(std::fabs(x.front() - x.back()), 2.0f * steepest + 0.01f);
         // Encoder delay or padding left in the file would show as silence at an end.
         EXPECT_GT(rms(x, x.size() - w, w), 0.005) << "silent end";
@@ -143,7 +150,8 @@ TEST_P(SynthRejects, NamingFileAndLine) {
     std::string src = std::string(TESSELLON_SOURCE_DIR) + "/tests/data_media/fixtures/" + bad.file;
     std::string out = std::string(TESSELLON_BINARY_DIR) + "/bad_sound_" + bad.file + ".mp3";
     std::remove(out.c_str());
-    FILE* pipe = popen((std::string(TESSELLON_SYNTH) + " " + src + " " + out + " 2>&1").c_str(), "r");
+    FILE* pipe =
+        popen((std::string(TESSELLON_SYNTH) + " " + src + " " + out + " 2>&1").c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string text;
     char buf[512];
@@ -187,8 +195,11 @@ TEST(Synth, SameSourceGivesTheSameFile) {
     std::string src = std::string(TESSELLON_SOURCE_DIR) + "/assets/sounds/bomb.txt";
     std::string out = std::string(TESSELLON_BINARY_DIR) + "/again_bomb.mp3";
     std::remove(out.c_str());
-    ASSERT_EQ(std::system((std::string(TESSELLON_SYNTH) + " " + src + " " + out + " > /dev/null").c_str()), 0);
-    std::string again = readAll(out), built = readAll(std::string(TESSELLON_TEST_DATA_DIR) + "/sounds/bomb.mp3");
+    ASSERT_EQ(std::system(
+                  (std::string(TESSELLON_SYNTH) + " " + src + " " + out + " > /dev/null").c_str()),
+              0);
+    std::string again = readAll(out),
+                built = readAll(std::string(TESSELLON_TEST_DATA_DIR) + "/sounds/bomb.mp3");
     ASSERT_FALSE(again.empty());
     EXPECT_TRUE(again == built);
 }

@@ -1,25 +1,25 @@
 // The keyboard and the gamepad reach the game only through the paths a finger and the back
 // key take: SDL events are pushed on SDL's own queue and the windowed App polls them, as it
 // does for a player. The game runs in a window under the dummy video driver.
-#include <numbers>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
-#include "game/GameConstants.h"
-#include "game/GameManager.h"
-#include "game/GameOptions.h"
 #include "app/SceneHandler.h"
-#include "game/SceneIds.h"
 #include "engine/App.h"
 #include "engine/DesktopControls.h"
 #include "engine/Renderer.h"
 #include "engine/Widgets.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/GameOptions.h"
+#include "game/SceneIds.h"
 #include "pieces/MyBall.h"
 #include "play/PlayScene.h"
 #include "support/Harness.h"
@@ -173,9 +173,13 @@ TEST_F(Controls, FingerControlLaunchesUpOrTowardTheDrag) {
     };
     const Case cases[] = {
         {"space, no arrow", SPACE, false},
-        {"enter, no arrow", {"enter", key(SDL_KEYDOWN, SDLK_RETURN), key(SDL_KEYUP, SDLK_RETURN)}, false},
-        {"gamepad A", {"A", pad(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A),
-                        pad(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_A)}, false},
+        {"enter, no arrow",
+         {"enter", key(SDL_KEYDOWN, SDLK_RETURN), key(SDL_KEYUP, SDLK_RETURN)},
+         false},
+        {"gamepad A",
+         {"A", pad(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A),
+          pad(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_A)},
+         false},
         {"space with right arrow between", SPACE, true},
     };
     for (const Case& c : cases) {
@@ -194,8 +198,10 @@ TEST_F(Controls, FingerControlLaunchesUpOrTowardTheDrag) {
         EXPECT_TRUE(p->getHeldBalls().empty());
         const engine::Vec2 v = ball->getVelocity();
         EXPECT_GT(v.y, 0.0f);
-        if (c.dragRight) EXPECT_GT(v.x, 0.0f);
-        else EXPECT_FLOAT_EQ(v.x, 0.0f);
+        if (c.dragRight)
+            EXPECT_GT(v.x, 0.0f);
+        else
+            EXPECT_FLOAT_EQ(v.x, 0.0f);
         harness_.reset();
     }
 }
@@ -208,7 +214,8 @@ TEST_F(Controls, WithAimTheHeldArrowLeansTheLaunch) {
         const Hold* arrow;
         int frames;
     };
-    const Case cases[] = {{&RIGHT_ARROW, 1}, {&RIGHT_ARROW, 8}, {&RIGHT_ARROW, 40}, {&LEFT_ARROW, 8}};
+    const Case cases[] = {
+        {&RIGHT_ARROW, 1}, {&RIGHT_ARROW, 8}, {&RIGHT_ARROW, 40}, {&LEFT_ARROW, 8}};
     float degrees[4] = {};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(std::string(cases[i].arrow->name) + " for " + std::to_string(cases[i].frames));
@@ -299,7 +306,8 @@ TEST_F(Controls, PauseKeyAndFocusLossPressThePauseButton) {
         {"P", key(SDL_KEYDOWN, SDLK_p), key(SDL_KEYUP, SDLK_p)},
         {"Start", pad(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_START),
          pad(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_START)},
-        {"focus lost", windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)},
+        {"focus lost", windowEvent(SDL_WINDOWEVENT_FOCUS_LOST),
+         windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)},
     };
     for (const Hold& pause : pauses) {
         SCOPED_TRACE(pause.name);
@@ -319,7 +327,8 @@ TEST_F(Controls, PauseKeyAndFocusLossPressThePauseButton) {
             EXPECT_EQ(focus->getName(), "btn_resume");
         }
         const auto& calls = h().audio().calls();  // the button's own click
-        EXPECT_NE(std::find(calls.begin(), calls.end(), "playEffect sound_button.mp3"), calls.end());
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "playEffect sound_button.mp3"),
+                  calls.end());
         send(SPACE.up, 2);
         EXPECT_EQ(p->getHeldBalls().size(), 1u);
         // Pressed again under the popup: still one popup.
@@ -368,7 +377,8 @@ TEST_F(Controls, ArrowsMoveADrawnFocusAndEnterPressesIt) {
 
     // Walk the focus until it reaches the classic button; every step lands on a button.
     std::vector<std::string> seen;
-    for (SDL_Keycode k : {SDLK_UP, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_UP, SDLK_LEFT, SDLK_RIGHT}) {
+    for (SDL_Keycode k :
+         {SDLK_UP, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_UP, SDLK_LEFT, SDLK_RIGHT}) {
         if (controls.focusedButton()->getName() == "btn_classic") break;
         engine::Button* before = controls.focusedButton();
         send(key(SDL_KEYDOWN, k));
@@ -423,8 +433,8 @@ TEST_F(Controls, GamepadPluggedInAndOutWhilePlaying) {
     PlayScene* p = play();
     if (IsSkipped()) return;
     ASSERT_NE(p, nullptr);
-    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    const int index = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
     if (index < 0) GTEST_SKIP() << "no virtual joysticks: " << SDL_GetError();
     h().step(2);
     ASSERT_TRUE(h().logContains("gamepad connected"));

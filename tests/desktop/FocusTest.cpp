@@ -69,10 +69,12 @@ TEST_F(Focus, StartsOnTheMainChoiceAndFollowsTheArrows) {
     EXPECT_EQ(focused(), "");
     tapKey(Control::Down);  // the first key only shows where the focus is
     EXPECT_EQ(focused(), "first");
-    struct Step { Control key; const char* to; };
+    struct Step {
+        Control key;
+        const char* to;
+    };
     const Step steps[] = {
-        {Control::Down, "second"},
-        {Control::Right, "beside"},
+        {Control::Down, "second"},  {Control::Right, "beside"},
         {Control::Right, "beside"},  // nothing further that way
         {Control::Up, "first"},      // up and across: the nearer in line wins
         {Control::Up, "back"},

@@ -30,8 +30,8 @@ protected:
         temp_ = std::make_unique<test::TempDir>("install");
         root_ = temp_->path();
         prefix_ = root_ / "prefix";
-        installed_ = run("cmake --install " + quote(TESSELLON_BINARY_DIR) + " --prefix " + quote(prefix_) +
-                         " > " + quote(root_ / "install.log") + " 2>&1");
+        installed_ = run("cmake --install " + quote(TESSELLON_BINARY_DIR) + " --prefix " +
+                         quote(prefix_) + " > " + quote(root_ / "install.log") + " 2>&1");
     }
     static void TearDownTestSuite() { temp_.reset(); }
     void SetUp() override { ASSERT_EQ(installed_, 0) << "see " << (root_ / "install.log"); }
@@ -48,8 +48,9 @@ protected:
         for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
             if (const char* v = std::getenv(name)) env += std::string(" ") + name + "='" + v + "'";
         }
-        return run("cd / && " + env + " " + quote(prefix_ / "bin" / "tessellon") + " --headless --seed 1 --script " +
-                   quote(script) + " > " + quote(root_ / "run.log") + " 2>&1");
+        return run("cd / && " + env + " " + quote(prefix_ / "bin" / "tessellon") +
+                   " --headless --seed 1 --script " + quote(script) + " > " +
+                   quote(root_ / "run.log") + " 2>&1");
     }
 
     static inline std::unique_ptr<test::TempDir> temp_;  // for the whole suite
@@ -72,7 +73,8 @@ TEST_F(Install, PutsEveryPieceInItsStandardPlace) {
         "share/icons/hicolor/256x256/apps/tessellon.png",
     };
     for (const char* f : files) EXPECT_TRUE(fs::is_regular_file(prefix_ / f)) << f;
-    EXPECT_EQ(run("desktop-file-validate " + quote(prefix_ / "share/applications/tessellon.desktop")), 0);
+    EXPECT_EQ(
+        run("desktop-file-validate " + quote(prefix_ / "share/applications/tessellon.desktop")), 0);
     EXPECT_EQ(run(quote(prefix_ / "bin/tessellon") + " --version | grep -q '^tessellon [0-9]'"), 0);
 }
 
@@ -85,7 +87,8 @@ TEST_F(Install, StartsWithACleanHomeAndSavesInTheDataFolders) {
         SCOPED_TRACE(c.name);
         const fs::path home = root_ / (std::string("home-") + (c.xdg ? "xdg" : "plain"));
         const fs::path data = root_ / "xdg-data";
-        EXPECT_EQ(startInstalled(home, c.xdg ? data.string() : ""), 0) << "see " << (root_ / "run.log");
+        EXPECT_EQ(startInstalled(home, c.xdg ? data.string() : ""), 0)
+            << "see " << (root_ / "run.log");
         const fs::path saves = c.xdg ? data / "tessellon" : home / ".local/share/tessellon";
         EXPECT_TRUE(fs::is_directory(saves)) << saves;
         EXPECT_FALSE(fs::is_empty(saves)) << saves;

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "game/GameConstants.h"
-#include "game/GameManager.h"
-#include "game/GameOptions.h"
 #include "app/SceneHandler.h"
-#include "game/SceneIds.h"
 #include "engine/App.h"
 #include "engine/KeyBindings.h"
 #include "engine/Log.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/GameOptions.h"
+#include "game/SceneIds.h"
 #include "play/PlayScene.h"
 #include "support/Harness.h"
 
@@ -39,14 +39,24 @@ TEST(KeyBindings, FileReplacesTheKeysOfTheControlsItNamesAndSkipsBadLines) {
         KeyCode want;
     };
     const Case cases[] = {
-        {SDLK_j, KeyCode::Left},      {SDLK_l, KeyCode::Right},   {SDLK_k, KeyCode::Space},
-        {SDLK_SPACE, KeyCode::Space}, {SDLK_q, KeyCode::P},       {SDLK_F5, KeyCode::F11},
+        {SDLK_j, KeyCode::Left},
+        {SDLK_l, KeyCode::Right},
+        {SDLK_k, KeyCode::Space},
+        {SDLK_SPACE, KeyCode::Space},
+        {SDLK_q, KeyCode::P},
+        {SDLK_F5, KeyCode::F11},
         // The named controls' defaults are gone.
-        {SDLK_LEFT, KeyCode::Unknown}, {SDLK_a, KeyCode::Unknown}, {SDLK_RIGHT, KeyCode::Unknown},
-        {SDLK_d, KeyCode::Unknown},    {SDLK_RETURN, KeyCode::Unknown}, {SDLK_p, KeyCode::Unknown},
+        {SDLK_LEFT, KeyCode::Unknown},
+        {SDLK_a, KeyCode::Unknown},
+        {SDLK_RIGHT, KeyCode::Unknown},
+        {SDLK_d, KeyCode::Unknown},
+        {SDLK_RETURN, KeyCode::Unknown},
+        {SDLK_p, KeyCode::Unknown},
         {SDLK_F11, KeyCode::Unknown},
         // Controls only bad lines name keep theirs.
-        {SDLK_UP, KeyCode::Up},       {SDLK_DOWN, KeyCode::Down}, {SDLK_ESCAPE, KeyCode::Back},
+        {SDLK_UP, KeyCode::Up},
+        {SDLK_DOWN, KeyCode::Down},
+        {SDLK_ESCAPE, KeyCode::Back},
         {SDLK_x, KeyCode::Unknown},
     };
     for (const Case& c : cases) EXPECT_EQ(keys.keyFor(c.key), c.want) << SDL_GetKeyName(c.key);
@@ -56,12 +66,16 @@ TEST(KeyBindings, FileReplacesTheKeysOfTheControlsItNamesAndSkipsBadLines) {
     for (const std::string& l : engine::logsink::captured())
         if (l.find("keys: ") != std::string::npos) said.push_back(l);
     const std::vector<std::pair<int, std::string>> want = {
-        {6, "unknown control \"jump\""}, {7, "right was given its keys on line 3"},
-        {8, "unknown key \"NoSuchKey\""}, {9, "\"J\" was given to another control on line 2"},
+        {6, "unknown control \"jump\""},
+        {7, "right was given its keys on line 3"},
+        {8, "unknown key \"NoSuchKey\""},
+        {9, "\"J\" was given to another control on line 2"},
         {10, "no '='"}};
     ASSERT_EQ(said.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
-        EXPECT_NE(said[i].find(FIXTURE + ":" + std::to_string(want[i].first) + ": "), std::string::npos) << said[i];
+        EXPECT_NE(said[i].find(FIXTURE + ":" + std::to_string(want[i].first) + ": "),
+                  std::string::npos)
+            << said[i];
         EXPECT_NE(said[i].find(want[i].second), std::string::npos) << said[i];
     }
 }
@@ -85,8 +99,10 @@ TEST(KeyBindings, NoFileKeepsTheDefaultsAndThePlaceFollowsXdgConfigHome) {
     setenv("HOME", "/home/player", 1);
     EXPECT_EQ(KeyBindings::defaultPath(), "/home/player/.config/tessellon/keys.conf");
     if (home) setenv("HOME", keepHome.c_str(), 1);
-    if (was) setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    if (was)
+        setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 // The windowed game reads the file and its keys drive the paddle; the old ones do nothing.
@@ -137,8 +153,10 @@ TEST(KeyBindings, WindowedGamePlaysWithThePlayersKeys) {
     }
     h.reset();
     GameOptions::instance() = GameOptions();
-    if (was) setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    if (was)
+        setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
     std::filesystem::remove_all(config);
 }
 

@@ -11,14 +11,14 @@
 #include <memory>
 #include <vector>
 
-#include "game/GameConstants.h"
-#include "game/GameManager.h"
-#include "game/GameOptions.h"
 #include "app/SceneHandler.h"
-#include "game/SceneIds.h"
 #include "engine/App.h"
 #include "engine/DesktopControls.h"
 #include "engine/Widgets.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/GameOptions.h"
+#include "game/SceneIds.h"
 #include "pieces/MyBall.h"
 #include "play/PlayScene.h"
 #include "support/Harness.h"
@@ -113,8 +113,10 @@ TEST_F(Mouse, PaddleFollowsThePointerWithoutAButtonAndAClickLaunches) {
         SCOPED_TRACE(c.share);
         moveTo({screenX(c.share), y});
         const float x = p->getPaddle()->getPositionX();
-        if (c.pastTheWall) EXPECT_LT(x, screenX(c.share) - 10);
-        else EXPECT_NEAR(x, screenX(c.share), pixel);
+        if (c.pastTheWall)
+            EXPECT_LT(x, screenX(c.share) - 10);
+        else
+            EXPECT_NEAR(x, screenX(c.share), pixel);
         EXPECT_NEAR(ball->getPositionX(), x, 0.01f);
         EXPECT_EQ(p->getHeldBalls().size(), 1u);  // moving alone launches nothing
     }
@@ -165,7 +167,8 @@ TEST_F(Mouse, ButtonsUnderThePointerLightUpOnMenusAndPopups) {
     // The main menu: over a button, off it, over it and out of the window.
     std::vector<engine::Button*> menu;
     collectButtons(app.getRunningScene(), menu);
-    auto classic = std::find_if(menu.begin(), menu.end(), [](auto* b) { return b->getName() == "btn_classic"; });
+    auto classic = std::find_if(menu.begin(), menu.end(),
+                                [](auto* b) { return b->getName() == "btn_classic"; });
     ASSERT_NE(classic, menu.end());
     engine::RefPtr<engine::Button> b = *classic;
     moveTo(centreOf(b.get()));

@@ -6,10 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "support/TempDir.h"
 
@@ -44,11 +43,12 @@ protected:
 
     // Runs the game headless in the test's folder with a private save folder.
     RunResult run(const std::string& args) const {
-        const std::string cmd = "cd '" + dir_.string() + "' && '" TESSELLON_EXE "' --headless --seed 1 --save '" +
-                                path("save") + "' --data '" TESSELLON_TEST_DATA_DIR "' " +
-                                // the probe goes to a closed loopback port, never out
-                                "--config '" TESSELLON_SOURCE_DIR "/tests/support/offline-config.json' " + args +
-                                " 2>&1";
+        const std::string cmd =
+            "cd '" + dir_.string() + "' && '" TESSELLON_EXE "' --headless --seed 1 --save '" +
+            path("save") + "' --data '" TESSELLON_TEST_DATA_DIR "' " +
+            // the probe goes to a closed loopback port, never out
+            "--config '" TESSELLON_SOURCE_DIR "/tests/support/offline-config.json' " + args +
+            " 2>&1";
         RunResult r;
         FILE* p = popen(cmd.c_str(), "r");
         if (!p) return r;
@@ -70,7 +70,8 @@ TEST_F(CommandLineTest, HeadlessRunForAFixedNumberOfFramesExitsZero) {
 }
 
 TEST_F(CommandLineTest, ShotWritesAPngOfTheFrameSize) {
-    const RunResult r = run("--frame-size 300x500 --script '" + script("wait 5\nshot out.png\n") + "'");
+    const RunResult r =
+        run("--frame-size 300x500 --script '" + script("wait 5\nshot out.png\n") + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::ifstream png(path("out.png"), std::ios::binary);
     ASSERT_TRUE(png) << "no out.png";
@@ -92,16 +93,19 @@ TEST_F(CommandLineTest, DumpIsJsonWithTheDocumentedKeys) {
     const nlohmann::json tree = nlohmann::json::parse(in, nullptr, false);
     ASSERT_FALSE(tree.is_discarded()) << "tree.json does not parse";
     EXPECT_EQ(tree["type"], "scene");
-    for (const char* key : {"type", "name", "tag", "z", "position", "worldPosition", "size", "scale",
-                            "rotation", "visible", "opacity", "children"})
+    for (const char* key : {"type", "name", "tag", "z", "position", "worldPosition", "size",
+                            "scale", "rotation", "visible", "opacity", "children"})
         EXPECT_TRUE(tree.contains(key)) << key;
     EXPECT_EQ(tree["position"].size(), 2u);
 }
 
 TEST_F(CommandLineTest, ExpectPassesAndFailsWithWhatItFound) {
-    EXPECT_EQ(run("--script '" + script("expect / exists true\nexpect no_such_node exists false\n") + "'").exitCode,
-              0);
-    const RunResult r = run("--script '" + script("wait 1\n# the scene itself\nexpect / type \"label\"\n") + "'");
+    EXPECT_EQ(
+        run("--script '" + script("expect / exists true\nexpect no_such_node exists false\n") + "'")
+            .exitCode,
+        0);
+    const RunResult r =
+        run("--script '" + script("wait 1\n# the scene itself\nexpect / type \"label\"\n") + "'");
     EXPECT_EQ(r.exitCode, 3) << r.output;
     EXPECT_NE(r.output.find(":3:"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("expected \"label\""), std::string::npos) << r.output;
@@ -112,7 +116,8 @@ TEST_F(CommandLineTest, ShotOrDumpThatCannotBeWrittenExitsOne) {
     // /dev/full opens but refuses every write: the failure shows only when the data goes out.
     for (const char* line : {"shot /dev/full", "dump /dev/full", "shot no_such_folder/a.png",
                              "dump no_such_folder/a.json"}) {
-        const RunResult r = run("--script '" + script(std::string("wait 2\n") + line + "\nwait 2\n") + "'");
+        const RunResult r =
+            run("--script '" + script(std::string("wait 2\n") + line + "\nwait 2\n") + "'");
         EXPECT_EQ(r.exitCode, 1) << line << "\n" << r.output;
         EXPECT_NE(r.output.find(":2:"), std::string::npos) << line << "\n" << r.output;
     }
@@ -151,9 +156,10 @@ TEST_F(CommandLineTest, BadScriptLinesAndBadOptionsExitTwo) {
 TEST_F(CommandLineTest, HelpListsEveryOption) {
     const RunResult r = run("--help");
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option : {"--headless", "--seed", "--data", "--save", "--config", "--frame-size",
-                               "--max-frames", "--script", "--log", "--autoplay", "--report", "--level",
-                               "--endless", "--record", "--aim", "--version"})
+    for (const char* option :
+         {"--headless", "--seed", "--data", "--save", "--config", "--frame-size", "--max-frames",
+          "--script", "--log", "--autoplay", "--report", "--level", "--endless", "--record",
+          "--aim", "--version"})
         EXPECT_NE(r.output.find(option), std::string::npos) << option;
 }
 

@@ -55,7 +55,10 @@ TEST_F(DesktopEventsTest, MouseIsTheFingerThroughTheLetterbox) {
     Layer* layer = Layer::create();
     h_.scene()->addChild(layer);
     TouchListener l;
-    l.onTouchBegan = [&](Touch* t) { began.push_back(t->getLocation()); return true; };
+    l.onTouchBegan = [&](Touch* t) {
+        began.push_back(t->getLocation());
+        return true;
+    };
     layer->addTouchListener(l);
 
     int w = 0, h = 0;

@@ -22,9 +22,13 @@ protected:
         parent->addChild(l, z);
         TouchListener t;
         t.swallowTouches = swallow;
-        t.onTouchBegan = [this, name, claim](Touch*) { events_.push_back(name + " began"); return claim; };
+        t.onTouchBegan = [this, name, claim](Touch*) {
+            events_.push_back(name + " began");
+            return claim;
+        };
         t.onTouchMoved = [this, name](Touch* touch) {
-            events_.push_back(name + " moved " + std::to_string(int(std::lround(touch->getDelta().x))));
+            events_.push_back(name + " moved " +
+                              std::to_string(int(std::lround(touch->getDelta().x))));
         };
         t.onTouchEnded = [this, name](Touch*) { events_.push_back(name + " ended"); };
         l->addTouchListener(t);
@@ -51,8 +55,9 @@ TEST_F(InputTest, TopmostIsAskedFirstAndSwallowingStopsTheSearch) {
     h_.touchUp({110, 100});
     // middle claims without swallowing; the next one below it (its own child of z -1)
     // claims and swallows, so "bottom" is never asked.
-    EXPECT_EQ(events_, (Events{"refuser began", "middle began", "under-middle began", "middle moved 10",
-                               "under-middle moved 10", "middle ended", "under-middle ended"}));
+    EXPECT_EQ(events_,
+              (Events{"refuser began", "middle began", "under-middle began", "middle moved 10",
+                      "under-middle moved 10", "middle ended", "under-middle ended"}));
 }
 
 TEST_F(InputTest, OneFingerAtATimeAndDeltaSinceTheLastEvent) {

@@ -120,7 +120,9 @@ TEST_F(FilesTest, NamesLeavingTheDataRootAreRefused) {
 TEST(AppConfigurationTest, DesignSizeComesFromTheDelegateBeforeLaunching) {
     struct OtherGame : engine::ApplicationDelegate {
         Size atLaunch;
-        engine::AppConfiguration configuration() const override { return {"other game", {640, 960}}; }
+        engine::AppConfiguration configuration() const override {
+            return {"other game", {640, 960}};
+        }
         bool applicationDidFinishLaunching() override {
             atLaunch = engine::App::instance().getDesignSize();
             engine::App::instance().runWithScene(engine::Scene::create());

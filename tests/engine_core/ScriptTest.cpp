@@ -22,7 +22,8 @@ TEST_P(ScriptTest, RunsToItsExitCode) {
     Node* mover = Node::create();
     mover->setName("mover");
     h.scene()->addChild(mover);
-    mover->schedule([mover](float) { mover->setPositionX(mover->getPositionX() + 1); }, 0.0f, "move");
+    mover->schedule([mover](float) { mover->setPositionX(mover->getPositionX() + 1); }, 0.0f,
+                    "move");
 
     ScriptRunner script;
     ASSERT_TRUE(script.parse(GetParam().text, "case.txt")) << script.error();
@@ -40,8 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"WaitThenOneMore", "wait 10\nwait 1\nexpect mover position [11, 0]\n", 0},
         ScriptCase{"WrongPosition", "wait 10\nexpect mover position [11.00, 0.00]\n", 3},
         ScriptCase{"NumbersWithinTwoDecimals", "expect mover scale [1.004, 0.996]\n", 0},
-        ScriptCase{"TextWithOrWithoutQuotes", "expect mover name mover\nexpect mover name \"mover\"\n", 0},
-        ScriptCase{"MissingNode", "expect mover/nothing exists false\nexpect nothing type \"node\"\n", 3},
+        ScriptCase{"TextWithOrWithoutQuotes",
+                   "expect mover name mover\nexpect mover name \"mover\"\n", 0},
+        ScriptCase{"MissingNode",
+                   "expect mover/nothing exists false\nexpect nothing type \"node\"\n", 3},
         ScriptCase{"QuitStopsTheScript", "wait 3\nquit\nexpect mover exists false\n", 0},
         ScriptCase{"TapnodeOfNothing", "tapnode nothing\n", 3}),
     [](const auto& param) { return std::string(param.param.name); });
@@ -52,7 +55,8 @@ TEST(ScriptParseTest, ErrorsNameTheLine) {
     EXPECT_EQ(s.error().rfind("x.txt:4:", 0), 0u) << s.error();
     EXPECT_FALSE(s.parse("key escape\n", "x.txt"));
     EXPECT_FALSE(s.parse("wait -1\n", "x.txt"));
-    EXPECT_TRUE(s.parse("key back\ntap 1.5 2\nexpect a/b text hello world\n", "x.txt")) << s.error();
+    EXPECT_TRUE(s.parse("key back\ntap 1.5 2\nexpect a/b text hello world\n", "x.txt"))
+        << s.error();
 }
 
 }  // namespace

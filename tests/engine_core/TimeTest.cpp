@@ -56,21 +56,42 @@ TEST_P(ActionEndTest, ReachesExactEndValueOnItsLastStep) {
 INSTANTIATE_TEST_SUITE_P(
     Actions, ActionEndTest,
     ::testing::Values(
-        ActionCase{"MoveTo", [] { return MoveTo::create(1.0f, {300.3f, -7.7f}); }, 60, {300.3f, -7.7f}, 1},
+        ActionCase{"MoveTo",
+                   [] {
+                       return MoveTo::create(1.0f, {300.3f, -7.7f});
+                   },
+                   60,
+                   {300.3f, -7.7f},
+                   1},
         ActionCase{"ScaleTo", [] { return ScaleTo::create(0.5f, 1.37f); }, 30, {10, 20}, 1.37f},
         ActionCase{"Sequence",
                    [] {
-                       return Sequence::create({DelayTime::create(0.5f), MoveTo::create(0.25f, {1.1f, 2.2f}),
+                       return Sequence::create({DelayTime::create(0.5f),
+                                                MoveTo::create(0.25f, {1.1f, 2.2f}),
                                                 ScaleTo::create(0.25f, 0.3f)});
                    },
-                   60, {1.1f, 2.2f}, 0.3f},
+                   60,
+                   {1.1f, 2.2f},
+                   0.3f},
         ActionCase{"EaseElasticOut",
-                   [] { return EaseElasticOut::create(MoveTo::create(1.0f, {123.45f, 67.89f}), 1.0f); }, 60,
-                   {123.45f, 67.89f}, 1},
+                   [] {
+                       return EaseElasticOut::create(MoveTo::create(1.0f, {123.45f, 67.89f}), 1.0f);
+                   },
+                   60,
+                   {123.45f, 67.89f},
+                   1},
         ActionCase{"EaseElasticIn",
-                   [] { return EaseElasticIn::create(ScaleTo::create(1.0f, 0.77f), 0.3f); }, 60, {10, 20},
+                   [] { return EaseElasticIn::create(ScaleTo::create(1.0f, 0.77f), 0.3f); },
+                   60,
+                   {10, 20},
                    0.77f},
-        ActionCase{"OddDuration", [] { return MoveTo::create(0.23f, {5.5f, 6.6f}); }, 14, {5.5f, 6.6f}, 1}),
+        ActionCase{"OddDuration",
+                   [] {
+                       return MoveTo::create(0.23f, {5.5f, 6.6f});
+                   },
+                   14,
+                   {5.5f, 6.6f},
+                   1}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(TimeTest, ElasticEasingOvershootsOnTheWay) {
@@ -105,7 +126,8 @@ TEST_F(TimeTest, InstantActionsRunOnTheNextStepNeverSynchronously) {
 
     // So does one started by a timer, though actions run after timers within a step.
     int fromTimer = 0;
-    n->scheduleOnce([&](float) { n->runAction(CallFunc::create([&] { ++fromTimer; })); }, 0.0f, "once");
+    n->scheduleOnce([&](float) { n->runAction(CallFunc::create([&] { ++fromTimer; })); }, 0.0f,
+                    "once");
     h_.step();
     EXPECT_EQ(fromTimer, 0);
     h_.step();
@@ -115,7 +137,8 @@ TEST_F(TimeTest, InstantActionsRunOnTheNextStepNeverSynchronously) {
 TEST_F(TimeTest, RepeatForeverCallsAgainEachRound) {
     Node* n = addNode();
     int calls = 0;
-    auto* repeat = RepeatForever::create(Sequence::create({DelayTime::create(0.25f), CallFunc::create([&] { ++calls; })}));
+    auto* repeat = RepeatForever::create(
+        Sequence::create({DelayTime::create(0.25f), CallFunc::create([&] { ++calls; })}));
     repeat->setTag(7);
     n->runAction(repeat);
     h_.step(60);
@@ -143,7 +166,12 @@ TEST_F(TimeTest, IntervalTimersAndOnce) {
     Node* n = addNode();
     int every = 0, interval = 0, once = 0;
     n->schedule([&](float) { ++every; }, 0.0f, "every");
-    n->schedule([&](float dt) { ++interval; EXPECT_NEAR(dt, 0.23f, 1e-6); }, 0.23f, "interval");
+    n->schedule(
+        [&](float dt) {
+            ++interval;
+            EXPECT_NEAR(dt, 0.23f, 1e-6);
+        },
+        0.23f, "interval");
     n->scheduleOnce([&](float) { ++once; }, 0.5f, "once");
     h_.step(29);
     EXPECT_EQ(once, 0);
@@ -168,11 +196,13 @@ TEST_F(TimeTest, TimersCancelledFromInsideCallbacks) {
     Node* b = addNode();
     int aCalls = 0, bCalls = 0;
     // a's timer runs first, cancels itself and b's timer later in the same pass.
-    a->schedule([&](float) {
-        ++aCalls;
-        a->unschedule("t");
-        b->unschedule("t");
-    }, 0.0f, "t");
+    a->schedule(
+        [&](float) {
+            ++aCalls;
+            a->unschedule("t");
+            b->unschedule("t");
+        },
+        0.0f, "t");
     b->schedule([&](float) { ++bCalls; }, 0.0f, "t");
     h_.step(5);
     EXPECT_EQ(aCalls, 1);
@@ -238,11 +268,13 @@ TEST_F(TimeTest, NodeRemovedInsideItsOwnCallbacksLivesUntilTheFrameEnds) {
     h_.scene()->addChild(n);
     h_.step();
     bool stillValid = false;
-    n->schedule([&, n](float) {
-        n->removeFromParent();
-        // Still a valid object after its removal, inside its own callback.
-        stillValid = n->getParent() == nullptr && !n->isRunning() && !n->isScheduled("t");
-    }, 0.0f, "t");
+    n->schedule(
+        [&, n](float) {
+            n->removeFromParent();
+            // Still a valid object after its removal, inside its own callback.
+            stillValid = n->getParent() == nullptr && !n->isRunning() && !n->isScheduled("t");
+        },
+        0.0f, "t");
     h_.step();
     EXPECT_TRUE(stillValid);
     EXPECT_EQ(deaths, 1) << "freed at the end of the frame";
@@ -259,7 +291,12 @@ TEST_F(TimeTest, RemovingSiblingsDuringTheirPassSkipsTheirCallbacks) {
         kids.push_back(k);
     }
     // The first child's timer clears every child (itself included) with clean-up.
-    kids[0]->schedule([&](float) { ++calls; parent->removeAllChildren(); }, 0.0f, "clear");
+    kids[0]->schedule(
+        [&](float) {
+            ++calls;
+            parent->removeAllChildren();
+        },
+        0.0f, "clear");
     for (size_t i = 1; i < kids.size(); ++i) {
         kids[i]->schedule([&](float) { ++calls; }, 0.0f, "t");
         kids[i]->runAction(MoveTo::create(1.0f, {1, 1}));
@@ -277,11 +314,13 @@ TEST_F(TimeTest, RemoveSelfInsideASequenceAndStopAllFromACallFunc) {
     auto* a = new Tracked(&deaths);
     a->autorelease();
     h_.scene()->addChild(a);
-    a->runAction(Sequence::create({DelayTime::create(0.1f), RemoveSelf::create(), CallFunc::create([&] { ++after; })}));
+    a->runAction(Sequence::create(
+        {DelayTime::create(0.1f), RemoveSelf::create(), CallFunc::create([&] { ++after; })}));
     auto* b = new Tracked(&deaths);
     b->autorelease();
     h_.scene()->addChild(b);
-    b->runAction(Sequence::create({CallFunc::create([b] { b->stopAllActions(); }), CallFunc::create([&] { ++after; })}));
+    b->runAction(Sequence::create(
+        {CallFunc::create([b] { b->stopAllActions(); }), CallFunc::create([&] { ++after; })}));
     h_.step(30);
     EXPECT_EQ(deaths, 1);
     EXPECT_EQ(after, 0) << "nothing after a removal with clean-up or a stop";

@@ -58,29 +58,22 @@ TEST_P(ContactRules, BouncesOrPassesAndIsReported) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PlayFieldPairs, ContactRules,
-                         ::testing::Values(PairCase{kBall, kWall, true, true},
-                                           PairCase{kBall, kPaddle, true, true},
-                                           PairCase{kBall, kBrickBox, true, true},
-                                           PairCase{kBall, kBrickCircle, true, true},
-                                           PairCase{kBall, kShield, true, true},
-                                           PairCase{kBall, kBall, false, true},
-                                           PairCase{kBall, kItem, false, true},
-                                           PairCase{kBall, kBullet, false, true},
-                                           PairCase{kItem, kPaddle, true, true},
-                                           PairCase{kItem, kWall, true, true},
-                                           PairCase{kItem, kBrickBox, false, true},
-                                           PairCase{kItem, kShield, false, true},
-                                           PairCase{kItem, kItem, false, true},
-                                           PairCase{kItem, kBullet, false, true},
-                                           PairCase{kBullet, kBrickBox, true, true},
-                                           PairCase{kBullet, kWall, true, true},
-                                           PairCase{kBullet, kPaddle, true, true},
-                                           PairCase{kBullet, kShield, true, true},
-                                           PairCase{kBullet, kBullet, false, true},
-                                           // No contact-test bits: bounces, never heard of.
-                                           PairCase{kBall, kPlain, true, false}),
-                         pairName);
+INSTANTIATE_TEST_SUITE_P(
+    PlayFieldPairs, ContactRules,
+    ::testing::Values(
+        PairCase{kBall, kWall, true, true}, PairCase{kBall, kPaddle, true, true},
+        PairCase{kBall, kBrickBox, true, true}, PairCase{kBall, kBrickCircle, true, true},
+        PairCase{kBall, kShield, true, true}, PairCase{kBall, kBall, false, true},
+        PairCase{kBall, kItem, false, true}, PairCase{kBall, kBullet, false, true},
+        PairCase{kItem, kPaddle, true, true}, PairCase{kItem, kWall, true, true},
+        PairCase{kItem, kBrickBox, false, true}, PairCase{kItem, kShield, false, true},
+        PairCase{kItem, kItem, false, true}, PairCase{kItem, kBullet, false, true},
+        PairCase{kBullet, kBrickBox, true, true}, PairCase{kBullet, kWall, true, true},
+        PairCase{kBullet, kPaddle, true, true}, PairCase{kBullet, kShield, true, true},
+        PairCase{kBullet, kBullet, false, true},
+        // No contact-test bits: bounces, never heard of.
+        PairCase{kBall, kPlain, true, false}),
+    pairName);
 
 // Masks changed while two bodies already overlap take effect on the next step.
 TEST_F(PhysicsFixture, MaskChangeAppliesToTouchingPair) {

@@ -34,12 +34,27 @@ protected:
         Exact::answer = true;
     }
     static OverlapPass::Extent circle(int body, float x, float y, float r, uint32_t serial) {
-        return {{x - r, x + r, y - r, y + r}, kBallCategory, kBallCollision, kContactTest,
-                serial, x, y, r, &bodies[body]};
+        return {{x - r, x + r, y - r, y + r},
+                kBallCategory,
+                kBallCollision,
+                kContactTest,
+                serial,
+                x,
+                y,
+                r,
+                &bodies[body]};
     }
-    static OverlapPass::Extent box(int body, float x, float y, float hw, float hh, uint32_t serial) {
-        return {{x - hw, x + hw, y - hh, y + hh}, kBallCategory, kBallCollision, kContactTest,
-                serial, 0, 0, 0, &bodies[body]};
+    static OverlapPass::Extent box(int body, float x, float y, float hw, float hh,
+                                   uint32_t serial) {
+        return {{x - hw, x + hw, y - hh, y + hh},
+                kBallCategory,
+                kBallCollision,
+                kContactTest,
+                serial,
+                0,
+                0,
+                0,
+                &bodies[body]};
     }
     // One step: the extents noted, the pairs that began, as body indices.
     std::vector<std::pair<int, int>> step(const std::vector<OverlapPass::Extent>& extents) {
@@ -131,8 +146,8 @@ TEST_F(OverlapPassTest, CrowdFindsEveryNeighbourPairOnce) {
     std::vector<OverlapPass::Extent> crowd;
     static int many[400];
     for (int i = 0; i < 400; ++i) {
-        auto e = circle(0, static_cast<float>(i % 20) * 1.5f, static_cast<float>(i / 20) * 1.5f,
-                        1, static_cast<uint32_t>(i + 1));
+        auto e = circle(0, static_cast<float>(i % 20) * 1.5f, static_cast<float>(i / 20) * 1.5f, 1,
+                        static_cast<uint32_t>(i + 1));
         e.body = &many[i];
         crowd.push_back(e);
     }

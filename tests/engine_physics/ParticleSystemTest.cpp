@@ -1,10 +1,10 @@
 // Particle systems: definition files (and their faults), sizes set by code, the two
 // position types, and drawing through the renderer's geometry call.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "engine/Files.h"
 #include "engine/Log.h"
@@ -36,7 +36,9 @@ public:
     bool savePNG(const std::string&) override { return false; }
 
     // Quad q's width and centre (four vertices per particle).
-    float width(size_t q) const { return vertices[4 * q + 1].position.x - vertices[4 * q].position.x; }
+    float width(size_t q) const {
+        return vertices[4 * q + 1].position.x - vertices[4 * q].position.x;
+    }
     Vec2 centre(size_t q) const {
         return (vertices[4 * q].position + vertices[4 * q + 2].position) * 0.5f;
     }
@@ -68,8 +70,8 @@ protected:
     // A system of still particles that all live exactly `life` seconds.
     ParticleSystem* still(const std::string& extra, float life = 10) {
         write("still.plist", R"({"emissionRate": 600, "maxParticles": 10, "speed": 0,
-                               "life": )" + std::to_string(life) + R"(, "startSize": 10)" +
-                                 extra + "}");
+                               "life": )" +
+                                 std::to_string(life) + R"(, "startSize": 10)" + extra + "}");
         return ParticleSystem::create("still.plist");
     }
 
@@ -100,8 +102,10 @@ TEST_F(ParticleFiles, BadFileGivesOneLogLineNamingItAndNoSystem) {
         {"{\"startColor\": [1, 1, 1e39, 1]}", "\"startColor\""},
     };
     for (const Case& c : cases) {
-        if (c.contents) write("bad.plist", c.contents);
-        else fs::remove(root_ / "bad.plist");
+        if (c.contents)
+            write("bad.plist", c.contents);
+        else
+            fs::remove(root_ / "bad.plist");
         logsink::clearCaptured();
         EXPECT_EQ(ParticleSystem::create("bad.plist"), nullptr) << c.problem;
         const auto& lines = logsink::captured();
@@ -112,7 +116,8 @@ TEST_F(ParticleFiles, BadFileGivesOneLogLineNamingItAndNoSystem) {
 }
 
 TEST_F(ParticleFiles, DeepNestingIsRefusedWhileParsing) {
-    write("deep.plist", "{\"life\": 1, \"note\": " + std::string(200, '[') + std::string(200, ']') + "}");
+    write("deep.plist",
+          "{\"life\": 1, \"note\": " + std::string(200, '[') + std::string(200, ']') + "}");
     EXPECT_EQ(ParticleSystem::create("deep.plist"), nullptr);
     const auto& lines = logsink::captured();
     ASSERT_EQ(lines.size(), 1u);

@@ -40,15 +40,15 @@ struct PieceKind {
 inline const PieceKind kWall{"wall", false, {200, 30}, false, kAll, kAll, kContactTest};
 inline const PieceKind kPaddle{"paddle", false, {192, 32}, false, kAll, kAll, kContactTest};
 inline const PieceKind kBrickBox{"brick", false, {88, 44}, false, kBrick, kBrick, kContactTest};
-inline const PieceKind kBrickCircle{"circle brick", true, {44, 44}, false, kBrick, kBrick,
-                                    kContactTest};
+inline const PieceKind kBrickCircle{"circle brick", true,   {44, 44},    false,
+                                    kBrick,         kBrick, kContactTest};
 inline const PieceKind kShield{"shield", false, {88, 22}, false, kBrick, kBrick, kContactTest};
-inline const PieceKind kBall{"ball", true, {28, 28}, true, kBallCategory, kBallCollision,
-                             kContactTest};
-inline const PieceKind kBullet{"bullet", false, {12, 28}, true, kBallCategory, kBallCollision,
-                               kContactTest};
-inline const PieceKind kItem{"item", false, {56, 56}, true, kItemCategory, kItemCollision,
-                             kContactTest};
+inline const PieceKind kBall{"ball",        true,           {28, 28},    true,
+                             kBallCategory, kBallCollision, kContactTest};
+inline const PieceKind kBullet{"bullet",      false,          {12, 28},    true,
+                               kBallCategory, kBallCollision, kContactTest};
+inline const PieceKind kItem{"item",        false,          {56, 56},    true,
+                             kItemCategory, kItemCollision, kContactTest};
 inline const PieceKind kPlain{"body with default masks", false, {200, 30}, false, kAll, kAll, 0};
 
 class PhysicsFixture : public ::testing::Test {
@@ -73,8 +73,8 @@ protected:
     }
 
     Node* place(const PieceKind& k, Vec2 at) {
-        PhysicsBody* b = k.circle ? PhysicsBody::createCircle(k.size.width / 2)
-                                  : PhysicsBody::createBox(k.size);
+        PhysicsBody* b =
+            k.circle ? PhysicsBody::createCircle(k.size.width / 2) : PhysicsBody::createBox(k.size);
         b->setDynamic(k.dynamic);
         b->setGravityEnable(false);
         b->setCategoryBitmask(k.category);

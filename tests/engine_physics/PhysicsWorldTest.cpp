@@ -306,7 +306,7 @@ TEST_F(PhysicsFixture, NodesFreedAndAddedInsideTheListenerAreSafe) {
         return true;
     });
     steps(5);
-    EXPECT_EQ(calls, 1);  // the brick went with the first contact
+    EXPECT_EQ(calls, 1);               // the brick went with the first contact
     EXPECT_EQ(world.bodyCount(), 3u);  // two balls left, and the one added
     added->getPhysicsBody()->setVelocity({10, 0});
     steps(6);

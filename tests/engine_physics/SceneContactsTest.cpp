@@ -15,8 +15,8 @@ namespace physics_test {
 namespace {
 
 Node* piece(const PieceKind& k, Vec2 at) {
-    PhysicsBody* b = k.circle ? PhysicsBody::createCircle(k.size.width / 2)
-                              : PhysicsBody::createBox(k.size);
+    PhysicsBody* b =
+        k.circle ? PhysicsBody::createCircle(k.size.width / 2) : PhysicsBody::createBox(k.size);
     b->setDynamic(k.dynamic);
     b->setGravityEnable(false);
     b->setCategoryBitmask(k.category);
@@ -146,7 +146,9 @@ TEST_P(ListenerOwnerEnd, ListenerGoesWithItsFreedOwner) {
 INSTANTIATE_TEST_SUITE_P(Ends, ListenerOwnerEnd,
                          ::testing::Values(OwnerEnd{"NeverInTheScene", false},
                                            OwnerEnd{"RemovedWithoutCleanUp", true}),
-                         [](const ::testing::TestParamInfo<OwnerEnd>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<OwnerEnd>& p) {
+                             return std::string(p.param.name);
+                         });
 
 // A listener that cleans up its own owner keeps running to its end.
 TEST_F(SceneContacts, ListenerThatCleansUpItsOwnerFinishesItsCall) {

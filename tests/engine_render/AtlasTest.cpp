@@ -61,7 +61,8 @@ TEST_F(AtlasTest, BadAtlasAddsNothingAndSaysWhy) {
          R"({"texture": "sheet.png", "frames": {"a": {"x": 0, "y": 0, "w": 1, "h": 1},
              "b": {"x": 0, "y": 0, "w": 5}}})",
          "frame \"b\": \"h\""},
-        {"frame outside", R"({"texture": "sheet.png", "frames": {"a": {"x": 0, "y": 0, "w": 1, "h": 1},
+        {"frame outside",
+         R"({"texture": "sheet.png", "frames": {"a": {"x": 0, "y": 0, "w": 1, "h": 1},
              "c": {"x": 90, "y": 0, "w": 20, "h": 5}}})",
          "frame \"c\" lies outside the 100x50 texture"},
     };

@@ -18,8 +18,8 @@ class ButtonTest : public RenderFixture {
 protected:
     void SetUp() override {
         RenderFixture::SetUp();
-        writeStripes("ipad/images/buttons.png", 100,
-                     50, {{255, 255, 255, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}});
+        writeStripes("ipad/images/buttons.png", 100, 50,
+                     {{255, 255, 255, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}});
         writeFile("ipad/images/image.plist", R"({"texture": "buttons.png", "frames": {
             "normal": {"x": 0, "y": 0, "w": 100, "h": 50},
             "pressed": {"x": 100, "y": 0, "w": 100, "h": 50},
@@ -45,8 +45,8 @@ TEST_F(ButtonTest, HitTestFollowsRotationScaleAndVisibility) {
         Vec2 world;
         bool hits;
     } cases[] = {
-        {{400, 400}, true},  {{400, 490}, true},  {{440, 310}, true},
-        {{480, 400}, false},  // inside were it not turned
+        {{400, 400}, true},  {{400, 490}, true},
+        {{440, 310}, true},  {{480, 400}, false},  // inside were it not turned
         {{400, 510}, false}, {{455, 400}, false},
     };
     for (const auto& c : cases) {
@@ -76,11 +76,15 @@ TEST_F(ButtonTest, CallbackHearsWhereTheFingerLifted) {
         {"tap", {{Type::Began, true}, {Type::Ended, true}}, {Type::Began, Type::Ended}, true},
         {"slide off and lift",
          {{Type::Began, true}, {Type::Moved, false}, {Type::Ended, false}},
-         {Type::Began, Type::Moved, Type::Canceled}, false},
+         {Type::Began, Type::Moved, Type::Canceled},
+         false},
         {"slide off and back",
          {{Type::Began, true}, {Type::Moved, false}, {Type::Moved, true}, {Type::Ended, true}},
-         {Type::Began, Type::Moved, Type::Moved, Type::Ended}, true},
-        {"cancelled", {{Type::Began, true}, {Type::Canceled, false}}, {Type::Began, Type::Canceled},
+         {Type::Began, Type::Moved, Type::Moved, Type::Ended},
+         true},
+        {"cancelled",
+         {{Type::Began, true}, {Type::Canceled, false}},
+         {Type::Began, Type::Canceled},
          true},
     };
     for (const auto& c : cases) {

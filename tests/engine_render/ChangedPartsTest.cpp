@@ -3,7 +3,6 @@
 // moving ball and paddle, bricks breaking, a popup coming up and a fade to another screen.
 // Runs the game in a window under the dummy video driver.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "game/GameConstants.h"
-#include "game/GameManager.h"
-#include "game/GameOptions.h"
 #include "app/SceneHandler.h"
-#include "game/SceneIds.h"
 #include "engine/App.h"
 #include "engine/Renderer.h"
 #include "engine/SdlRenderer.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/GameOptions.h"
+#include "game/SceneIds.h"
 #include "play/PlayScene.h"
 #include "support/Harness.h"
 
@@ -49,8 +48,9 @@ TEST(ChangedParts, FramesDrawnInPartsLookAsDrawnWhole) {
     test::Harness h(o);
     auto* r = dynamic_cast<engine::SdlRenderer*>(h.app().renderer());
     if (!r || !r->drawsOnlyChanges()) GTEST_SKIP() << "no software window under this video driver";
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("tessellon_parts_" + std::to_string(getpid()) + ".png")).string();
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("tessellon_parts_" + std::to_string(getpid()) + ".png"))
+                                 .string();
 
     h.step(70);
     h.settle();
@@ -63,7 +63,8 @@ TEST(ChangedParts, FramesDrawnInPartsLookAsDrawnWhole) {
     PlayScene* play = PlayScene::running();
     ASSERT_NE(play, nullptr);
     const engine::Size visible = h.app().getVisibleSize();
-    const engine::Vec2 middle = h.app().getVisibleOrigin() + engine::Vec2(visible.width / 2, visible.height / 2);
+    const engine::Vec2 middle =
+        h.app().getVisibleOrigin() + engine::Vec2(visible.width / 2, visible.height / 2);
     h.touchDown(middle);
     h.touchMove(middle + engine::Vec2(40, 0));
     h.touchUp(middle + engine::Vec2(40, 0));
@@ -71,7 +72,8 @@ TEST(ChangedParts, FramesDrawnInPartsLookAsDrawnWhole) {
     // What happens on the way, frame by frame.
     const std::vector<std::pair<int, std::function<void()>>> walk = {
         {90, [] {}},  // the ball flies, bricks break
-        {30, [&] {
+        {30,
+         [&] {
              gm->goPause(play);
              SceneHandler::sharedSceneHandler()->runPopupWithID(play, POPUP_PAUSE);
          }},

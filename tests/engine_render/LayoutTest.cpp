@@ -74,7 +74,7 @@ TEST_F(LayoutTest, FieldsReachTheWidgets) {
             "anchor": [0, 0] },
           { "type": "panel", "name": "dim", "swallowTouches": true,
             "backgroundColor": [0, 0, 0, 128] } ] })"),
-                                                     "Fields.csb");
+                                                    "Fields.csb");
     ASSERT_NE(root, nullptr) << allLog();
     EXPECT_TRUE(logLinesWith("Fields.csb").empty()) << allLog();
 
@@ -122,13 +122,15 @@ TEST_F(LayoutTest, BadFilesGiveOneLogLineNamingTheFile) {
         {"malformed JSON", R"({ "format": "tessellon-layout", "version": 1, "root": { )", false,
          "malformed JSON"},
         {"not an object", "[1, 2]", false, "not a layout file"},
-        {"wrong format", R"({ "format": "other", "version": 1, "root": {"type": "node"} })",
-         false, "not a layout file"},
-        {"wrong version", R"({ "format": "tessellon-layout", "version": 2, "root": {"type": "node"} })",
-         false, "version"},
+        {"wrong format", R"({ "format": "other", "version": 1, "root": {"type": "node"} })", false,
+         "not a layout file"},
+        {"wrong version",
+         R"({ "format": "tessellon-layout", "version": 2, "root": {"type": "node"} })", false,
+         "version"},
         {"no root", R"({ "format": "tessellon-layout", "version": 1 })", false, "root"},
-        {"unknown type", layout(R"({"type": "node", "children": [{"type": "slider", "name": "s"}]})"),
-         false, "root/s: unknown node type \"slider\""},
+        {"unknown type",
+         layout(R"({"type": "node", "children": [{"type": "slider", "name": "s"}]})"), false,
+         "root/s: unknown node type \"slider\""},
         {"type missing", layout(R"({"name": "x"})"), false, "\"type\" is missing"},
         {"children not a list", layout(R"({"type": "node", "children": {"a": 1}})"), false,
          "\"children\" should be a list"},
@@ -141,11 +143,13 @@ TEST_F(LayoutTest, BadFilesGiveOneLogLineNamingTheFile) {
          "\"frame\" is not a field of a label"},
         {"frame going up", layout(R"({"type": "sprite", "frame": "../secret.png"})"), true,
          "refused"},
-        {"absolute file", layout(R"({"type": "image", "file": "/pictures/bg.png"})"), true, "refused"},
-        {"absolute button image", layout(R"({"type": "button", "normal": {"file": "/pictures/x.png"}})"),
-         true, "refused"},
-        {"frame not in the atlas", layout(R"({"type": "button", "normal": "ipad/images/none.png"})"),
-         true, "in no loaded atlas"},
+        {"absolute file", layout(R"({"type": "image", "file": "/pictures/bg.png"})"), true,
+         "refused"},
+        {"absolute button image",
+         layout(R"({"type": "button", "normal": {"file": "/pictures/x.png"}})"), true, "refused"},
+        {"frame not in the atlas",
+         layout(R"({"type": "button", "normal": "ipad/images/none.png"})"), true,
+         "in no loaded atlas"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,7 +185,9 @@ TEST_F(LayoutTest, NumbersOutOfRangeAreSkippedWithOneLine) {
         SCOPED_TRACE(std::string(c.field) + " " + c.value);
         engine::logsink::clearCaptured();
         Node* n = LayoutLoader::createNodeFromString(
-            layout(std::string(R"({"type": "node", "name": "n", ")") + c.field + "\": " + c.value + "}"), "Range.csb");
+            layout(std::string(R"({"type": "node", "name": "n", ")") + c.field + "\": " + c.value +
+                   "}"),
+            "Range.csb");
         ASSERT_NE(n, nullptr) << allLog();
         EXPECT_EQ(n->getPosition(), Vec2(0, 0));
         EXPECT_EQ(n->getContentSize(), Size(0, 0));
@@ -204,7 +210,8 @@ TEST_F(LayoutTest, DeepNestingAndOversizedFilesAreRefusedWithOneLine) {
     // Children inside children, 100 deep; and a list of lists in one field.
     std::string deep = R"({"type": "node"})";
     for (int i = 0; i < 100; ++i) deep = R"({"type": "node", "children": [)" + deep + "]}";
-    const std::string lists = layout(R"({"type": "node", "position": )" + std::string(500, '[') + std::string(500, ']') + "}");
+    const std::string lists = layout(R"({"type": "node", "position": )" + std::string(500, '[') +
+                                     std::string(500, ']') + "}");
     for (const std::string& text : {layout(deep), lists}) {
         engine::logsink::clearCaptured();
         EXPECT_EQ(LayoutLoader::createNodeFromString(text, "Deep.csb"), nullptr);

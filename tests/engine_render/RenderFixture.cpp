@@ -5,8 +5,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "engine/FontCache.h"
 #include "engine/Files.h"
+#include "engine/FontCache.h"
 #include "engine/Log.h"
 #include "engine/Ref.h"
 #include "engine/Sprite.h"

@@ -2,10 +2,9 @@
 // into a temporary folder, the engine's caches emptied around each test.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>

@@ -199,7 +199,9 @@ TEST_F(RenderTest, TreeOrderAndLookReachThePixels) {
              p->setPosition(kCentre);
              s->addChild(p);
          },
-         {{{100, 100}, kBlue}, {{250, 250}, kBlack}, {{384 + 50, 512 + 50}, kRed},
+         {{{100, 100}, kBlue},
+          {{250, 250}, kBlack},
+          {{384 + 50, 512 + 50}, kRed},
           {{384 - 10, 512}, kBlack}}},
         {"a stretched image fills its size",
          [](Scene* s) {
@@ -248,12 +250,16 @@ TEST_F(RenderTest, EachFrameStartsBlackUnlessAPictureHidesIt) {
     const std::vector<Case> cases = {
         {"nothing drawn", [](Scene*) {}, {{kCentre, kBlack}, {corner, kBlack}}},
         {"an opaque picture over part of the frame, edges between pixels",
-         big("white_large.png", 0.8284f), {{kCentre, kWhite}, {edge, kWhite}, {corner, kBlack}}},
-        {"the same, tinted", big("white_large.png", 0.8284f, 255, {0, 255, 0}),
+         big("white_large.png", 0.8284f),
+         {{kCentre, kWhite}, {edge, kWhite}, {corner, kBlack}}},
+        {"the same, tinted",
+         big("white_large.png", 0.8284f, 255, {0, 255, 0}),
          {{kCentre, kGreen}, {edge, kGreen}, {corner, kBlack}}},
-        {"an opaque picture over the whole frame", big("white.png", 20.3f),
+        {"an opaque picture over the whole frame",
+         big("white.png", 20.3f),
          {{kCentre, kWhite}, {corner, kWhite}}},
-        {"a see-through picture over the whole frame", big("white.png", 20.3f, 128),
+        {"a see-through picture over the whole frame",
+         big("white.png", 20.3f, 128),
          {{kCentre, {128, 128, 128, 255}}, {corner, {128, 128, 128, 255}}}},
     };
     writePng("ipad/images/white_large.png", 400, 400, kWhite);

@@ -33,13 +33,15 @@ TEST_P(FuzzCorpus, EverySeedIsReadWithoutACrash) {
     for (const fs::path& seed : seeds) {
         SCOPED_TRACE(seed.filename().string());
         std::ifstream in(seed, std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
         EXPECT_EQ(GetParam().run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
-                         ::testing::Values(Target{"layout", fuzz::layoutTarget}, Target{"atlas", fuzz::atlasTarget},
+                         ::testing::Values(Target{"layout", fuzz::layoutTarget},
+                                           Target{"atlas", fuzz::atlasTarget},
                                            Target{"particles", fuzz::particlesTarget},
                                            Target{"config", fuzz::configTarget}),
                          [](const auto& param) { return std::string(param.param.corpus); });

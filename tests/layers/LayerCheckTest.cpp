@@ -25,7 +25,8 @@ class Tree {
 public:
     explicit Tree(const Files& files) {
         std::string pattern = (fs::temp_directory_path() / "tessellon-layers-XXXXXX").string();
-        root_ = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::temp_directory_path() / "tessellon-layers";
+        root_ = mkdtemp(pattern.data()) ? fs::path(pattern)
+                                        : fs::temp_directory_path() / "tessellon-layers";
         for (const auto& [path, text] : files) {
             const fs::path file = root_ / "src" / path;
             fs::create_directories(file.parent_path());
@@ -39,8 +40,8 @@ public:
         fs::remove_all(root_, ec);
     }
     Result check() const {
-        const std::string command =
-            "'" TESSELLON_SOURCE_DIR "/scripts/check-layers' '" + (root_ / "src").string() + "' 2>&1";
+        const std::string command = "'" TESSELLON_SOURCE_DIR "/scripts/check-layers' '" +
+                                    (root_ / "src").string() + "' 2>&1";
         Result r;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return r;
@@ -65,23 +66,30 @@ TEST(LayerCheck, RefusesIncludesAgainstTheOrderAndLetsTheRestBy) {
     } cases[] = {
         {"a folder including one above it", "game/State.cpp", "#include \"screens/Menu.h\"\n", true,
          "game includes screens"},
-        {"the play field reaching the top", "play/Field.cpp", "  #  include \"app/Common.h\"\n", true,
-         "play includes app"},
-        {"the engine including a game folder", "engine/Node.h", "#include \"bridge/PlatformBridge.h\"\n", true,
-         "the engine includes a game folder"},
-        {"game code including SDL", "screens/Menu.cpp", "#include <SDL2/SDL.h>\n", true, "<SDL2/SDL.h>"},
-        {"game code including Box2D", "pieces/Ball.cpp", "#include <box2d/box2d.h>\n", true, "<box2d/box2d.h>"},
-        {"game code including SQLite", "game/Store.cpp", "#include <sqlite3.h>\n", true, "<sqlite3.h>"},
-        {"game code including libcurl", "bridge/Web.cpp", "#include <curl/curl.h>\n", true, "<curl/curl.h>"},
+        {"the play field reaching the top", "play/Field.cpp", "  #  include \"app/Common.h\"\n",
+         true, "play includes app"},
+        {"the engine including a game folder", "engine/Node.h",
+         "#include \"bridge/PlatformBridge.h\"\n", true, "the engine includes a game folder"},
+        {"game code including SDL", "screens/Menu.cpp", "#include <SDL2/SDL.h>\n", true,
+         "<SDL2/SDL.h>"},
+        {"game code including Box2D", "pieces/Ball.cpp", "#include <box2d/box2d.h>\n", true,
+         "<box2d/box2d.h>"},
+        {"game code including SQLite", "game/Store.cpp", "#include <sqlite3.h>\n", true,
+         "<sqlite3.h>"},
+        {"game code including libcurl", "bridge/Web.cpp", "#include <curl/curl.h>\n", true,
+         "<curl/curl.h>"},
         {"a folder outside the order", "extras/Thing.cpp", "#include \"engine/Node.h\"\n", true,
          "not in the layer order"},
         {"includes downward and within a folder", "play/Field.cpp",
-         "#include \"play/Field.h\"\n#include \"powerups/Kinds.h\"\n#include \"engine/Node.h\"\n#include <vector>\n",
+         "#include \"play/Field.h\"\n#include \"powerups/Kinds.h\"\n#include "
+         "\"engine/Node.h\"\n#include <vector>\n",
          false, ""},
-        {"the engine on its libraries", "engine/Window.cpp", "#include <SDL2/SDL.h>\n#include \"engine/Node.h\"\n",
+        {"the engine on its libraries", "engine/Window.cpp",
+         "#include <SDL2/SDL.h>\n#include \"engine/Node.h\"\n", false, ""},
+        {"main at the top", "main.cpp",
+         "#include \"app/AppDelegate.h\"\n#include \"play/Field.h\"\n", false, ""},
+        {"an include in a comment", "game/State.cpp", "// #include \"play/Field.h\" comes later\n",
          false, ""},
-        {"main at the top", "main.cpp", "#include \"app/AppDelegate.h\"\n#include \"play/Field.h\"\n", false, ""},
-        {"an include in a comment", "game/State.cpp", "// #include \"play/Field.h\" comes later\n", false, ""},
     };
     for (const auto& c : cases) {
         const Result r = Tree(Files{{c.file, c.text}}).check();
@@ -93,8 +101,9 @@ TEST(LayerCheck, RefusesIncludesAgainstTheOrderAndLetsTheRestBy) {
 }
 
 TEST(LayerCheck, NamesEveryFaultyLineAndCountsThem) {
-    const Tree tree(Files{{"game/State.cpp", "#include \"game/State.h\"\n#include \"play/Field.h\"\n"},
-                     {"pieces/Ball.h", "#pragma once\n#include \"screens/Menu.h\"\n"}});
+    const Tree tree(
+        Files{{"game/State.cpp", "#include \"game/State.h\"\n#include \"play/Field.h\"\n"},
+              {"pieces/Ball.h", "#pragma once\n#include \"screens/Menu.h\"\n"}});
     const Result r = tree.check();
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.output.find("game/State.cpp:2:"), std::string::npos) << r.output;
@@ -104,7 +113,8 @@ TEST(LayerCheck, NamesEveryFaultyLineAndCountsThem) {
 
 TEST(LayerCheck, TheRepositoryFollowsTheOrder) {
     const std::string command = "'" TESSELLON_SOURCE_DIR "/scripts/check-layers' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << "run scripts/check-layers to see the faulty includes";
+    EXPECT_EQ(std::system(command.c_str()), 0)
+        << "run scripts/check-layers to see the faulty includes";
 }
 
 }  // namespace

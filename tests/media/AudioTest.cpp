@@ -4,15 +4,15 @@
 #include <filesystem>
 
 #include "app/Common.h"
-#include "game/CommonAudio.h"
-#include "game/GameConstants.h"
-#include "game/GameManager.h"
-#include "game/SoundNames.h"
 #include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Store.h"
+#include "game/CommonAudio.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/SoundNames.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -28,9 +28,7 @@ protected:
         engine::App::instance().setHttp(std::make_unique<engine::ScriptedHttp>());
         relaunch();
     }
-    void TearDown() override {
-        Common::forgetGameState();
-    }
+    void TearDown() override { Common::forgetGameState(); }
 
     // A new process run: fresh game singletons and audio back-end, the same save folder.
     void relaunch() {
@@ -43,7 +41,9 @@ protected:
     }
 
     // The calls made since the last mark.
-    Calls since(size_t mark) const { return Calls(audio->calls().begin() + mark, audio->calls().end()); }
+    Calls since(size_t mark) const {
+        return Calls(audio->calls().begin() + mark, audio->calls().end());
+    }
 
     GameManager* gm() { return GameManager::sharedGameManager(); }
 
@@ -60,12 +60,20 @@ TEST_F(AudioSwitchTest, FreshInstallHasBothOnAndPreloadsInOrder) {
     EXPECT_FLOAT_EQ(audio->getEffectsVolume(), 1.0f);
     EXPECT_FLOAT_EQ(audio->getMusicVolume(), 1.0f);
     EXPECT_EQ(audio->calls(), (Calls{
-        "setEffectsVolume 1.00", "setMusicVolume 1.00",
-        "preloadEffect sound_button.mp3", "preloadEffect sound_brick.mp3", "preloadEffect getItem.mp3",
-        "preloadEffect sound_pad.mp3", "preloadEffect sound_wall.mp3", "preloadEffect sound_game_win.mp3",
-        "preloadEffect sound_game_lose.mp3", "preloadEffect sound_ball_drop_lose.mp3",
-        "preloadEffect bomb.mp3", "preloadMusic music_main.mp3", "preloadMusic music_gameplay.mp3",
-    }));
+                                  "setEffectsVolume 1.00",
+                                  "setMusicVolume 1.00",
+                                  "preloadEffect sound_button.mp3",
+                                  "preloadEffect sound_brick.mp3",
+                                  "preloadEffect getItem.mp3",
+                                  "preloadEffect sound_pad.mp3",
+                                  "preloadEffect sound_wall.mp3",
+                                  "preloadEffect sound_game_win.mp3",
+                                  "preloadEffect sound_game_lose.mp3",
+                                  "preloadEffect sound_ball_drop_lose.mp3",
+                                  "preloadEffect bomb.mp3",
+                                  "preloadMusic music_main.mp3",
+                                  "preloadMusic music_gameplay.mp3",
+                              }));
 }
 
 TEST_F(AudioSwitchTest, MusicOffSurvivesRestartAndTurningItOnDoesNotRestartTheTrack) {

@@ -50,9 +50,11 @@ protected:
         server.on("/loop", {"302 Found", "Location: /loop\r\n", "", false});
         server.on("/tofile", {"302 Found", "Location: file:///tessellon-refused\r\n", "", false});
         server.on("/stall", {"", "", "", true});
-        server.on("/huge", {"200 OK", "", std::string(3 * engine::HTTP_MAX_BODY_BYTES, 'x'), false});
+        server.on("/huge",
+                  {"200 OK", "", std::string(3 * engine::HTTP_MAX_BODY_BYTES, 'x'), false});
         server.on("/edge", {"200 OK", "", std::string(engine::HTTP_MAX_BODY_BYTES, 'y'), false});
-        server.on("/endless", {"200 OK (no length)", "", std::string(100 * engine::HTTP_MAX_BODY_BYTES, 'z'), false});
+        server.on("/endless", {"200 OK (no length)", "",
+                               std::string(100 * engine::HTTP_MAX_BODY_BYTES, 'z'), false});
         server.start();
         http = engine::createCurlHttp();
     }
@@ -62,15 +64,21 @@ protected:
 };
 
 TEST_F(CurlHttpTest, SuccessOnlyForACompletedTwoHundred) {
-    const struct { std::string url; bool succeeded; long status; const char* body; } cases[] = {
+    const struct {
+        std::string url;
+        bool succeeded;
+        long status;
+        const char* body;
+    } cases[] = {
         {server.url("/ok"), true, 200, "hello"},
         {server.url("/created"), true, 201, ""},
         {server.url("/missing"), false, 404, nullptr},
         {server.url("/broken"), false, 500, nullptr},
-        {server.url("/moved"), true, 200, "hello"},  // redirects within http are followed
-        {server.url("/loop"), false, 302, nullptr},  // more than five redirects
+        {server.url("/moved"), true, 200, "hello"},    // redirects within http are followed
+        {server.url("/loop"), false, 302, nullptr},    // more than five redirects
         {server.url("/tofile"), false, 302, nullptr},  // never to another protocol
-        {"http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/", false, 0, nullptr},
+        {"http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/", false, 0,
+         nullptr},
         {"file:///tessellon-refused", false, 0, nullptr},
     };
     for (const auto& c : cases) {

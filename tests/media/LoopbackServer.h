@@ -20,7 +20,7 @@ public:
         std::string statusLine = "200 OK";
         std::string headers;  // extra header lines, each ending in \r\n
         std::string body = "ok";
-        bool stall = false;   // read the request, then say nothing
+        bool stall = false;  // read the request, then say nothing
     };
 
     LoopbackServer() {
@@ -45,8 +45,12 @@ public:
     }
 
     void on(const std::string& path, Reply reply) { replies_[path] = std::move(reply); }
-    void start() { thread_ = std::thread([this] { serve(); }); }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    void start() {
+        thread_ = std::thread([this] { serve(); });
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
     int port() const { return port_; }
 
     // A port on which nothing listens (bound, then closed).
@@ -86,7 +90,8 @@ private:
         const size_t start = request.find(' ') + 1;
         const std::string path = request.substr(start, request.find(' ', start) - start);
         auto it = replies_.find(path);
-        const Reply reply = it != replies_.end() ? it->second : Reply{"404 Not Found", "", "none", false};
+        const Reply reply =
+            it != replies_.end() ? it->second : Reply{"404 Not Found", "", "none", false};
         if (reply.stall) {
             held_.push_back(fd);
             return;
@@ -95,12 +100,14 @@ private:
         // ends where the connection does.
         std::string status = reply.statusLine;
         const std::string unsized = " (no length)";
-        const bool sized = status.size() < unsized.size() ||
-                           status.compare(status.size() - unsized.size(), unsized.size(), unsized) != 0;
+        const bool sized =
+            status.size() < unsized.size() ||
+            status.compare(status.size() - unsized.size(), unsized.size(), unsized) != 0;
         if (!sized) status.resize(status.size() - unsized.size());
-        const std::string length = sized ? "Content-Length: " + std::to_string(reply.body.size()) + "\r\n" : "";
-        const std::string text = "HTTP/1.1 " + status + "\r\n" + length + "Connection: close\r\n" + reply.headers +
-                                 "\r\n" + reply.body;
+        const std::string length =
+            sized ? "Content-Length: " + std::to_string(reply.body.size()) + "\r\n" : "";
+        const std::string text = "HTTP/1.1 " + status + "\r\n" + length + "Connection: close\r\n" +
+                                 reply.headers + "\r\n" + reply.body;
         (void)!write(fd, text.data(), text.size());
         close(fd);
     }

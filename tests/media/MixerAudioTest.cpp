@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "game/SoundNames.h"
 #include "engine/Audio.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
+#include "game/SoundNames.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -24,9 +24,19 @@ void writeWav(const fs::path& path) {
     std::ofstream out(path, std::ios::binary);
     auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4); u32(36 + dataBytes); out.write("WAVE", 4);
-    out.write("fmt ", 4); u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
-    out.write("data", 4); u32(dataBytes);
+    out.write("RIFF", 4);
+    u32(36 + dataBytes);
+    out.write("WAVE", 4);
+    out.write("fmt ", 4);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(dataBytes);
     std::string silence(dataBytes, '\0');
     out.write(silence.data(), silence.size());
 }
@@ -94,7 +104,8 @@ TEST(MixerAudioTest, EveryShippedSoundLoads) {
         }
         audio->stopMusic(false);
         EXPECT_FALSE(audio->isMusicPlaying());
-        EXPECT_TRUE(engine::logsink::captured().empty()) << ::testing::PrintToString(engine::logsink::captured());
+        EXPECT_TRUE(engine::logsink::captured().empty())
+            << ::testing::PrintToString(engine::logsink::captured());
     }
     files.setDataRoot(oldRoot);
     files.setSearchPaths(oldPaths);

@@ -10,18 +10,18 @@
 #include <thread>
 
 #include "app/Common.h"
-#include "game/CommonInternet.h"
-#include "game/CommonStorage.h"
-#include "game/GameConfig.h"
-#include "game/GameConstants.h"
-#include "game/GameManager.h"
-#include "game/GameOptions.h"
 #include "bridge/RecordingBridge.h"
 #include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Store.h"
+#include "game/CommonInternet.h"
+#include "game/CommonStorage.h"
+#include "game/GameConfig.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/GameOptions.h"
 #include "media/LoopbackServer.h"
 #include "support/TempDir.h"
 
@@ -58,9 +58,11 @@ protected:
         app.setStore(engine::openSqliteStore(dir));
         app.setAudio(std::make_unique<engine::RecordingAudio>());
         app.setHttp(std::make_unique<engine::ScriptedHttp>());
-        bridge = static_cast<RecordingBridge*>(PlatformBridge::install(std::make_unique<RecordingBridge>()));
+        bridge = static_cast<RecordingBridge*>(
+            PlatformBridge::install(std::make_unique<RecordingBridge>()));
         useConfig(TEST_CONFIG);
-        CommonInternet::sharedCommonInternet()->setUrlOpener([this](const std::string& url) { opened.push_back(url); });
+        CommonInternet::sharedCommonInternet()->setUrlOpener(
+            [this](const std::string& url) { opened.push_back(url); });
         engine::logsink::setQuiet(true);
         engine::logsink::clearCaptured();
     }
@@ -79,7 +81,8 @@ protected:
     }
 
     void storeScore(int level, int speed, int value) {
-        const std::string key = "score_of_level_" + std::to_string(level) + "_do_kho_" + std::to_string(speed);
+        const std::string key =
+            "score_of_level_" + std::to_string(level) + "_do_kho_" + std::to_string(speed);
         CommonStorage::shareCommonStorage()->setIntegerByKey(key.c_str(), value);
     }
 
@@ -92,13 +95,17 @@ protected:
 };
 
 TEST_F(OnlineTest, AdvertisingWrappersReachTheBridgeOnEveryPlatform) {
-    const struct { void (GameManager::*wrapper)(); const char* call; } cases[] = {
+    const struct {
+        void (GameManager::*wrapper)();
+        const char* call;
+    } cases[] = {
         {&GameManager::goShowAdmobBannerTop, "showBanner 1"},
         {&GameManager::goShowAdmobBannerBot, "showBanner 0"},
         {&GameManager::goHideAdmobBaner, "hideBanner"},
         {&GameManager::goShowAdmobPopup, "showFullScreenAd"},
     };
-    for (PlatformFamily family : {PlatformFamily::Desktop, PlatformFamily::Android, PlatformFamily::Ios}) {
+    for (PlatformFamily family :
+         {PlatformFamily::Desktop, PlatformFamily::Android, PlatformFamily::Ios}) {
         Common::setPlatformFamily(family);
         for (const auto& c : cases) {
             bridge->clear();
@@ -109,7 +116,11 @@ TEST_F(OnlineTest, AdvertisingWrappersReachTheBridgeOnEveryPlatform) {
 }
 
 TEST_F(OnlineTest, ShareAndRateUseThePlatformsLinks) {
-    const struct { PlatformFamily family; const char* share; const char* rate; } cases[] = {
+    const struct {
+        PlatformFamily family;
+        const char* share;
+        const char* rate;
+    } cases[] = {
         {PlatformFamily::Android, "share |share-android|||", "rate-android"},
         {PlatformFamily::Ios, "share |share-ios|||", "rate-ios"},
     };
@@ -137,7 +148,7 @@ TEST_F(OnlineTest, DesktopShareRateAndLeaderboardsDoNothing) {
 TEST_F(OnlineTest, AndroidLeaderboardsOfANewPlayer) {
     Common::setPlatformFamily(PlatformFamily::Android);
     bridge->setSignedIn(true);
-    gm();  // first run: gift and speed level written
+    gm();                   // first run: gift and speed level written
     storeScore(1, 1, 777);  // level 1 is not won yet: left out
     storeScore(ENDLESS_SCORE_LEVEL, 1, 11);
     storeScore(ENDLESS_SCORE_LEVEL, 2, 22);
@@ -145,9 +156,10 @@ TEST_F(OnlineTest, AndroidLeaderboardsOfANewPlayer) {
     storeScore(ENDLESS_SCORE_LEVEL, 4, 44);
 
     gm()->goShowLeaderBroad();
-    EXPECT_EQ(bridge->calls(), (Lines{"isSignedIn", "submitScore a1 0", "submitScore a2 0", "submitScore a3 0",
-                                      "submitScore a4 0", "submitScore a5 11", "submitScore a6 22",
-                                      "submitScore a7 33", "submitScore a8 44", "showLeaderboards"}));
+    EXPECT_EQ(bridge->calls(),
+              (Lines{"isSignedIn", "submitScore a1 0", "submitScore a2 0", "submitScore a3 0",
+                     "submitScore a4 0", "submitScore a5 11", "submitScore a6 22",
+                     "submitScore a7 33", "submitScore a8 44", "showLeaderboards"}));
 }
 
 TEST_F(OnlineTest, AndroidWithoutSignInOnlyAsksToSignIn) {
@@ -169,21 +181,28 @@ TEST_F(OnlineTest, IosLeaderboardsSumTheWonLevelsOnly) {
 
     gm()->goShowLeaderBroad();
     // speed s: (100 + s) + (200 + s) + (300 + s), plus 7 at speed 2.
-    EXPECT_EQ(bridge->calls(), (Lines{"signIn", "submitScore grp.test.slow 603", "submitScore grp.test.medium 613",
-                                      "submitScore grp.test.high 609", "submitScore grp.test.super 612",
-                                      "submitScore grp.test 0", "submitScore grp.test.medium.endless 0",
-                                      "submitScore grp.test.high.endless 0",
-                                      "submitScore grp.test.super.endless 4444", "showLeaderboards"}));
+    EXPECT_EQ(bridge->calls(),
+              (Lines{"signIn", "submitScore grp.test.slow 603", "submitScore grp.test.medium 613",
+                     "submitScore grp.test.high 609", "submitScore grp.test.super 612",
+                     "submitScore grp.test 0", "submitScore grp.test.medium.endless 0",
+                     "submitScore grp.test.high.endless 0",
+                     "submitScore grp.test.super.endless 4444", "showLeaderboards"}));
 }
 
 TEST_F(OnlineTest, BadConfigFilesGiveOneLineAndTheBuiltInValues) {
     const GameConfig builtIn = GameConfig::builtIn();
-    const struct { const char* name; const char* text; const char* logged; } cases[] = {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* logged;
+    } cases[] = {
         {"not json", "{ probeUrl: ", "is not valid JSON"},
         {"not an object", "[1, 2, 3]", "is not a JSON object"},
-        {"short board list", R"({"probeUrl": "http://x/", "shareLinkIos": "s", "shareLinkAndroid": "s",
+        {"short board list",
+         R"({"probeUrl": "http://x/", "shareLinkIos": "s", "shareLinkAndroid": "s",
             "rateLinkIos": "r", "rateLinkAndroid": "r", "leaderboardPrefixIos": "p",
-            "leaderboardsAndroid": ["only", "two"]})", "\"leaderboardsAndroid\" is not a list of 8 strings"},
+            "leaderboardsAndroid": ["only", "two"]})",
+         "\"leaderboardsAndroid\" is not a list of 8 strings"},
     };
     for (const auto& c : cases) {
         engine::logsink::clearCaptured();
@@ -217,8 +236,10 @@ public:
     void cancelAll() override {}
 };
 
-const Lines PROBE_OK{"response is true", "response->isSucceed() is true", "Internet connection available"};
-const Lines PROBE_FAILED{"response is true", "response->isSucceed() is false", "No internet connection"};
+const Lines PROBE_OK{"response is true", "response->isSucceed() is true",
+                     "Internet connection available"};
+const Lines PROBE_FAILED{"response is true", "response->isSucceed() is false",
+                         "No internet connection"};
 
 TEST_F(OnlineTest, ScriptedProbeAnswersSetAndClearTheFlag) {
     auto scripted = std::make_unique<engine::ScriptedHttp>();
@@ -266,7 +287,11 @@ TEST_F(OnlineTest, ProbeOverLoopbackHttp) {
     const std::string closed = "http://127.0.0.1:" + port + "/";
     // In this order: a success, then failures after it, a success again, then a stall. A
     // failure says why in a line of its own.
-    const struct { std::string url; bool connected; const char* why; } cases[] = {
+    const struct {
+        std::string url;
+        bool connected;
+        const char* why;
+    } cases[] = {
         {server.url("/"), true, nullptr},
         {closed, false, "connection refused"},
         {server.url("/"), true, nullptr},

@@ -2,11 +2,11 @@
 // drag sets the launch's, and no bounce leaves a ball flatter than 20 degrees. Off (stored 0
 // or absent), the paddle mirrors and the launch draws its random rise as it always has.
 // Also the pace counts of the run's report.
-#include <numbers>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <numbers>
 
 #include "PlayFixture.h"
 #include "engine/App.h"

@@ -1,7 +1,6 @@
 // The contact dispatch: ball and paddle in both shape orders, brick damage and points,
 // grey bricks, bullets and shield pieces.
 #include "PlayFixture.h"
-
 #include "engine/Sprite.h"
 #include "play/PlayConstants.h"
 
@@ -31,8 +30,10 @@ TEST_P(BallPaddleContact, CorrectsOrCatchesByShapeOrder) {
     if (c.magnet) play->MagnetAction(25.0f);
     harness->audio().clear();
 
-    if (c.ballFirst) contact(b, play->getPaddle());
-    else contact(play->getPaddle(), b);
+    if (c.ballFirst)
+        contact(b, play->getPaddle());
+    else
+        contact(play->getPaddle(), b);
 
     EXPECT_EQ(b->getVelocity(), c.velocityAfter);
     EXPECT_EQ(b->getSavedVelocity(), c.savedAfter);
@@ -59,14 +60,16 @@ protected:
         for (engine::Node* child : play->getBrickLayer()->getChildren()) {
             auto* sprite = dynamic_cast<engine::Sprite*>(child);
             if (!sprite || child->getTag() != TAG_BRICK ||
-                PlayScene::isStr2ExistInStr1(child->getName().c_str(), "grey")) continue;
+                PlayScene::isStr2ExistInStr1(child->getName().c_str(), "grey"))
+                continue;
             sprite->setName(name);
             return sprite;
         }
         return nullptr;
     }
     static engine::Rect frameRect(const std::string& frame) {
-        const engine::SpriteFrame* f = engine::SpriteFrameCache::instance().getSpriteFrameByName(frame);
+        const engine::SpriteFrame* f =
+            engine::SpriteFrameCache::instance().getSpriteFrameByName(frame);
         return f ? f->rect : engine::Rect();
     }
 };
@@ -80,7 +83,11 @@ TEST_F(Contacts, ThirdLevelBrickTakesThreeHitsForTwoHundredPoints) {
     const Vec2 scale(brick->getScaleX(), brick->getScaleY());
     harness->step(30);  // let a pulse of an earlier hit end between hits
 
-    struct Hit { int score; const char* name; const char* frame; };
+    struct Hit {
+        int score;
+        const char* name;
+        const char* frame;
+    };
     const Hit hits[] = {
         {50, "brick_square_blue_02level.png", "ipad/brick/brick_square_blue_02level.png"},
         {100, "brick_square_blue_01level.png", "ipad/brick/brick_square_blue_01level.png"},
@@ -123,7 +130,8 @@ TEST_F(Contacts, BigBallAndBulletBreakAtOnceForNothing) {
 
     engine::Sprite* second = brickNamed("brick_square_pink_03level");
     engine::RefPtr<engine::Sprite> keepSecond(second);
-    engine::Sprite* bullet = engine::Sprite::createWithSpriteFrameName("ipad/images/item_bullet_active.png");
+    engine::Sprite* bullet =
+        engine::Sprite::createWithSpriteFrameName("ipad/images/item_bullet_active.png");
     ASSERT_NE(bullet, nullptr);
     bullet->setTag(TAG_BULLET);
     play->addChild(bullet, 6);
@@ -140,7 +148,8 @@ TEST_F(Contacts, BrokenBricksBurstLeavesTheFieldWhenItHasRunOut) {
     start();
     auto bursts = [&] {
         int n = 0;
-        for (engine::Node* c : play->getChildren()) n += std::string(c->typeName()) == "particles" ? 1 : 0;
+        for (engine::Node* c : play->getChildren())
+            n += std::string(c->typeName()) == "particles" ? 1 : 0;
         return n;
     };
     const int before = bursts();
@@ -165,7 +174,8 @@ TEST_F(Contacts, GreyBrickOnlyPulsesAndStopsBullets) {
     EXPECT_NE(grey->getActionByTag(999), nullptr);
     EXPECT_EQ(harness->labelText("score"), "untouched");  // no refresh for a grey hit
 
-    engine::Sprite* bullet = engine::Sprite::createWithSpriteFrameName("ipad/images/item_bullet_active.png");
+    engine::Sprite* bullet =
+        engine::Sprite::createWithSpriteFrameName("ipad/images/item_bullet_active.png");
     bullet->setTag(TAG_BULLET);
     play->addChild(bullet, 6);
     contact(bullet, grey);
@@ -180,7 +190,8 @@ TEST_F(Contacts, TopWallTakesBulletsAndShieldPiecesGoOnABallTouch) {
     engine::Node* top = harness->find("wall_2");
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->getTag(), TAG_TOP_WALL);
-    engine::Sprite* bullet = engine::Sprite::createWithSpriteFrameName("ipad/images/item_bullet_active.png");
+    engine::Sprite* bullet =
+        engine::Sprite::createWithSpriteFrameName("ipad/images/item_bullet_active.png");
     bullet->setTag(TAG_BULLET);
     play->addChild(bullet, 6);
     contact(top, bullet);

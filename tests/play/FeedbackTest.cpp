@@ -2,12 +2,11 @@
 // rising from it, the glow of a lost ball and the bomb's shake. None of it may change play:
 // it draws no random numbers, moves no body, and ends even under a result popup.
 #include "PlayFixture.h"
-
-#include "game/CommonStorage.h"
 #include "engine/Particles.h"
 #include "engine/Random.h"
 #include "engine/Sprite.h"
 #include "engine/Widgets.h"
+#include "game/CommonStorage.h"
 #include "play/PlayConstants.h"
 
 namespace {
@@ -130,12 +129,15 @@ TEST_F(Feedback, BombShakesThePictureOnlyAndReduceMotionStopsIt) {
         float largest = 0.0f;
         for (int i = 0; i < 20; ++i) {
             harness->step(1);
-            largest = std::max(largest, std::fabs(play->getDrawOffset().x) + std::fabs(play->getDrawOffset().y));
+            largest = std::max(
+                largest, std::fabs(play->getDrawOffset().x) + std::fabs(play->getDrawOffset().y));
             EXPECT_EQ(brick->getPhysicsBody()->getPosition(), bodyBefore);
             EXPECT_EQ(play->getPosition(), Vec2());
         }
-        if (reduce) EXPECT_EQ(largest, 0.0f);
-        else EXPECT_GT(largest, 2.0f);
+        if (reduce)
+            EXPECT_EQ(largest, 0.0f);
+        else
+            EXPECT_GT(largest, 2.0f);
         harness->step(30);
         EXPECT_EQ(play->getDrawOffset(), Vec2());
     }

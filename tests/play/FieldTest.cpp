@@ -1,7 +1,6 @@
 // Set-up and loading: walls and bricks sized to the screen, the brick count, the score
 // bar, level files, the paddle's limits and the held ball.
 #include "PlayFixture.h"
-
 #include "engine/Layout.h"
 #include "play/PlayConstants.h"
 
@@ -11,10 +10,11 @@ using engine::Vec2;
 
 TEST(LevelFiles, LevelNumberMapsToItsFileAndWrapsAfterTheLast) {
     const std::pair<int, const char*> cases[] = {
-        {1, "Level_0.csb"}, {12, "Level_11.csb"}, {39, "Level_38.csb"},
-        {40, "Level_0.csb"}, {41, "Level_1.csb"}, {79, "Level_0.csb"},
+        {1, "Level_0.csb"},  {12, "Level_11.csb"}, {39, "Level_38.csb"},
+        {40, "Level_0.csb"}, {41, "Level_1.csb"},  {79, "Level_0.csb"},
     };
-    for (const auto& [level, file] : cases) EXPECT_EQ(PlayScene::levelFileName(level), file) << level;
+    for (const auto& [level, file] : cases)
+        EXPECT_EQ(PlayScene::levelFileName(level), file) << level;
 }
 
 class Field : public PlayFixture {};
@@ -36,7 +36,8 @@ TEST_F(Field, TallScreenScalesWallsBricksAndStartsThePaddleAtAFifth) {
     EXPECT_FLOAT_EQ(play->getPaddle()->getPositionY(), 204.8f);
 
     // A hand-made layer: the sizing rules by shape, the count without grey and decoration.
-    const char* json = R"({"format":"tessellon-layout","version":1,"root":{"type":"node","name":"root",
+    const char* json =
+        R"({"format":"tessellon-layout","version":1,"root":{"type":"node","name":"root",
       "size":{"width":768,"height":1024},"children":[
       {"type":"sprite","name":"brick_rectangle_blue_01level","frame":"ipad/brick/brick_rectangle_blue_01level.png","position":[100,500]},
       {"type":"sprite","name":"brick_square_pink_02level","frame":"ipad/brick/brick_square_pink_02level.png","position":[200,500]},
@@ -50,7 +51,11 @@ TEST_F(Field, TallScreenScalesWallsBricksAndStartsThePaddleAtAFifth) {
     const int before = play->getBricksLeft();
     play->placeBrickLayer(layer);
     EXPECT_EQ(play->getBricksLeft(), before + 3);  // grey bricks and decoration do not count
-    struct Expect { const char* name; float sx, sy; const char* shape; };
+    struct Expect {
+        const char* name;
+        float sx, sy;
+        const char* shape;
+    };
     const Expect expected[] = {
         {"brick_rectangle_blue_01level", 0.75f, 1.0f, "box"},
         {"brick_square_pink_02level", 0.75f, 0.75f, "box"},
@@ -96,8 +101,10 @@ TEST_F(Field, PaddleStopsAtTheWallsInnerEdgesWithTheHeldBallOnIt) {
     const float half = paddle->getContentSize().width * paddle->getScaleX() * 0.5f;
     engine::Node* right = harness->find("wall_0");
     engine::Node* left = harness->find("wall_1");
-    const float rightInner = right->getPositionX() - right->getContentSize().width * right->getScaleX() * 0.5f;
-    const float leftInner = left->getPositionX() + left->getContentSize().width * left->getScaleX() * 0.5f;
+    const float rightInner =
+        right->getPositionX() - right->getContentSize().width * right->getScaleX() * 0.5f;
+    const float leftInner =
+        left->getPositionX() + left->getContentSize().width * left->getScaleX() * 0.5f;
     const float offset = ball()->getPositionX() - paddle->getPositionX();
 
     const Vec2 p = paddle->getPosition();
@@ -121,8 +128,8 @@ TEST_F(Field, PaddleStopsAtTheWallsInnerEdgesWithTheHeldBallOnIt) {
 
 struct LaunchCase {
     const char* name;
-    float drag;       // 0: a tap
-    float lastStep;   // a final small move after the drag
+    float drag;      // 0: a tap
+    float lastStep;  // a final small move after the drag
     int direction;
 };
 
@@ -142,9 +149,15 @@ TEST_P(Launch, ReleaseLaunchesTowardTheLastMove) {
     const float s = 1024.0f / 2.0f;  // visible height / 2 at speed level 2
     EXPECT_TRUE(ball()->getFlyStatus());
     switch (c.direction) {
-        case LAUNCH_UP: EXPECT_EQ(v, Vec2(0, s)); break;
-        case LAUNCH_RIGHT: EXPECT_FLOAT_EQ(v.x, s); break;
-        case LAUNCH_LEFT: EXPECT_FLOAT_EQ(v.x, -s); break;
+        case LAUNCH_UP:
+            EXPECT_EQ(v, Vec2(0, s));
+            break;
+        case LAUNCH_RIGHT:
+            EXPECT_FLOAT_EQ(v.x, s);
+            break;
+        case LAUNCH_LEFT:
+            EXPECT_FLOAT_EQ(v.x, -s);
+            break;
     }
     if (c.direction != LAUNCH_UP) {
         EXPECT_GE(v.y, 0.3f * s);
@@ -156,7 +169,9 @@ INSTANTIATE_TEST_SUITE_P(Directions, Launch,
                          ::testing::Values(LaunchCase{"Tap", 0, 0, LAUNCH_UP},
                                            LaunchCase{"DragRight", 80, 0, LAUNCH_RIGHT},
                                            LaunchCase{"DragRightThenLeft", 80, -3, LAUNCH_LEFT}),
-                         [](const ::testing::TestParamInfo<LaunchCase>& p) { return p.param.name; });
+                         [](const ::testing::TestParamInfo<LaunchCase>& p) {
+                             return p.param.name;
+                         });
 
 TEST_F(Field, SpeedLevelSetsTheNewBallsFactor) {
     start();
@@ -187,8 +202,9 @@ TEST_F(Field, BallPushedIntoASideWallComesBackInside) {
         harness->step(2);
         engine::Node* wall = harness->find(c.wall);
         const bool right = std::string(c.wall) == "wall_0";
-        const float inner = wall->getPositionX() +
-                            (right ? -1.0f : 1.0f) * wall->getContentSize().width * wall->getScaleX() * 0.5f;
+        const float inner = wall->getPositionX() + (right ? -1.0f : 1.0f) *
+                                                       wall->getContentSize().width *
+                                                       wall->getScaleX() * 0.5f;
         MyBall* b = ball();
         b->setPosition(Vec2(inner + (right ? c.depth : -c.depth), 300.0f));
         b->getPhysicsBody()->setVelocity(Vec2(right ? 300.0f : -300.0f, -200.0f));

@@ -1,10 +1,9 @@
 // The table of item kinds against the classes and the catch: each kind's class makes the
 // item its row describes, and a catch plays the row's sound, adds its points and runs its
 // effect now or on the next frame as the row says.
-#include "PlayFixture.h"
-
 #include <set>
 
+#include "PlayFixture.h"
 #include "engine/Sprite.h"
 #include "pieces/ItemTemplate.h"
 #include "powerups/ItemKinds.h"
@@ -27,7 +26,8 @@ TEST_F(ItemKinds, EachClassMakesItsRowsItemAndACatchFollowsTheRow) {
         engine::RefPtr<ItemTemplate> item(row.create());
         ASSERT_TRUE(item);
         EXPECT_EQ(item->getTag(), row.kind);
-        const engine::SpriteFrame* frame = engine::SpriteFrameCache::instance().getSpriteFrameByName(row.frame);
+        const engine::SpriteFrame* frame =
+            engine::SpriteFrameCache::instance().getSpriteFrameByName(row.frame);
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(item->getTextureRect(), frame->rect);
 

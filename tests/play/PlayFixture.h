@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "app/SceneHandler.h"
+#include "engine/Physics.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
-#include "app/SceneHandler.h"
-#include "engine/Physics.h"
 #include "pieces/Tags.h"
 #include "play/PlayScene.h"
 #include "support/Harness.h"
@@ -65,7 +65,8 @@ protected:
 
     // A touch on the paddle that lifts where it went down: a tap.
     void tapField() {
-        const engine::Vec2 p = play->getPaddle() ? play->getPaddle()->getPosition() : engine::Vec2(384, 200);
+        const engine::Vec2 p =
+            play->getPaddle() ? play->getPaddle()->getPosition() : engine::Vec2(384, 200);
         harness->touchDown(p);
         harness->touchUp(p);
     }

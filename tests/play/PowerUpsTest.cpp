@@ -1,8 +1,7 @@
 // Power-ups: the drop roll, falling and caught items, and every effect with its timer.
-#include "PlayFixture.h"
-
 #include <map>
 
+#include "PlayFixture.h"
 #include "engine/Particles.h"
 #include "engine/Random.h"
 #include "engine/Sprite.h"
@@ -19,12 +18,14 @@ class PowerUps : public PlayFixture {
 protected:
     void seconds(float s) { harness->step(static_cast<int>(s * kFramesPerSecond + 0.5f)); }
     static engine::Rect frameRect(const std::string& frame) {
-        const engine::SpriteFrame* f = engine::SpriteFrameCache::instance().getSpriteFrameByName(frame);
+        const engine::SpriteFrame* f =
+            engine::SpriteFrameCache::instance().getSpriteFrameByName(frame);
         return f ? f->rect : engine::Rect();
     }
     engine::Node* lastChildWithTag(int tag) const {
         engine::Node* found = nullptr;
-        for (engine::Node* c : play->getChildren()) if (c->getTag() == tag) found = c;
+        for (engine::Node* c : play->getChildren())
+            if (c->getTag() == tag) found = c;
         return found;
     }
 };
@@ -88,7 +89,11 @@ TEST_F(PowerUps, ItemFallsOutOnTimeUnlessCaughtFirst) {
 TEST_F(PowerUps, CatchSoundsAndPoints) {
     start();
     const int gold = gm()->getGold();
-    struct Case { int kind; const char* sound; int points; };
+    struct Case {
+        int kind;
+        const char* sound;
+        int points;
+    };
     const Case cases[] = {
         {ITEM_GOLD, "getItem.mp3", 50},
         {ITEM_LONG_BADLE, "getItem.mp3", 100},
@@ -189,7 +194,11 @@ TEST_F(PowerUps, MagnetAndBulletLooksReplaceEachOtherWhileTheModesKeepTheirTimes
 
 TEST_F(PowerUps, SecondCatchRestartsTheTimeFromItself) {
     start();
-    struct Case { int kind; bool (PlayScene::*on)() const; float again, total; };
+    struct Case {
+        int kind;
+        bool (PlayScene::*on)() const;
+        float again, total;
+    };
     const Case cases[] = {
         {ITEM_BULLET, &PlayScene::getBulletOn, 5.0f, 15.0f},
         {ITEM_MAGNET, &PlayScene::getMagnetOn, 20.0f, 45.0f},
@@ -264,7 +273,8 @@ TEST_P(Bomb, BlowsUpPaddleAndBallsAndEndsEveryEffect) {
     EXPECT_FALSE(play->hasBallEffect());
     EXPECT_EQ(harness->labelText("life"), c.labelAfter);
     engine::Node* blast = nullptr;
-    for (engine::Node* n : play->getChildren()) if (std::string(n->typeName()) == "particles") blast = n;
+    for (engine::Node* n : play->getChildren())
+        if (std::string(n->typeName()) == "particles") blast = n;
     ASSERT_NE(blast, nullptr);
     EXPECT_EQ(blast->getPosition(), at);
     engine::RefPtr<engine::Node> keepBlast(blast);
@@ -291,7 +301,8 @@ TEST_P(Bomb, BlowsUpPaddleAndBallsAndEndsEveryEffect) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SpareLives, Bomb,
-                         ::testing::Values(BombCase{"OneSpare", 1, "1"}, BombCase{"NoneSpare", 0, "1"}),
+                         ::testing::Values(BombCase{"OneSpare", 1, "1"},
+                                           BombCase{"NoneSpare", 0, "1"}),
                          [](const ::testing::TestParamInfo<BombCase>& p) { return p.param.name; });
 
 TEST_F(PowerUps, SecondShieldReplacesTheFirstWhole) {
@@ -354,7 +365,11 @@ TEST_F(PowerUps, FirstReleaseAppliesTheStartingItemsOnce) {
 TEST_F(PowerUps, PulseDoesNotStackAndReturnsToTheScale) {
     start();
     engine::Node* brick = nullptr;
-    for (engine::Node* c : play->getBrickLayer()->getChildren()) if (c->getTag() == TAG_BRICK) { brick = c; break; }
+    for (engine::Node* c : play->getBrickLayer()->getChildren())
+        if (c->getTag() == TAG_BRICK) {
+            brick = c;
+            break;
+        }
     ASSERT_NE(brick, nullptr);
     const float sx = brick->getScaleX();
     play->nodePlasticEffect(brick);
@@ -373,7 +388,8 @@ TEST_F(PowerUps, EffectsByIdScaleWithTheScreen) {
     start({.frame = {1080, 1920}});  // width factor 0.75
     for (int id = 0; id < 3; ++id) {
         engine::RefPtr<engine::ParticleSystem> scaled(play->createEffectWithId(id));
-        engine::RefPtr<engine::ParticleSystem> plain(engine::ParticleSystem::create(powerups::EFFECT_FILES[id]));
+        engine::RefPtr<engine::ParticleSystem> plain(
+            engine::ParticleSystem::create(powerups::EFFECT_FILES[id]));
         ASSERT_TRUE(scaled) << id;
         ASSERT_TRUE(plain);
         EXPECT_FLOAT_EQ(scaled->getStartSize(), plain->getStartSize() * 0.75f);

@@ -1,10 +1,9 @@
 // Lost balls, lives, winning and losing in both modes, the stored results, the endless
 // slide-in of the next layout with its level, and the stars of a win.
 #include "PlayFixture.h"
-
-#include "game/CommonStorage.h"
 #include "app/SceneHandler.h"
 #include "engine/Sprite.h"
+#include "game/CommonStorage.h"
 
 namespace {
 
@@ -16,8 +15,8 @@ protected:
     void clearLayout() {
         const std::vector<engine::Node*> bricks = play->getBrickLayer()->getChildren();
         for (engine::Node* brick : bricks) {
-            if (brick->getTag() == TAG_BRICK && brick->getName().find("grey") == std::string::npos &&
-                brick->getParent()) {
+            if (brick->getTag() == TAG_BRICK &&
+                brick->getName().find("grey") == std::string::npos && brick->getParent()) {
                 play->breakingBrick(brick, 100);
             }
         }
@@ -57,7 +56,10 @@ TEST_F(Results, LivesCountDownToGameOverAndTheScoreIsStored) {
 
     engine::Node* brick = nullptr;
     for (engine::Node* c : play->getBrickLayer()->getChildren())
-        if (c->getName().find("01level") != std::string::npos) { brick = c; break; }
+        if (c->getName().find("01level") != std::string::npos) {
+            brick = c;
+            break;
+        }
     ASSERT_NE(brick, nullptr);
     contact(ball(), brick);
     ASSERT_EQ(play->getScore(), 100);
@@ -159,12 +161,15 @@ TEST_F(Results, WinStarsCountTheLivesLost) {
         const engine::SpriteFrame* gold =
             engine::SpriteFrameCache::instance().getSpriteFrameByName("ipad/images/icon_star.png");
         const engine::SpriteFrame* hollow =
-            engine::SpriteFrameCache::instance().getSpriteFrameByName("ipad/images/icon_star_empty.png");
+            engine::SpriteFrameCache::instance().getSpriteFrameByName(
+                "ipad/images/icon_star_empty.png");
         ASSERT_TRUE(gold && hollow);
         for (int i = 1; i <= 3; ++i) {
-            auto* star = dynamic_cast<engine::Sprite*>(harness->find("parent/star_" + std::to_string(i)));
+            auto* star =
+                dynamic_cast<engine::Sprite*>(harness->find("parent/star_" + std::to_string(i)));
             ASSERT_NE(star, nullptr) << i;
-            EXPECT_EQ(star->getTextureRect().origin, (i <= c.gold ? gold : hollow)->rect.origin) << i;
+            EXPECT_EQ(star->getTextureRect().origin, (i <= c.gold ? gold : hollow)->rect.origin)
+                << i;
         }
     }
 }
@@ -173,7 +178,10 @@ TEST_F(Results, EndlessGameOverStoresUnderTheEndlessLevelWithTheWinSound) {
     start({.level = 1, .mode = MODE_ENDLESS});
     engine::Node* brick = nullptr;
     for (engine::Node* c : play->getBrickLayer()->getChildren())
-        if (c->getName().find("01level") != std::string::npos) { brick = c; break; }
+        if (c->getName().find("01level") != std::string::npos) {
+            brick = c;
+            break;
+        }
     ASSERT_NE(brick, nullptr);
     contact(ball(), brick);
     loseBall(ball());

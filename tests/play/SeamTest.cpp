@@ -15,7 +15,7 @@ namespace {
 using engine::Vec2;
 
 constexpr float kScale = 0.75f;
-constexpr float kTop = 300.0f + 22.0f * kScale;   // the row's top
+constexpr float kTop = 300.0f + 22.0f * kScale;  // the row's top
 constexpr float kRadius = 14.0f * kScale;
 
 class Seams : public ::testing::Test {

@@ -1,10 +1,9 @@
 // Draws the power-ups on the field and keeps the pictures under the build tree
 // (shots/play_*.png) for a look: falling items, the shield, the big ball's trail, bullets
 // in flight and the bomb's blast. The test itself checks that each frame draws and saves.
-#include "PlayFixture.h"
-
 #include <filesystem>
 
+#include "PlayFixture.h"
 #include "engine/Renderer.h"
 #include "powerups/ItemKinds.h"
 
@@ -18,7 +17,8 @@ protected:
         const std::filesystem::path dir = std::filesystem::path(TESSELLON_BINARY_DIR) / "shots";
         std::filesystem::create_directories(dir);
         engine::Renderer* r = harness->app().renderer();
-        return r && harness->app().renderNow() && r->savePNG((dir / ("play_" + name + ".png")).string());
+        return r && harness->app().renderNow() &&
+               r->savePNG((dir / ("play_" + name + ".png")).string());
     }
 };
 
@@ -27,8 +27,9 @@ TEST_F(Shots, PowerUpsDrawOnTheField) {
     tapField();
     harness->step(20);
     // Items falling across the field, the shield, bullets climbing.
-    const int kinds[] = {ITEM_MAGNET, ITEM_MANTA, ITEM_LONG_BADLE, ITEM_SHORT_BADLE, ITEM_BIG_BALL, ITEM_FAST_BALL,
-                         ITEM_SLOW_BALL, ITEM_SCURITY, ITEM_LIFE, ITEM_GOLD, ITEM_BOMB, ITEM_BULLET};
+    const int kinds[] = {ITEM_MAGNET,   ITEM_MANTA,     ITEM_LONG_BADLE, ITEM_SHORT_BADLE,
+                         ITEM_BIG_BALL, ITEM_FAST_BALL, ITEM_SLOW_BALL,  ITEM_SCURITY,
+                         ITEM_LIFE,     ITEM_GOLD,      ITEM_BOMB,       ITEM_BULLET};
     float x = 80;
     for (int kind : kinds) {
         ASSERT_TRUE(play->dropItem(kind, Vec2(x, 700 + (x > 400 ? 60 : 0)))) << itemKindName(kind);
@@ -61,7 +62,8 @@ TEST_F(Shots, FeedbackDrawsOnTheField) {
     int broken = 0;
     const std::vector<engine::Node*> bricks = play->getBrickLayer()->getChildren();
     for (engine::Node* brick : bricks) {
-        if (brick->getTag() != TAG_BRICK || brick->getName().find("grey") != std::string::npos) continue;
+        if (brick->getTag() != TAG_BRICK || brick->getName().find("grey") != std::string::npos)
+            continue;
         play->breakingBrick(brick, 100);
         if (++broken == 6) break;
     }

@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "PlayFixture.h"
-#include "game/SceneIds.h"
 #include "engine/Widgets.h"
+#include "game/SceneIds.h"
 
 namespace {
 
@@ -25,8 +25,10 @@ public:
         const fs::path src(TESSELLON_TEST_DATA_DIR);
         for (const auto& e : fs::recursive_directory_iterator(src)) {
             const fs::path to = root_ / fs::relative(e.path(), src);
-            if (e.is_directory()) fs::create_directories(to);
-            else fs::create_symlink(e.path(), to);
+            if (e.is_directory())
+                fs::create_directories(to);
+            else
+                fs::create_symlink(e.path(), to);
         }
         const fs::path target = root_ / "ipad/layers" / file;
         fs::remove(target);
@@ -56,7 +58,8 @@ class UnplayableLevel : public PlayFixture, public ::testing::WithParamInterface
 protected:
     bool logNames(const std::string& file) {
         for (const std::string& line : harness->logLines()) {
-            if (line.find(file) != std::string::npos && line.find("missing") != std::string::npos) return true;
+            if (line.find(file) != std::string::npos && line.find("missing") != std::string::npos)
+                return true;
         }
         return false;
     }
@@ -110,8 +113,11 @@ TEST_P(UnplayableLevel, EndlessGoesOnWithTheNextLayout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, UnplayableLevel,
-                         ::testing::Values(Case{"missing", ""}, Case{"cut_in_half", R"({"format": "tessellon-lay)"},
+                         ::testing::Values(Case{"missing", ""},
+                                           Case{"cut_in_half", R"({"format": "tessellon-lay)"},
                                            Case{"only_grey_bricks", kOnlyGrey}),
-                         [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& p) {
+                             return std::string(p.param.name);
+                         });
 
 }  // namespace

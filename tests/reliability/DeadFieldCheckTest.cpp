@@ -26,7 +26,8 @@ protected:
         std::vector<std::string> lines;
         invariants.check(lines);
         for (const std::string& l : lines)
-            if (l.find("dead") != std::string::npos || l.find("won") != std::string::npos) failures.push_back(l);
+            if (l.find("dead") != std::string::npos || l.find("won") != std::string::npos)
+                failures.push_back(l);
     }
     // The ball in play falls out of the field.
     void loseTheBall() {
@@ -75,8 +76,9 @@ TEST_F(DeadFieldCheck, AFinishedFieldGivenBackIsCalled) {
         }
         frames(5);
         ASSERT_FALSE(failures.empty());
-        EXPECT_NE(failures.front().find(c.won ? "won level ended as a game over" : "the field is dead"),
-                  std::string::npos)
+        EXPECT_NE(
+            failures.front().find(c.won ? "won level ended as a game over" : "the field is dead"),
+            std::string::npos)
             << failures.front();
     }
 }

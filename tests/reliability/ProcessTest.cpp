@@ -1,8 +1,8 @@
 // The tessellon program as separate processes: two games on one save folder, and the
 // signals that end a run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,12 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -30,8 +29,11 @@ public:
     // Starts `tessellon --headless` with the test's data, an offline probe and `args`;
     // its output goes to `output`.
     Game(const std::vector<std::string>& args, const std::string& output) {
-        std::vector<std::string> all = {TESSELLON_EXE, "--headless", "--seed", "1", "--data", TESSELLON_TEST_DATA_DIR,
-                                        "--config", TESSELLON_SOURCE_DIR "/tests/support/offline-config.json"};
+        std::vector<std::string> all = {
+            TESSELLON_EXE, "--headless",
+            "--seed",      "1",
+            "--data",      TESSELLON_TEST_DATA_DIR,
+            "--config",    TESSELLON_SOURCE_DIR "/tests/support/offline-config.json"};
         all.insert(all.end(), args.begin(), args.end());
         pid_ = fork();
         if (pid_ == 0) {
@@ -134,7 +136,8 @@ TEST_F(Processes, ASecondGameOnASaveFolderInUseRefusesToStart) {
     const std::string said = readFile(dir / "second.txt");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 4) << said;
-    EXPECT_NE(said.find("in use by another game (process " + std::to_string(first.pid()) + ")"), std::string::npos)
+    EXPECT_NE(said.find("in use by another game (process " + std::to_string(first.pid()) + ")"),
+              std::string::npos)
         << said;
     EXPECT_NE(said.find(save.string()), std::string::npos) << said;
 
@@ -154,8 +157,9 @@ TEST_F(Processes, TermAndIntEndAHeadlessRunWithTheReportWrittenAndTheStoreClosed
         const fs::path report = dir / ("report" + std::to_string(sig) + ".json");
         const fs::path output = dir / ("out" + std::to_string(sig) + ".txt");
         // An endless game with no frame limit: only the signal ends it.
-        Game game({"--autoplay", "--endless", "--save", runSave.string(), "--report", report.string()},
-                  output.string());
+        Game game(
+            {"--autoplay", "--endless", "--save", runSave.string(), "--report", report.string()},
+            output.string());
         // The report is of a game: wait for the play to run (the autoplayer's first launch;
         // the level is loaded a fade earlier, before its scene runs).
         ASSERT_TRUE(says(output, "resume fly")) << readFile(output);
@@ -164,7 +168,8 @@ TEST_F(Processes, TermAndIntEndAHeadlessRunWithTheReportWrittenAndTheStoreClosed
         ASSERT_TRUE(game.wait(status)) << "the run went on after the signal";
         ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of ending the run";
         EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
-        EXPECT_NE(readFile(output).find("app: ended by signal"), std::string::npos) << readFile(output);
+        EXPECT_NE(readFile(output).find("app: ended by signal"), std::string::npos)
+            << readFile(output);
         const nlohmann::json r = nlohmann::json::parse(readFile(report), nullptr, false);
         EXPECT_TRUE(r.is_object()) << readFile(report);
         // The store was closed: SQLite folds its journal back into the file and removes it.

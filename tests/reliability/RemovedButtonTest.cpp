@@ -29,7 +29,8 @@ TEST(RemovedButton, AHeldTouchReachesItNoMoreAfterItLeftTheScene) {
         owner->addChild(b);
         h.scene()->addChild(owner);
         auto calls = std::make_shared<int>(0);
-        b->addTouchEventListener([calls](engine::Node*, engine::Button::TouchEventType) { ++*calls; });
+        b->addTouchEventListener(
+            [calls](engine::Node*, engine::Button::TouchEventType) { ++*calls; });
 
         h.touchDown({384, 512});
         ASSERT_EQ(*calls, 1) << "the press reaches the button";

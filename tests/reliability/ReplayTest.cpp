@@ -25,10 +25,11 @@ protected:
     // Runs the game headless on a fresh save folder; returns its exit status.
     int run(const std::string& name, const std::string& extra) {
         const std::string save = (dir / (name + "-save")).string();
-        const std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '") + TESSELLON_EXE +
-                                "' --headless --seed 99 --data '" + TESSELLON_TEST_DATA_DIR + "' --save '" + save +
-                                "' --config '" + TESSELLON_SOURCE_DIR + "/tests/support/offline-config.json' " + extra +
-                                " > '" + (dir / (name + ".out")).string() + "' 2>&1";
+        const std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '") +
+                                TESSELLON_EXE + "' --headless --seed 99 --data '" +
+                                TESSELLON_TEST_DATA_DIR + "' --save '" + save + "' --config '" +
+                                TESSELLON_SOURCE_DIR + "/tests/support/offline-config.json' " +
+                                extra + " > '" + (dir / (name + ".out")).string() + "' 2>&1";
         return std::system(cmd.c_str());
     }
     test::TempDir temp_{"replay"};
@@ -37,19 +38,22 @@ protected:
 
 TEST_F(Replay, TheRecordReplaysToTheSameSceneAndReport) {
     // A session with taps on buttons, a drag, taps beside buttons and the back key.
-    std::ofstream(dir / "session.txt") << "wait 100\n"
-                                          "tapnode btn_classic\nwait 45\n"
-                                          "down 50 600\nmove 120 580\nwait 3\nmove 300 560\nup 300 560\n"
-                                          "tapnode btn_level_0\nwait 45\n"
-                                          "tapnode btn_item_0\nwait 7\ntap 10 10\nwait 2\n"
-                                          // The pointer moving with no button held.
-                                          "hover 200 650\nwait 2\nhover 90 640\nwait 2\n"
-                                          "key back\nwait 45\n"
-                                          // Dumped while the settings popup still opens: one frame off shows.
-                                          "tapnode btn_setting\nwait 5\n"
-                                          "dump " << (dir / "first.json").string() << "\nquit\n";
+    std::ofstream(dir / "session.txt")
+        << "wait 100\n"
+           "tapnode btn_classic\nwait 45\n"
+           "down 50 600\nmove 120 580\nwait 3\nmove 300 560\nup 300 560\n"
+           "tapnode btn_level_0\nwait 45\n"
+           "tapnode btn_item_0\nwait 7\ntap 10 10\nwait 2\n"
+           // The pointer moving with no button held.
+           "hover 200 650\nwait 2\nhover 90 640\nwait 2\n"
+           "key back\nwait 45\n"
+           // Dumped while the settings popup still opens: one frame off shows.
+           "tapnode btn_setting\nwait 5\n"
+           "dump "
+        << (dir / "first.json").string() << "\nquit\n";
     ASSERT_EQ(run("first", "--script '" + (dir / "session.txt").string() + "' --record '" +
-                               (dir / "record.txt").string() + "' --report '" + (dir / "first-report.json").string() + "'"),
+                               (dir / "record.txt").string() + "' --report '" +
+                               (dir / "first-report.json").string() + "'"),
               0)
         << readAll(dir / "first.out");
 
@@ -79,14 +83,15 @@ TEST_F(Replay, TheRecordReplaysToTheSameSceneAndReport) {
 
 TEST_F(Replay, AnAutoplayedLevelReplaysToTheSameReport) {
     // The autoplay plays through the input path: its touches are what the record holds.
-    ASSERT_EQ(run("first", "--level 1 --autoplay --max-frames 1500 --record '" + (dir / "record.txt").string() +
-                               "' --report '" + (dir / "first-report.json").string() + "'"),
+    ASSERT_EQ(run("first", "--level 1 --autoplay --max-frames 1500 --record '" +
+                               (dir / "record.txt").string() + "' --report '" +
+                               (dir / "first-report.json").string() + "'"),
               0)
         << readAll(dir / "first.out");
     const std::string record = readAll(dir / "record.txt");
     ASSERT_NE(record.find("\nmove "), std::string::npos) << "the autoplay moved the paddle";
-    ASSERT_EQ(run("second", "--level 1 --script '" + (dir / "record.txt").string() + "' --report '" +
-                                (dir / "second-report.json").string() + "'"),
+    ASSERT_EQ(run("second", "--level 1 --script '" + (dir / "record.txt").string() +
+                                "' --report '" + (dir / "second-report.json").string() + "'"),
               0)
         << readAll(dir / "second.out");
     const std::string first = readAll(dir / "first-report.json");

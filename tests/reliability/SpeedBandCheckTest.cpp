@@ -100,7 +100,8 @@ TEST_F(SpeedBandCheck, ABallTheCorrectionNoLongerReachesIsFlagged) {
     ball()->setVelocity({0, 700});
     frames(31);
     ASSERT_FALSE(bandFailures.empty());
-    EXPECT_NE(bandFailures.front().find("700 points per second"), std::string::npos) << bandFailures.front();
+    EXPECT_NE(bandFailures.front().find("700 points per second"), std::string::npos)
+        << bandFailures.front();
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ TEST_F(DamagedStore, IsMovedAsideAndTheGameStartsFresh) {
         test::Harness h(o);
         walkToItemChoice(h);
         EXPECT_EQ(countLinesWith(h, "moved aside"), 1);
-        EXPECT_EQ(GameManager::sharedGameManager()->getGold(), firstRunGold) << "a fresh store gives the gift";
+        EXPECT_EQ(GameManager::sharedGameManager()->getGold(), firstRunGold)
+            << "a fresh store gives the gift";
         int moved = 0;
         for (const auto& e : fs::directory_iterator(save))
             moved += e.path().filename().string().rfind("progress.db.broken-", 0) == 0;

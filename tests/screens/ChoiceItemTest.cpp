@@ -1,12 +1,11 @@
 // The item choice: slots filled in order within the gold, the refusal pulse, giving an
 // item back, and paying at the play button.
 #include "ScreensFixture.h"
-
-#include "game/GameConstants.h"
 #include "engine/Action.h"
-#include "screens/ChoiceItem.h"
+#include "game/GameConstants.h"
 #include "play/PlayScene.h"
 #include "powerups/ItemKinds.h"
+#include "screens/ChoiceItem.h"
 
 namespace screens_test {
 namespace {
@@ -28,7 +27,9 @@ protected:
         ASSERT_NE(choice, nullptr);
     }
     void choose(int index) { tap("btn_item_" + std::to_string(index)); }
-    std::vector<int> chosen() { return {choice->getChosenKinds().begin(), choice->getChosenKinds().end()}; }
+    std::vector<int> chosen() {
+        return {choice->getChosenKinds().begin(), choice->getChosenKinds().end()};
+    }
     bool pulsing() {
         engine::Node* cost = h().find("selecting/text_cost");
         return cost && cost->getActionByTag(ChoiceItem::kPulseTag) != nullptr;
@@ -217,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(Gold, ChoiceItemPay,
                          ::testing::Values(PayCase{"exact", 250, {kMagnet, kThreeBalls}, 0},
                                            PayCase{"nothing_chosen", 0, {}, 0},
                                            PayCase{"change_left", 1000, {kLife}, 800}),
-                         [](const ::testing::TestParamInfo<PayCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<PayCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 }  // namespace
 }  // namespace screens_test

@@ -40,7 +40,8 @@ struct LayoutCase {
 // The shared scene buttons that act on the desktop (btn_score, btn_facebook and btn_retry
 // do not).
 const std::string kSceneButtons =
-    "btn_pause|btn_setting|btn_classic|btn_endless|btn_theme|btn_play|btn_backtomain|btn_coin|btn_help";
+    "btn_pause|btn_setting|btn_classic|btn_endless|btn_theme|btn_play|btn_backtomain|btn_coin|btn_"
+    "help";
 
 class LayoutButtons : public ::testing::TestWithParam<int> {};
 
@@ -51,15 +52,20 @@ const std::vector<LayoutCase>& cases() {
         {"ChoiceItemScene.csb", std::regex(kSceneButtons + "|btn_item_[0-7]|selecting/btn_[0-2]")},
         {"MapLevel_0.csb", std::regex("btn_level_([0-9]|[1-3][0-9])|btn_backtomain|btn_coin")},
         {"popup_pause.csb",
-         std::regex("parent/(btn_backtomain|btn_replay|btn_nextlevel|btn_resume|btn_sound|btn_music)")},
+         std::regex(
+             "parent/(btn_backtomain|btn_replay|btn_nextlevel|btn_resume|btn_sound|btn_music)")},
         {"popup_gamewin.csb",
-         std::regex("parent/(btn_backtomain|btn_replay|btn_nextlevel|btn_resume|btn_sound|btn_music)")},
+         std::regex(
+             "parent/(btn_backtomain|btn_replay|btn_nextlevel|btn_resume|btn_sound|btn_music)")},
         {"popup_gameover.csb",
-         std::regex("parent/(btn_backtomain|btn_replay|btn_nextlevel|btn_resume|btn_sound|btn_music)")},
+         std::regex(
+             "parent/(btn_backtomain|btn_replay|btn_nextlevel|btn_resume|btn_sound|btn_music)")},
         {"popup_help.csb",
-         std::regex("parent/(btn_backtomain|btn_replay|btn_nextlevel|btn_resume|btn_sound|btn_music)")},
-        {"popup_setting.csb",
-         std::regex("parent/(btn_backtomain|btn_sound|btn_music|btn_aim|btn_level_up|btn_level_down|btn_reduce_motion)")},
+         std::regex(
+             "parent/(btn_backtomain|btn_replay|btn_nextlevel|btn_resume|btn_sound|btn_music)")},
+        {"popup_setting.csb", std::regex("parent/"
+                                         "(btn_backtomain|btn_sound|btn_music|btn_aim|btn_level_up|"
+                                         "btn_level_down|btn_reduce_motion)")},
         {"popup_getcoin.csb", std::regex("parent/(btn_free_coin|btn_resume)")},
         {"popup_confirm.csb", std::regex("parent/(btn_resume|btn_yes)")},
     };
@@ -78,14 +84,16 @@ TEST_P(LayoutButtons, EveryShownButtonIsWiredToAnAction) {
     std::set<std::string> seen;
     for (const std::string& b : buttons) {
         EXPECT_TRUE(std::regex_match(b, c.allowed)) << c.file << ": " << b << " does nothing";
-        EXPECT_TRUE(seen.insert(b).second) << c.file << ": " << b << " twice (only the first is wired)";
+        EXPECT_TRUE(seen.insert(b).second)
+            << c.file << ": " << b << " twice (only the first is wired)";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, LayoutButtons, ::testing::Range(0, static_cast<int>(cases().size())),
+INSTANTIATE_TEST_SUITE_P(Layouts, LayoutButtons,
+                         ::testing::Range(0, static_cast<int>(cases().size())),
                          [](const ::testing::TestParamInfo<int>& p) {
-    std::string name = cases()[p.param].file;
-    return name.substr(0, name.find('.'));
-});
+                             std::string name = cases()[p.param].file;
+                             return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace

@@ -1,10 +1,9 @@
 // The level map: open and locked levels, the page it opens on, and drag scrolling with the
 // back and coin buttons kept in place.
 #include "ScreensFixture.h"
-
-#include "game/GameConstants.h"
 #include "engine/Store.h"
 #include "engine/Widgets.h"
+#include "game/GameConstants.h"
 #include "screens/ChoiceItem.h"
 #include "screens/MainScene.h"
 #include "screens/MapLevel.h"
@@ -23,7 +22,8 @@ protected:
     }
     engine::Node* root() { return map->getRootLayout(); }
     engine::Button* level(int k) {
-        return dynamic_cast<engine::Button*>(root()->getChildByName("btn_level_" + std::to_string(k)));
+        return dynamic_cast<engine::Button*>(
+            root()->getChildByName("btn_level_" + std::to_string(k)));
     }
     float screenY(const char* name) { return root()->getChildByName(name)->getWorldPosition().y; }
     float visibleHeight() { return gm()->getVisibleSize().height; }
@@ -107,12 +107,15 @@ TEST_F(MapLevelTest, DragStopsAtBothEndsAndTheFixedButtonsNeverCreep) {
         float rootY;
     };
     const Drag drags[] = {
-        {+300, top},                        // past the bottom page: stays
-        {-900, top - 900},                  // up the map
+        {+300, top},        // past the bottom page: stays
+        {-900, top - 900},  // up the map
         {-900, top - 1800},
         {+400, top - 1400},
-        {-900, top - 2300}, {-900, top - 3200}, {-900, top - 4100}, {-900, top - 5000},
-        {-900, visibleHeight()},            // past the top page: stops there
+        {-900, top - 2300},
+        {-900, top - 3200},
+        {-900, top - 4100},
+        {-900, top - 5000},
+        {-900, visibleHeight()},  // past the top page: stops there
         {-900, visibleHeight()},
         {+250, visibleHeight() + 250},
     };

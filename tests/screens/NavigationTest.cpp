@@ -1,9 +1,8 @@
 // Start-up, the scene base's buttons and the popup stack.
 #include "ScreensFixture.h"
-
+#include "engine/Sprite.h"
 #include "game/GameConstants.h"
 #include "game/GameOptions.h"
-#include "engine/Sprite.h"
 #include "screens/ChoiceItem.h"
 #include "screens/LoadingScene.h"
 #include "screens/MainScene.h"
@@ -67,11 +66,12 @@ TEST_P(LoadingStart, CommandLineChoosesWhereTheLogoLeadsTo) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, LoadingStart,
-                         ::testing::Values(StartCase{"menu", 0, false, SCENE_MAIN, 0, 1},
-                                           StartCase{"level7", 7, false, SCENE_PLAY, MODE_CLASSIC, 7},
-                                           StartCase{"endless", 0, true, SCENE_PLAY, MODE_ENDLESS, 1}),
-                         [](const ::testing::TestParamInfo<StartCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Options, LoadingStart,
+    ::testing::Values(StartCase{"menu", 0, false, SCENE_MAIN, 0, 1},
+                      StartCase{"level7", 7, false, SCENE_PLAY, MODE_CLASSIC, 7},
+                      StartCase{"endless", 0, true, SCENE_PLAY, MODE_ENDLESS, 1}),
+    [](const ::testing::TestParamInfo<StartCase>& p) { return std::string(p.param.name); });
 
 using SceneBaseTest = ScreensTest;
 
@@ -115,7 +115,8 @@ TEST_F(SceneBaseTest, CancelledTouchDoesNothing) {
     h().touchUp(classic->convertToWorldSpace({s.width * 3, -s.height * 3}));
     h().step(kFadeFrames);
     EXPECT_NE(screen<MainScene>(), nullptr);
-    for (const std::string& call : h().audio().calls()) EXPECT_EQ(call.find("sound_button"), std::string::npos);
+    for (const std::string& call : h().audio().calls())
+        EXPECT_EQ(call.find("sound_button"), std::string::npos);
 }
 
 TEST_F(SceneBaseTest, TwoPopupsStackInTheOrderTheyOpened) {
@@ -160,7 +161,8 @@ TEST_F(SceneBaseTest, UnknownIdsGiveAnEmptySceneAndAnEmptyLayer) {
 
 // Creating the factory loads the atlas: the map's cloud is one of its frames.
 TEST_F(SceneBaseTest, FactoryLoadsTheAtlas) {
-    EXPECT_NE(engine::SpriteFrameCache::instance().getSpriteFrameByName("ipad/images/clond.png"), nullptr);
+    EXPECT_NE(engine::SpriteFrameCache::instance().getSpriteFrameByName("ipad/images/clond.png"),
+              nullptr);
 }
 
 }  // namespace

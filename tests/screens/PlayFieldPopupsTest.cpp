@@ -1,12 +1,11 @@
 // Popups over the play field: pausing freezes the balls and resuming gives their flight
 // back; the back key asks before leaving; on the result popups it leaves for the main menu.
-#include "ScreensFixture.h"
-
 #include <algorithm>
 
+#include "ScreensFixture.h"
+#include "engine/Physics.h"
 #include "game/CommonStorage.h"
 #include "game/GameConstants.h"
-#include "engine/Physics.h"
 #include "pieces/MyBall.h"
 #include "play/PlayScene.h"
 #include "screens/ChoiceItem.h"
@@ -31,7 +30,8 @@ protected:
     engine::Vec2 velocity() { return ball()->getPhysicsBody()->getVelocity(); }
     // Releases the finger on the field: the resting ball flies straight up.
     void launch() {
-        const engine::Vec2 c = gm()->getOrigin() + engine::Vec2(gm()->getVisibleSize().width / 2, 500);
+        const engine::Vec2 c =
+            gm()->getOrigin() + engine::Vec2(gm()->getVisibleSize().width / 2, 500);
         h().tap(c);
         h().step(3);
         ASSERT_TRUE(ball()->getFlyStatus());
@@ -188,8 +188,10 @@ TEST_F(PlayFieldPopups, BackKeyOnAResultPopupLeavesForTheMainMenu) {
         launch();
         const int gold = gm()->getGold();
         h().audio().clear();
-        if (c.win) play->GameWin();
-        else play->GameOver();
+        if (c.win)
+            play->GameWin();
+        else
+            play->GameOver();
         h().step(70);
         ASSERT_EQ(popups().size(), 1u);
         h().keyBack();
@@ -201,8 +203,10 @@ TEST_F(PlayFieldPopups, BackKeyOnAResultPopupLeavesForTheMainMenu) {
         EXPECT_EQ(gm()->getGold(), gold);
         EXPECT_EQ(gm()->getCurrentLevelUnlock(), c.win ? 1 : 0);
         const auto& calls = h().audio().calls();
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "playEffect sound_game_lose.mp3"), c.win ? 0 : 1);
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "playEffect sound_game_win.mp3"), c.win ? 1 : 0);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "playEffect sound_game_lose.mp3"),
+                  c.win ? 0 : 1);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "playEffect sound_game_win.mp3"),
+                  c.win ? 1 : 0);
     }
 }
 

@@ -1,9 +1,8 @@
 // The popups: settings and the ball speed, the free coins, the three questions, the result
 // popups' scores and the next-level button.
 #include "ScreensFixture.h"
-
-#include "game/GameConstants.h"
 #include "engine/Store.h"
+#include "game/GameConstants.h"
 #include "screens/ChoiceItem.h"
 #include "screens/MainScene.h"
 #include "screens/MapLevel.h"
@@ -118,6 +117,7 @@ TEST_F(PopupsTest, AimSwitchStoresEachTouchAndOpensAsStored) {
 
 class CoinPopupTest : public ScreensTest {
     void SetUp() override {}
+
 protected:
     void openOnMap() {
         go([&] { gm()->goMapLevel(); });
@@ -210,9 +210,10 @@ TEST_P(ConfirmKinds, YesActsAndNoCloses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ConfirmKinds,
-    ::testing::Values(ConfirmCase{"quit", POPUP_CONFIRM_QUIT, "want to quit ?", 0},
-                      ConfirmCase{"main_menu", POPUP_CONFIRM_MAIN_MENU, "back to main ?", SCENE_MAIN},
-                      ConfirmCase{"restart", POPUP_CONFIRM_RESTART, "restart game ?", SCENE_CHOICE_ITEM}),
+    ::testing::Values(
+        ConfirmCase{"quit", POPUP_CONFIRM_QUIT, "want to quit ?", 0},
+        ConfirmCase{"main_menu", POPUP_CONFIRM_MAIN_MENU, "back to main ?", SCENE_MAIN},
+        ConfirmCase{"restart", POPUP_CONFIRM_RESTART, "restart game ?", SCENE_CHOICE_ITEM}),
     [](const ::testing::TestParamInfo<ConfirmCase>& p) { return std::string(p.param.name); });
 
 // The next-level button raises the level while it is at most 38, then opens its choice.
@@ -279,7 +280,8 @@ TEST_F(PopupsTest, PanelSlidesInFromTheRight) {
     const float rightEdge = gm()->getOrigin().x + gm()->getVisibleSize().width;
     EXPECT_GT(panel->getWorldBoundingBox().origin.x, rightEdge - 1.0f);
     h().step(61);
-    EXPECT_NEAR(panel->getWorldPosition().x, gm()->getOrigin().x + gm()->getVisibleSize().width / 2, 0.5f);
+    EXPECT_NEAR(panel->getWorldPosition().x, gm()->getOrigin().x + gm()->getVisibleSize().width / 2,
+                0.5f);
 }
 
 }  // namespace

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "game/CommonInternet.h"
-#include "game/GameConfig.h"
-#include "game/GameManager.h"
 #include "app/SceneHandler.h"
 #include "bridge/PlatformBridge.h"
 #include "bridge/RecordingBridge.h"
 #include "engine/App.h"
 #include "engine/Http.h"
+#include "game/CommonInternet.h"
+#include "game/GameConfig.h"
+#include "game/GameManager.h"
 #include "screens/PopupParent.h"
 #include "support/Harness.h"
 
@@ -41,7 +41,8 @@ protected:
             http->setAnswer(GameConfig::get().probeUrl, ok);
         }
         harness->app().setHttp(std::move(http));
-        bridge = static_cast<RecordingBridge*>(PlatformBridge::install(std::make_unique<RecordingBridge>()));
+        bridge = static_cast<RecordingBridge*>(
+            PlatformBridge::install(std::make_unique<RecordingBridge>()));
         harness->step(kBootFrames);
     }
     void SetUp() override { boot(); }

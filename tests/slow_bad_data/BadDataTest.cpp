@@ -25,10 +25,14 @@ enum class Damage { Missing, Empty, Truncated, WrongType };
 
 const char* damageName(Damage d) {
     switch (d) {
-        case Damage::Missing: return "missing";
-        case Damage::Empty: return "empty";
-        case Damage::Truncated: return "truncated";
-        case Damage::WrongType: return "wrongtype";
+        case Damage::Missing:
+            return "missing";
+        case Damage::Empty:
+            return "empty";
+        case Damage::Truncated:
+            return "truncated";
+        case Damage::WrongType:
+            return "wrongtype";
     }
     return "?";
 }
@@ -46,7 +50,8 @@ bool isJson(const std::string& file) {
 std::vector<Case> allCases() {
     std::vector<std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(TESSELLON_TEST_DATA_DIR))
-        if (e.is_regular_file()) files.push_back(fs::relative(e.path(), TESSELLON_TEST_DATA_DIR).string());
+        if (e.is_regular_file())
+            files.push_back(fs::relative(e.path(), TESSELLON_TEST_DATA_DIR).string());
     std::sort(files.begin(), files.end());
     std::vector<Case> cases;
     for (const std::string& f : files) {
@@ -87,17 +92,25 @@ public:
         const fs::path src(TESSELLON_TEST_DATA_DIR);
         for (const auto& e : fs::recursive_directory_iterator(src)) {
             const fs::path to = root_ / fs::relative(e.path(), src);
-            if (e.is_directory()) fs::create_directories(to);
-            else fs::create_symlink(e.path(), to);
+            if (e.is_directory())
+                fs::create_directories(to);
+            else
+                fs::create_symlink(e.path(), to);
         }
         const fs::path target = root_ / c.file;
         const std::string good = readAll(src / c.file);
         fs::remove(target);
         std::ofstream out;
         switch (c.damage) {
-            case Damage::Missing: break;
-            case Damage::Empty: out.open(target, std::ios::binary); break;
-            case Damage::Truncated: out.open(target, std::ios::binary); out << good.substr(0, good.size() / 2); break;
+            case Damage::Missing:
+                break;
+            case Damage::Empty:
+                out.open(target, std::ios::binary);
+                break;
+            case Damage::Truncated:
+                out.open(target, std::ios::binary);
+                out << good.substr(0, good.size() / 2);
+                break;
             case Damage::WrongType: {
                 nlohmann::json j = nlohmann::json::parse(good);
                 if (!flipFirst(j, true)) flipFirst(j, false);
@@ -148,19 +161,22 @@ TEST_P(BadData, TheGameRunsOnAndNamesTheFile) {
     // The files this walk cannot do without are always named; a picture or sound it does
     // not reach, or one whose absence the game passes over by design, may not be.
     static const std::set<std::string> walkReads = {
-        "config.json", "Comfortaa-Bold.ttf", "image.plist", "image.png",
-        "MainScene.csb", "MapLevel_0.csb", "ChoiceItemScene.csb"};
+        "config.json",   "Comfortaa-Bold.ttf", "image.plist",        "image.png",
+        "MainScene.csb", "MapLevel_0.csb",     "ChoiceItemScene.csb"};
     if (walkReads.count(base)) {
         EXPECT_GE(naming, 1) << base << " " << damageName(c.damage);
     }
-    std::printf("bad-data %s %s: %d log lines name it\n", c.file.c_str(), damageName(c.damage), naming);
+    std::printf("bad-data %s %s: %d log lines name it\n", c.file.c_str(), damageName(c.damage),
+                naming);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFile, BadData, ::testing::ValuesIn(allCases()), [](const auto& param) {
-    std::string n = param.param.file + "_" + damageName(param.param.damage);
-    for (char& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(EveryFile, BadData, ::testing::ValuesIn(allCases()),
+                         [](const auto& param) {
+                             std::string n =
+                                 param.param.file + "_" + damageName(param.param.damage);
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
 
 }  // namespace

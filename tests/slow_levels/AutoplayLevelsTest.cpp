@@ -6,10 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace fs = std::filesystem;
 
@@ -48,9 +47,10 @@ TEST_P(AutoplayLevel, IsWonWithinTwentyMinutesForOneOfThreeSeeds) {
     std::string tried;
     for (int seed = 1; seed <= 3; ++seed) {
         const std::string tag = "level" + std::to_string(level) + "_seed" + std::to_string(seed);
-        const GameRun run = runGame("--autoplay --level " + std::to_string(level) + " --seed " +
-                                    std::to_string(seed) + " --max-frames " + std::to_string(kMaxFrames),
-                                tag);
+        const GameRun run =
+            runGame("--autoplay --level " + std::to_string(level) + " --seed " +
+                        std::to_string(seed) + " --max-frames " + std::to_string(kMaxFrames),
+                    tag);
         ASSERT_EQ(run.exitCode, 0) << tag;
         ASSERT_TRUE(run.report.is_object()) << tag << ": no report";
         EXPECT_EQ(run.report.value("ballsEscaped", -1), 0) << tag;

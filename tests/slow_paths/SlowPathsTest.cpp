@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "game/GameConstants.h"
 #include "engine/Store.h"
+#include "game/GameConstants.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -29,10 +29,13 @@ struct GameRun {
 
 // Runs the game with `script` in `workDir` (also its save folder); stdout and stderr are
 // kept for the failure message.
-GameRun runGame(const fs::path& workDir, const std::string& script, const std::vector<std::string>& extra) {
-    std::vector<std::string> args = {TESSELLON_EXE, "--headless", "--seed", "1",
-                                     "--data", TESSELLON_TEST_DATA_DIR,
-                                     "--save", workDir.string(), "--script", (kScripts / script).string(),
+GameRun runGame(const fs::path& workDir, const std::string& script,
+                const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {TESSELLON_EXE,  "--headless",
+                                     "--seed",       "1",
+                                     "--data",       TESSELLON_TEST_DATA_DIR,
+                                     "--save",       workDir.string(),
+                                     "--script",     (kScripts / script).string(),
                                      "--max-frames", "60000"};
     args.insert(args.end(), extra.begin(), extra.end());
     const fs::path out = workDir / (script + ".out");
@@ -49,7 +52,8 @@ GameRun runGame(const fs::path& workDir, const std::string& script, const std::v
     }
     GameRun run;
     int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
     std::ifstream in(out);
     run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return run;

@@ -72,9 +72,15 @@ void EngineHarness::settle(int maxFrames) {
     for (int i = 0; i < maxFrames && app().isInTransition(); ++i) step();
 }
 
-void EngineHarness::touchDown(const engine::Vec2& design) { app().injectTouchDown(app().designToFrame(design)); }
-void EngineHarness::touchMove(const engine::Vec2& design) { app().injectTouchMove(app().designToFrame(design)); }
-void EngineHarness::touchUp(const engine::Vec2& design) { app().injectTouchUp(app().designToFrame(design)); }
+void EngineHarness::touchDown(const engine::Vec2& design) {
+    app().injectTouchDown(app().designToFrame(design));
+}
+void EngineHarness::touchMove(const engine::Vec2& design) {
+    app().injectTouchMove(app().designToFrame(design));
+}
+void EngineHarness::touchUp(const engine::Vec2& design) {
+    app().injectTouchUp(app().designToFrame(design));
+}
 
 void EngineHarness::tap(const engine::Vec2& design) {
     touchDown(design);
@@ -113,7 +119,9 @@ bool EngineHarness::buttonBright(const std::string& path) const {
     return b && b->isBright();
 }
 
-const std::vector<std::string>& EngineHarness::logLines() const { return engine::logsink::captured(); }
+const std::vector<std::string>& EngineHarness::logLines() const {
+    return engine::logsink::captured();
+}
 
 bool EngineHarness::logContains(const std::string& text) const {
     for (const std::string& line : logLines()) {

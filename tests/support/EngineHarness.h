@@ -31,10 +31,10 @@ inline constexpr engine::Size kDesignSize{768, 1024};
 struct HarnessOptions {
     engine::Size frameSize{394, 700};
     uint64_t seed = 1;
-    bool bootGame = true;        // Harness only; false: an empty running scene instead of AppDelegate
-    std::string dataDir;         // "": the built data tree
-    std::string saveDir;         // "": a fresh temporary folder, removed afterwards
-    bool scriptedHttp = true;    // false: the real libcurl client
+    bool bootGame = true;      // Harness only; false: an empty running scene instead of AppDelegate
+    std::string dataDir;       // "": the built data tree
+    std::string saveDir;       // "": a fresh temporary folder, removed afterwards
+    bool scriptedHttp = true;  // false: the real libcurl client
     // Window: a real SDL window (tests of the desktop's own events, under a dummy driver).
     engine::RenderMode render = engine::RenderMode::Offscreen;
 };

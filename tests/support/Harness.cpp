@@ -2,9 +2,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/Common.h"
-#include "game/GameOptions.h"
 #include "app/SceneHandler.h"
 #include "bridge/PlatformBridge.h"
+#include "game/GameOptions.h"
 
 namespace test {
 
@@ -19,7 +19,8 @@ engine::ApplicationDelegate& gameDelegate() {
 }  // namespace
 
 Harness::Harness(const HarnessOptions& options) : EngineHarness(options, Unstarted{}) {
-    bridge_ = static_cast<RecordingBridge*>(PlatformBridge::install(std::make_unique<RecordingBridge>()));
+    bridge_ =
+        static_cast<RecordingBridge*>(PlatformBridge::install(std::make_unique<RecordingBridge>()));
     start(options.bootGame ? gameDelegate() : emptySceneDelegate());
 }
 

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -118,7 +117,8 @@ void AtlasBaker::renderAll() {
     for (auto& t : threads) t.join();
     for (size_t i = 0; i < jobs_.size(); ++i)
         if (hasText(jobs_[i]))
-            SvgRasterizer::render(jobs_[i].svgText, jobs_[i].sourceName, jobs_[i].picture, jobErrors[i]);
+            SvgRasterizer::render(jobs_[i].svgText, jobs_[i].sourceName, jobs_[i].picture,
+                                  jobErrors[i]);
     for (auto& e : jobErrors)
         if (!e.empty()) errors_.push_back(e);
 }

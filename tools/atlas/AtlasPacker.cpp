@@ -13,7 +13,8 @@ bool AtlasPacker::pack(std::vector<PackedRect>& rects, int maxSide, int& atlasW,
     for (int w = 256; w <= maxSide; w *= 2)
         for (int h = 256; h <= maxSide; h *= 2) sizes.emplace_back(w, h);
     std::sort(sizes.begin(), sizes.end(), [](auto a, auto b) {
-        long areaA = static_cast<long>(a.first) * a.second, areaB = static_cast<long>(b.first) * b.second;
+        long areaA = static_cast<long>(a.first) * a.second,
+             areaB = static_cast<long>(b.first) * b.second;
         if (areaA != areaB) return areaA < areaB;
         int skewA = std::abs(a.first - a.second), skewB = std::abs(b.first - b.second);
         if (skewA != skewB) return skewA < skewB;

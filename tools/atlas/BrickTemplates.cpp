@@ -17,9 +17,12 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 bool readTokens(const nlohmann::json& obj, Tokens& out) {
     if (!obj.is_object()) return false;
     for (auto& [key, value] : obj.items()) {
-        if (value.is_string()) out[key] = value.get<std::string>();
-        else if (value.is_number()) out[key] = value.dump();
-        else return false;
+        if (value.is_string())
+            out[key] = value.get<std::string>();
+        else if (value.is_number())
+            out[key] = value.dump();
+        else
+            return false;
     }
     return true;
 }
@@ -33,7 +36,9 @@ bool fill(const std::string& templ, const Tokens& tokens, std::string& out, std:
         size_t end = out.find('@', at + 1);
         if (end == std::string::npos) break;
         std::string name = out.substr(at + 1, end - at - 1);
-        bool isToken = !name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789") == std::string::npos;
+        bool isToken =
+            !name.empty() &&
+            name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789") == std::string::npos;
         if (isToken) {
             missing = name;
             return false;
@@ -71,14 +76,17 @@ bool BrickTemplates::expand(const std::filesystem::path& manifest, std::vector<G
         if (!file.is_string()) return bad("shape \"" + shape + "\" must name a template file");
         std::string text;
         auto path = manifest.parent_path() / file.get<std::string>();
-        if (!JsonFile::readText(path, text)) return bad("template " + path.string() + " cannot be read");
+        if (!JsonFile::readText(path, text))
+            return bad("template " + path.string() + " cannot be read");
         templates[shape] = text;
     }
     std::map<std::string, Tokens> colours, steps;
     for (auto& [name, obj] : doc["colours"].items())
-        if (!readTokens(obj, colours[name])) return bad("colour \"" + name + "\" must map tokens to text");
+        if (!readTokens(obj, colours[name]))
+            return bad("colour \"" + name + "\" must map tokens to text");
     for (auto& [name, obj] : doc["steps"].items())
-        if (!readTokens(obj, steps[name])) return bad("step \"" + name + "\" must map tokens to text");
+        if (!readTokens(obj, steps[name]))
+            return bad("step \"" + name + "\" must map tokens to text");
 
     auto emit = [&](const std::string& shape, const Tokens& tokens, const std::string& frame) {
         GeneratedSvg g;
@@ -99,14 +107,18 @@ bool BrickTemplates::expand(const std::filesystem::path& manifest, std::vector<G
             for (auto& [step, stepTokens] : steps) {
                 Tokens t = colourTokens;
                 for (auto& kv : stepTokens) t[kv.first] = kv.second;
-                if (!emit(shape, t, frameFrom(doc["frame"].get<std::string>(), shape, colour, step))) return false;
+                if (!emit(shape, t,
+                          frameFrom(doc["frame"].get<std::string>(), shape, colour, step)))
+                    return false;
             }
         }
         if (doc.contains("grey")) {
             Tokens t;
-            if (!readTokens(doc["grey"], t) || !doc.contains("greyFrame") || !doc["greyFrame"].is_string())
+            if (!readTokens(doc["grey"], t) || !doc.contains("greyFrame") ||
+                !doc["greyFrame"].is_string())
                 return bad("\"grey\" must map tokens to text and \"greyFrame\" name its frames");
-            if (!emit(shape, t, frameFrom(doc["greyFrame"].get<std::string>(), shape, "grey", ""))) return false;
+            if (!emit(shape, t, frameFrom(doc["greyFrame"].get<std::string>(), shape, "grey", "")))
+                return false;
         }
     }
     return true;

@@ -32,11 +32,11 @@ void unpremultiply(const unsigned char* src, int stride, Picture& out) {
 
 }  // namespace
 
-bool SvgRasterizer::render(const std::string& svgText, const std::string& sourceName,
-                           Picture& out, std::string& error) {
+bool SvgRasterizer::render(const std::string& svgText, const std::string& sourceName, Picture& out,
+                           std::string& error) {
     GError* gerr = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_data(
-        reinterpret_cast<const guint8*>(svgText.data()), svgText.size(), &gerr);
+    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svgText.data()),
+                                                   svgText.size(), &gerr);
     if (!handle) {
         error = sourceName + ": " + (gerr ? gerr->message : "not an SVG document");
         if (gerr) g_error_free(gerr);

@@ -29,17 +29,20 @@ int copyLayout(const fs::path& src, const fs::path& dst) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    if (!doc.is_object() || doc.value("format", "") != "tessellon-layout" || !doc.contains("root") ||
-        !doc["root"].is_object()) {
-        std::fprintf(stderr, "%s: not a layout (needs \"format\": \"tessellon-layout\" and a \"root\" node)\n",
-                     src.string().c_str());
+    if (!doc.is_object() || doc.value("format", "") != "tessellon-layout" ||
+        !doc.contains("root") || !doc["root"].is_object()) {
+        std::fprintf(
+            stderr,
+            "%s: not a layout (needs \"format\": \"tessellon-layout\" and a \"root\" node)\n",
+            src.string().c_str());
         return 1;
     }
     std::error_code ec;
     fs::create_directories(dst.parent_path(), ec);
     fs::copy_file(src, dst, fs::copy_options::overwrite_existing, ec);
     if (ec) {
-        std::fprintf(stderr, "%s: cannot be written (%s)\n", dst.string().c_str(), ec.message().c_str());
+        std::fprintf(stderr, "%s: cannot be written (%s)\n", dst.string().c_str(),
+                     ec.message().c_str());
         return 1;
     }
     return 0;

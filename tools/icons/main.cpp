@@ -29,7 +29,8 @@ bool writeIcon(RsvgHandle* svg, double w, double h, int size, const fs::path& ou
     GError* error = nullptr;
     bool ok = rsvg_handle_render_document(svg, cr, &box, &error);
     if (!ok) {
-        std::fprintf(stderr, "%s: %s\n", out.string().c_str(), error ? error->message : "cannot draw");
+        std::fprintf(stderr, "%s: %s\n", out.string().c_str(),
+                     error ? error->message : "cannot draw");
         if (error) g_error_free(error);
     }
     cairo_destroy(cr);

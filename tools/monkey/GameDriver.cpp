@@ -2,16 +2,16 @@
 
 #include "app/AppDelegate.h"
 #include "app/Common.h"
-#include "game/GameOptions.h"
 #include "app/SceneHandler.h"
 #include "bridge/PlatformBridge.h"
-#include "play/AutoPlayer.h"
 #include "bridge/RecordingBridge.h"
 #include "engine/App.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Widgets.h"
+#include "game/GameOptions.h"
+#include "play/AutoPlayer.h"
 #include "screens/PopupParent.h"
 
 namespace {
@@ -29,7 +29,8 @@ bool visibleChain(const engine::Node* n) {
 
 void collectButtons(engine::Node* n, std::vector<engine::Node*>& out) {
     for (engine::Node* c : n->getChildren()) {
-        if (auto* b = dynamic_cast<engine::Button*>(c); b && b->isEnabled() && visibleChain(b)) out.push_back(b);
+        if (auto* b = dynamic_cast<engine::Button*>(c); b && b->isEnabled() && visibleChain(b))
+            out.push_back(b);
         collectButtons(c, out);
     }
 }
@@ -91,7 +92,8 @@ std::vector<engine::Node*> GameDriver::pressableButtons() const {
     const engine::Size frame = a.getFrameSize();
     std::erase_if(out, [&](engine::Node* n) {
         const engine::Size sz = n->getContentSize();
-        const engine::Vec2 p = a.designToFrame(n->convertToWorldSpace({sz.width * 0.5f, sz.height * 0.5f}));
+        const engine::Vec2 p =
+            a.designToFrame(n->convertToWorldSpace({sz.width * 0.5f, sz.height * 0.5f}));
         return p.x < 0 || p.y < 0 || p.x >= frame.width || p.y >= frame.height;
     });
     return out;
@@ -113,7 +115,8 @@ void GameDriver::drag(engine::Vec2 from, engine::Vec2 to, int moves) {
     a.injectTouchDown(a.designToFrame(from));
     for (int i = 1; i <= moves; ++i) {
         const float t = float(i) / float(moves);
-        a.injectTouchMove(a.designToFrame({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}));
+        a.injectTouchMove(
+            a.designToFrame({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}));
         step();
     }
     a.injectTouchUp(a.designToFrame(to));

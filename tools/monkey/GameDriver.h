@@ -12,10 +12,10 @@
 #include "engine/Node.h"
 
 struct DriverOptions {
-    std::string dataDir;   // "": the built data tree
-    std::string saveDir;   // the progress folder (required)
+    std::string dataDir;  // "": the built data tree
+    std::string saveDir;  // the progress folder (required)
     uint64_t seed = 1;
-    bool offline = true;   // the connectivity probe always fails at once (no network)
+    bool offline = true;  // the connectivity probe always fails at once (no network)
     // Runs after the back-ends are configured and before the game starts (swap a store).
     std::function<void()> beforeStart;
 };

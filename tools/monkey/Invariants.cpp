@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "game/GameConstants.h"
-#include "game/GameManager.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "engine/Script.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
 #include "pieces/MyBall.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"
@@ -35,8 +35,10 @@ std::string say(const char* format, double a, double b = 0, double c = 0) {
 bool worldBox(engine::Node* n, float& minX, float& minY, float& maxX, float& maxY) {
     if (!n) return false;
     const engine::Size s = n->getContentSize();
-    const engine::Vec2 a = n->convertToWorldSpace({0, 0}), b = n->convertToWorldSpace({s.width, s.height});
-    minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x), minY = std::min(a.y, b.y), maxY = std::max(a.y, b.y);
+    const engine::Vec2 a = n->convertToWorldSpace({0, 0}),
+                       b = n->convertToWorldSpace({s.width, s.height});
+    minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x), minY = std::min(a.y, b.y),
+    maxY = std::max(a.y, b.y);
     return true;
 }
 
@@ -53,7 +55,9 @@ int breakableBricks(engine::Node* layer) {
     if (!layer) return 0;
     for (engine::Node* c : layer->getChildren()) {
         const std::string& name = c->getName();
-        if (name.find(play::WORD_BRICK) != std::string::npos && name.find(play::WORD_GREY) == std::string::npos) ++n;
+        if (name.find(play::WORD_BRICK) != std::string::npos &&
+            name.find(play::WORD_GREY) == std::string::npos)
+            ++n;
     }
     return n;
 }
@@ -65,7 +69,8 @@ void Invariants::check(std::vector<std::string>& failures) {
     if (gm->getGold() < 0) failures.push_back(say("coins below zero: %.0f", gm->getGold()));
     const int unlock = gm->getCurrentLevelUnlock();
     if (lastUnlock_ >= 0 && unlock > lastUnlock_ + 1)
-        failures.push_back(say("the unlocked level rose from %.0f to %.0f at once", lastUnlock_, unlock));
+        failures.push_back(
+            say("the unlocked level rose from %.0f to %.0f at once", lastUnlock_, unlock));
     if (lastUnlock_ >= 0 && unlock < lastUnlock_)
         failures.push_back(say("the unlocked level fell from %.0f to %.0f", lastUnlock_, unlock));
     lastUnlock_ = unlock;
@@ -89,17 +94,20 @@ void Invariants::checkField(std::vector<std::string>& failures) {
     }
     ++playFrames_;
     checkNotDead(field, failures);
-    if (field->getLives() < -1 || field->getLives() > 4) failures.push_back(say("lives %.0f", field->getLives()));
+    if (field->getLives() < -1 || field->getLives() > 4)
+        failures.push_back(say("lives %.0f", field->getLives()));
     const int onField = breakableBricks(field->getBrickLayer());
     // An endless layout sliding in replaces the layer; the count follows once it is placed.
     if (field->getBrickLayer() && onField != field->getBricksLeft())
-        failures.push_back(say("bricksLeft %.0f but %.0f breakable bricks on the field", field->getBricksLeft(), onField));
+        failures.push_back(say("bricksLeft %.0f but %.0f breakable bricks on the field",
+                               field->getBricksLeft(), onField));
 
     float lx0, ly0, lx1, ly1, rx0, ry0, rx1, ry1, tx0, ty0, tx1, ty1;
     engine::Node* scene = field->getParent();
-    const bool walls = worldBox(engine::findNodeByPath(scene, play::WALL_LEFT), lx0, ly0, lx1, ly1) &&
-                       worldBox(engine::findNodeByPath(scene, play::WALL_RIGHT), rx0, ry0, rx1, ry1) &&
-                       worldBox(engine::findNodeByPath(scene, play::WALL_TOP), tx0, ty0, tx1, ty1);
+    const bool walls =
+        worldBox(engine::findNodeByPath(scene, play::WALL_LEFT), lx0, ly0, lx1, ly1) &&
+        worldBox(engine::findNodeByPath(scene, play::WALL_RIGHT), rx0, ry0, rx1, ry1) &&
+        worldBox(engine::findNodeByPath(scene, play::WALL_TOP), tx0, ty0, tx1, ty1);
     const float h = GameManager::sharedGameManager()->getVisibleSize().height;
     // Balls gone from the field are forgotten (their addresses may come back).
     std::erase_if(outOfBand_, [&](const auto& e) {
@@ -109,8 +117,9 @@ void Invariants::checkField(std::vector<std::string>& failures) {
     });
     for (const engine::RefPtr<MyBall>& ball : field->getBalls()) {
         ++ballChecks_;
-        const engine::Vec2 p = ball->getParent() ? ball->getParent()->convertToWorldSpace(ball->getPosition())
-                                                 : ball->getPosition();
+        const engine::Vec2 p = ball->getParent()
+                                   ? ball->getParent()->convertToWorldSpace(ball->getPosition())
+                                   : ball->getPosition();
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
             failures.push_back("a ball's position is not a number");
             continue;
@@ -136,8 +145,10 @@ void Invariants::checkField(std::vector<std::string>& failures) {
             continue;
         }
         float base = h / MyBall::BASE_DIVISOR_NORMAL;
-        if (ball->getBallState() == BALL_FAST) base = h / MyBall::BASE_DIVISOR_FAST;
-        else if (ball->getBallState() == BALL_SLOW) base = h / MyBall::BASE_DIVISOR_SLOW;
+        if (ball->getBallState() == BALL_FAST)
+            base = h / MyBall::BASE_DIVISOR_FAST;
+        else if (ball->getBallState() == BALL_SLOW)
+            base = h / MyBall::BASE_DIVISOR_SLOW;
         const float low = base * MyBall::BAND_LOW * ball->getSpeedFactor();
         const float high = base * MyBall::BAND_HIGH * ball->getSpeedFactor();
         const float distance = v < low ? low - v : v > high ? v - high : 0.0f;
@@ -148,11 +159,13 @@ void Invariants::checkField(std::vector<std::string>& failures) {
         const OutOfBand now{frame_, distance, ball->getBallState()};
         auto [it, fresh] = outOfBand_.try_emplace(ball.get(), now);
         // Distances from the bands of two states do not compare.
-        if (!fresh && it->second.state != now.state) it->second = now;
+        if (!fresh && it->second.state != now.state)
+            it->second = now;
         else if (!fresh && frame_ - it->second.since >= BAND_GRACE_FRAMES) {
             if (distance >= it->second.distance)
-                failures.push_back(say("a ball at %.0f points per second is not coming back into its band %.0f..%.0f", v,
-                                       low, high) +
+                failures.push_back(say("a ball at %.0f points per second is not coming back into "
+                                       "its band %.0f..%.0f",
+                                       v, low, high) +
                                    say(" (state %.0f, %.0f frames out)", ball->getBallState(),
                                        double(frame_ - it->second.since)));
             it->second = now;
@@ -168,7 +181,8 @@ void Invariants::checkNotDead(PlayScene* field, std::vector<std::string>& failur
         resultField_ = field;
         wonSeen_ = false;
     }
-    if (std::strcmp(result, "win") == 0) wonSeen_ = true;
+    if (std::strcmp(result, "win") == 0)
+        wonSeen_ = true;
     else if (wonSeen_ && std::strcmp(result, "over") == 0) {
         failures.push_back("a won level ended as a game over");
         wonSeen_ = false;
@@ -188,8 +202,9 @@ void Invariants::checkNotDead(PlayScene* field, std::vector<std::string>& failur
     ++deadFrames_;
     if (field->getLives() < 0 ? deadFrames_ == 1 : deadFrames_ == DEAD_GRACE_FRAMES) {
         ++deadFields_;
-        failures.push_back(say("the field is dead: no ball, no popup for %.0f frames (lives %.0f, status %.0f)",
-                               double(deadFrames_), field->getLives(),
-                               GameManager::sharedGameManager()->getGameStatus()));
+        failures.push_back(
+            say("the field is dead: no ball, no popup for %.0f frames (lives %.0f, status %.0f)",
+                double(deadFrames_), field->getLives(),
+                GameManager::sharedGameManager()->getGameStatus()));
     }
 }

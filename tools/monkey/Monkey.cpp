@@ -1,8 +1,8 @@
 // monkey: random touches, drags, taps on random buttons, back keys and trips to the
 // background over every screen and popup, for a number of events from a seed. Every popup
 // that opens gets the back key as its first event one time in two, the win and game-over
-// popups three times in four; now and then the monkey wins the classic level on the field at once (as
-// its last brick breaking would) so that it meets the win popup too. After every frame the
+// popups three times in four; now and then the monkey wins the classic level on the field at once
+// (as its last brick breaking would) so that it meets the win popup too. After every frame the
 // invariants must hold (Invariants.h: the game state, the balls, and a field never left
 // dead or a won level lost afterwards); every so often, and at the end, the back key
 // and the visible buttons must lead back to the main menu. A crash ends the run (the
@@ -24,12 +24,12 @@
 
 #include "GameDriver.h"
 #include "Invariants.h"
-#include "game/GameManager.h"
-#include "game/SceneIds.h"
-#include "game/GameConstants.h"
 #include "engine/App.h"
 #include "engine/Scene.h"
 #include "engine/Script.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/SceneIds.h"
 #include "play/PlayScene.h"
 #include "screens/PopupAll.h"
 #include "screens/PopupConfirm.h"
@@ -43,8 +43,8 @@ namespace {
 
 constexpr unsigned WATCHDOG_SECONDS = 60;  // one event is a few frames: minutes mean a hang
 constexpr int HOME_TRIES = 24;
-constexpr int SETTLE_FRAMES = 80;          // a popup's close delay and slide, a screen's fade
-constexpr int WIN_ONE_IN = 25;             // events on a running field between wins by hand
+constexpr int SETTLE_FRAMES = 80;  // a popup's close delay and slide, a screen's fade
+constexpr int WIN_ONE_IN = 25;     // events on a running field between wins by hand
 
 long currentEvent = 0;
 
@@ -83,7 +83,9 @@ struct Run {
     }
 };
 
-engine::Node* findNamed(GameDriver& game, const char* name) { return engine::findNodeByPath(game.scene(), name); }
+engine::Node* findNamed(GameDriver& game, const char* name) {
+    return engine::findNodeByPath(game.scene(), name);
+}
 
 // The popup drawn on top of the running scene, or nullptr.
 PopupParent* topPopup(GameDriver& game) {
@@ -115,14 +117,17 @@ bool goHome(GameDriver& game, Run& run) {
         if (!game.inTransition() && game.sceneId() == SCENE_MAIN && !game.popupOpen()) return true;
         engine::Node* target = nullptr;
         if (game.popupOpen()) {
-            target = game.sceneId() == SCENE_MAIN ? findNamed(game, "btn_resume") : findNamed(game, "btn_yes");
+            target = game.sceneId() == SCENE_MAIN ? findNamed(game, "btn_resume")
+                                                  : findNamed(game, "btn_yes");
             if (!target) target = findNamed(game, "btn_backtomain");
             if (!target) target = findNamed(game, "btn_resume");
         } else {
             target = findNamed(game, "btn_backtomain");
         }
-        if (target && i % 3 != 2) game.tapNode(target);
-        else game.back();
+        if (target && i % 3 != 2)
+            game.tapNode(target);
+        else
+            game.back();
         game.step(SETTLE_FRAMES);
         run.frames += SETTLE_FRAMES;
     }
@@ -136,9 +141,12 @@ int main(int argc, char** argv) {
     uint64_t seed = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
-        if (a == "--events") events = std::atol(argv[i + 1]);
-        else if (a == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (a == "--home-every") homeEvery = std::atol(argv[i + 1]);
+        if (a == "--events")
+            events = std::atol(argv[i + 1]);
+        else if (a == "--seed")
+            seed = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (a == "--home-every")
+            homeEvery = std::atol(argv[i + 1]);
     }
     std::string save = (fs::temp_directory_path() / "tessellon-monkey-XXXXXX").string();
     if (!mkdtemp(save.data())) return 3;
@@ -171,14 +179,17 @@ int main(int argc, char** argv) {
             game->back();
         } else if (!top && field && !game->inTransition() && !field->getBalls().empty() &&
                    GameManager::sharedGameManager()->getModeGame() == MODE_CLASSIC &&
-                   field->getHeldBalls().size() < field->getBalls().size() && run.pick(WIN_ONE_IN) == 0) {
+                   field->getHeldBalls().size() < field->getBalls().size() &&
+                   run.pick(WIN_ONE_IN) == 0) {
             // A ball in flight on a classic level: it is won at once, as by its last brick.
             // (An endless layout is not: its count of bricks left would be wrong.)
             ++run.wins;
             field->GameWin();
         } else if (what < 35) {
             const auto buttons = game->pressableButtons();
-            if (!buttons.empty()) game->tapNode(buttons[static_cast<size_t>(run.pick(static_cast<int>(buttons.size())))]);
+            if (!buttons.empty())
+                game->tapNode(
+                    buttons[static_cast<size_t>(run.pick(static_cast<int>(buttons.size())))]);
         } else if (what < 55) {
             game->tap({run.uniform(0, design.x), run.uniform(0, design.y)});
         } else if (what < 70) {
@@ -212,7 +223,8 @@ int main(int argc, char** argv) {
         }
         if (homeEvery > 0 && currentEvent % homeEvery == 0) {
             ++run.homings;
-            if (!goHome(*game, run) && !engine::App::instance().isEnding()) run.fail("no way back to the main menu");
+            if (!goHome(*game, run) && !engine::App::instance().isEnding())
+                run.fail("no way back to the main menu");
         }
     }
     alarm(WATCHDOG_SECONDS);
@@ -220,12 +232,16 @@ int main(int argc, char** argv) {
     if (!goHome(*game, run)) run.fail("no way back to the main menu at the end");
     alarm(0);
 
-    std::printf("monkey: %ld events, seed %llu, %ld frames (%.1f simulated minutes), %ld homings, %ld quits, "
-                "%ld events with a popup open, %ld play frames checked, %ld failures\n",
-                events, static_cast<unsigned long long>(seed), run.frames, double(run.frames) / 3600.0, run.homings,
-                run.quits, run.popupEvents, run.invariants.playFramesChecked(), run.failures);
-    std::printf("monkey: %ld levels cleared by hand, %ld fields found dead; back key as a popup's first event:",
-                run.wins, run.invariants.deadFields());
+    std::printf(
+        "monkey: %ld events, seed %llu, %ld frames (%.1f simulated minutes), %ld homings, %ld "
+        "quits, "
+        "%ld events with a popup open, %ld play frames checked, %ld failures\n",
+        events, static_cast<unsigned long long>(seed), run.frames, double(run.frames) / 3600.0,
+        run.homings, run.quits, run.popupEvents, run.invariants.playFramesChecked(), run.failures);
+    std::printf(
+        "monkey: %ld levels cleared by hand, %ld fields found dead; back key as a popup's first "
+        "event:",
+        run.wins, run.invariants.deadFields());
     for (const auto& [kind, n] : run.backOnPopup) std::printf(" %s=%ld", kind.c_str(), n);
     std::printf("\n");
     std::printf("monkey: events per scene id:");

@@ -37,13 +37,16 @@ const Shot kShots[] = {
 class PreviewDelegate : public engine::ApplicationDelegate {
 public:
     PreviewDelegate(const Shot& shot, int level) : shot_(shot), level_(level) {}
-    engine::AppConfiguration configuration() const override { return {"particle preview", {768, 1024}}; }
+    engine::AppConfiguration configuration() const override {
+        return {"particle preview", {768, 1024}};
+    }
 
     bool applicationDidFinishLaunching() override {
         engine::App& app = engine::App::instance();
         app.createWindow("particle preview", app.getFrameSize());
         app.setDesignResolutionSize(768, 1024);
-        engine::FileUtils::instance().setSearchPaths({"ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"});
+        engine::FileUtils::instance().setSearchPaths(
+            {"ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"});
         engine::SpriteFrameCache::instance().addSpriteFramesWithFile("image.plist");
 
         engine::Scene* scene = engine::Scene::create();
@@ -77,7 +80,8 @@ public:
     void frame(long n) {
         if (!shot_.moving || !system_) return;
         const float t = static_cast<float>(n) / 60.0f;
-        engine::Vec2 p = centre_ + engine::Vec2(220.0f * std::cos(2.2f * t), 160.0f * std::sin(2.2f * t));
+        engine::Vec2 p =
+            centre_ + engine::Vec2(220.0f * std::cos(2.2f * t), 160.0f * std::sin(2.2f * t));
         system_->setPosition(p);
         if (ball_) ball_->setPosition(p);
     }
@@ -91,11 +95,13 @@ private:
         const engine::Vec2 origin = app.getVisibleOrigin();
         const float wf = visible.width / 768.0f, hf = visible.height / 1024.0f;
         if (engine::Sprite* bg = engine::Sprite::create("play_bg.png")) {
-            bg->setScale(visible.height / bg->getContentSize().height, visible.height / bg->getContentSize().height);
+            bg->setScale(visible.height / bg->getContentSize().height,
+                         visible.height / bg->getContentSize().height);
             bg->setPosition(origin + engine::Vec2(visible.width / 2, visible.height / 2));
             scene->addChild(bg, 0);
         }
-        engine::Node* bricks = engine::LayoutLoader::createNode("Level_" + std::to_string(level_ - 1) + ".csb");
+        engine::Node* bricks =
+            engine::LayoutLoader::createNode("Level_" + std::to_string(level_ - 1) + ".csb");
         if (!bricks) return false;
         bricks->setContentSize(visible);
         engine::doLayout(bricks);
@@ -166,7 +172,8 @@ int main(int argc, char** argv) {
     app.addFrameHook([&] {
         delegate.frame(n);
         // Headless runs draw only when asked: draw the field as the last frame left it.
-        if (++n == shot->frame + 1 && app.renderer()) saved = app.renderNow() && app.renderer()->savePNG(out);
+        if (++n == shot->frame + 1 && app.renderer())
+            saved = app.renderNow() && app.renderer()->savePNG(out);
     });
     app.run(delegate);
     if (!saved) {

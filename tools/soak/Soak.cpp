@@ -22,8 +22,8 @@
 
 #include "GameDriver.h"
 #include "Invariants.h"
-#include "game/GameOptions.h"
 #include "engine/App.h"
+#include "game/GameOptions.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"
 
@@ -65,12 +65,18 @@ int main(int argc, char** argv) {
     long fromRun = 1, runLimit = -1;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
-        if (a == "--hours") hours = std::atof(argv[i + 1]);
-        else if (a == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (a == "--level-minutes") levelMinutes = std::atol(argv[i + 1]);
-        else if (a == "--endless-minutes") endlessMinutes = std::atol(argv[i + 1]);
-        else if (a == "--from-run") fromRun = std::atol(argv[i + 1]);
-        else if (a == "--runs") runLimit = std::atol(argv[i + 1]);
+        if (a == "--hours")
+            hours = std::atof(argv[i + 1]);
+        else if (a == "--seed")
+            seed = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (a == "--level-minutes")
+            levelMinutes = std::atol(argv[i + 1]);
+        else if (a == "--endless-minutes")
+            endlessMinutes = std::atol(argv[i + 1]);
+        else if (a == "--from-run")
+            fromRun = std::atol(argv[i + 1]);
+        else if (a == "--runs")
+            runLimit = std::atol(argv[i + 1]);
     }
     std::string save = (fs::temp_directory_path() / "tessellon-soak-XXXXXX").string();
     if (!mkdtemp(save.data())) return 3;
@@ -116,35 +122,48 @@ int main(int argc, char** argv) {
                 // The kind of failure is its wording up to the first figure.
                 const std::string kind = line.substr(0, line.find_first_of("-0123456789("));
                 if (++kinds[kind] <= 3)
-                    std::fprintf(stderr, "soak: run %ld (seed %llu, %s, level %d) frame %ld: %s\n", runs,
-                                 static_cast<unsigned long long>(o.seed), endless ? "endless" : "classic",
-                                 endless ? 1 : level, f, line.c_str());
+                    std::fprintf(stderr, "soak: run %ld (seed %llu, %s, level %d) frame %ld: %s\n",
+                                 runs, static_cast<unsigned long long>(o.seed),
+                                 endless ? "endless" : "classic", endless ? 1 : level, f,
+                                 line.c_str());
                 ++failures;
             }
             broken.clear();
             if (frames % FRAMES_PER_MINUTE == 0) {
                 lastMb = residentMb();
                 // The warm-up is the first tenth of the run (at least its first minute).
-                if (frames <= totalFrames / 10 || warmMb == 0) warmMb = std::max(warmMb, lastMb);
-                else peakMb = std::max(peakMb, lastMb);
+                if (frames <= totalFrames / 10 || warmMb == 0)
+                    warmMb = std::max(warmMb, lastMb);
+                else
+                    peakMb = std::max(peakMb, lastMb);
             }
             if (PlayScene* field = PlayScene::running()) result = field->getStats().result;
             if (std::strcmp(result, "running") != 0) break;
             if (engine::App::instance().isEnding()) break;
         }
-        if (std::strcmp(result, "win") == 0) ++wins;
-        else if (std::strcmp(result, "over") == 0) ++overs;
+        if (std::strcmp(result, "win") == 0)
+            ++wins;
+        else if (std::strcmp(result, "over") == 0)
+            ++overs;
         if (endless) ++endlessRuns;
         nextRun();
     }
     const bool grew = JUDGE_GROWTH && peakMb > warmMb + GROWTH_ALLOWED_MB;
-    for (const auto& [kind, n] : kinds) std::printf("soak: %ld frames with \"%s...\"\n", n, kind.c_str());
-    std::printf("soak: %.2f simulated hours (%ld frames), %ld runs (%ld endless), %ld won, %ld lost, "
-                "%ld play frames and %ld ball checks, %ld balls left the walls, %ld invariant failures\n",
-                double(frames) / (60.0 * FRAMES_PER_MINUTE), frames, runs - firstRun, endlessRuns, wins, overs,
-                invariants.playFramesChecked(), invariants.ballChecks(), invariants.escapes(), failures);
-    std::printf("soak: resident memory %.1f MB after warm-up, %.1f MB at most after, %.1f MB at the end%s\n", warmMb,
-                peakMb, lastMb, grew ? " (GREW)" : JUDGE_GROWTH ? "" : " (not judged under the address sanitizer)");
+    for (const auto& [kind, n] : kinds)
+        std::printf("soak: %ld frames with \"%s...\"\n", n, kind.c_str());
+    std::printf(
+        "soak: %.2f simulated hours (%ld frames), %ld runs (%ld endless), %ld won, %ld lost, "
+        "%ld play frames and %ld ball checks, %ld balls left the walls, %ld invariant failures\n",
+        double(frames) / (60.0 * FRAMES_PER_MINUTE), frames, runs - firstRun, endlessRuns, wins,
+        overs, invariants.playFramesChecked(), invariants.ballChecks(), invariants.escapes(),
+        failures);
+    std::printf(
+        "soak: resident memory %.1f MB after warm-up, %.1f MB at most after, %.1f MB at the "
+        "end%s\n",
+        warmMb, peakMb, lastMb,
+        grew           ? " (GREW)"
+        : JUDGE_GROWTH ? ""
+                       : " (not judged under the address sanitizer)");
     std::error_code ec;
     fs::remove_all(save, ec);
     return failures == 0 && !grew ? 0 : 1;

@@ -11,9 +11,13 @@
 class LoggedStore : public engine::Store {
 public:
     LoggedStore(std::unique_ptr<engine::Store> inner, int fd) : inner_(std::move(inner)), fd_(fd) {}
-    int getInteger(const std::string& key, int defaultValue) override { return inner_->getInteger(key, defaultValue); }
+    int getInteger(const std::string& key, int defaultValue) override {
+        return inner_->getInteger(key, defaultValue);
+    }
     void setInteger(const std::string& key, int value) override;
-    bool getBool(const std::string& key, bool defaultValue) override { return inner_->getBool(key, defaultValue); }
+    bool getBool(const std::string& key, bool defaultValue) override {
+        return inner_->getBool(key, defaultValue);
+    }
     void setBool(const std::string& key, bool value) override;
     void flush() override { inner_->flush(); }
     bool isAvailable() const override { return inner_->isAvailable(); }

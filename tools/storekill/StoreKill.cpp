@@ -24,10 +24,10 @@
 
 #include "GameDriver.h"
 #include "LoggedStore.h"
-#include "game/GameManager.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Store.h"
+#include "game/GameManager.h"
 
 namespace fs = std::filesystem;
 
@@ -40,11 +40,15 @@ constexpr int CHILD_ACTIONS = 100000;  // far more than any run lives
 [[noreturn]] void childMain(const std::string& dir, uint64_t seed, int fd) {
     // As the program does before anything else: one save folder, one game.
     engine::SaveFolderLock lock;
-    if (lock.take(dir) == engine::SaveFolderLock::Result::InUse) std::_Exit(engine::SaveFolderLock::EXIT_IN_USE);
+    if (lock.take(dir) == engine::SaveFolderLock::Result::InUse)
+        std::_Exit(engine::SaveFolderLock::EXIT_IN_USE);
     DriverOptions o;
     o.saveDir = dir;
     o.seed = seed;
-    o.beforeStart = [&] { engine::App::instance().setStore(std::make_unique<LoggedStore>(engine::openSqliteStore(dir), fd)); };
+    o.beforeStart = [&] {
+        engine::App::instance().setStore(
+            std::make_unique<LoggedStore>(engine::openSqliteStore(dir), fd));
+    };
     GameDriver game(o);
     std::mt19937_64 rng(seed);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
@@ -53,7 +57,8 @@ constexpr int CHILD_ACTIONS = 100000;  // far more than any run lives
         const int what = pick(10);
         if (what < 4) {
             const auto buttons = game.pressableButtons();
-            if (!buttons.empty()) game.tapNode(buttons[static_cast<size_t>(pick(static_cast<int>(buttons.size())))]);
+            if (!buttons.empty())
+                game.tapNode(buttons[static_cast<size_t>(pick(static_cast<int>(buttons.size())))]);
         } else if (what == 4) {
             game.back();
         } else if (what < 8) {
@@ -80,7 +85,8 @@ struct Tally {
     long secondGamesRefused = 0;
 };
 
-void parseLines(const std::string& text, std::map<std::string, Expected>& expect, bool& endedInsideWrite) {
+void parseLines(const std::string& text, std::map<std::string, Expected>& expect,
+                bool& endedInsideWrite) {
     size_t pos = 0;
     endedInsideWrite = false;
     while (pos < text.size()) {
@@ -90,7 +96,8 @@ void parseLines(const std::string& text, std::map<std::string, Expected>& expect
         pos = nl + 1;
         const size_t first = line.find(' '), last = line.rfind(' ');
         if (first == std::string::npos || last <= first) continue;
-        const std::string kind = line.substr(0, first), key = line.substr(first + 1, last - first - 1);
+        const std::string kind = line.substr(0, first),
+                          key = line.substr(first + 1, last - first - 1);
         const int value = std::atoi(line.c_str() + last + 1);
         Expected& e = expect[key];
         if (kind == "begin") {
@@ -115,7 +122,8 @@ int secondGame(const std::string& dir, uint64_t seed, int fd) {
     // It runs until it is refused; a game that was let in is stopped after a while.
     int status = 0;
     for (int i = 0; i < 2000; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         usleep(1000);
     }
     kill(pid, SIGKILL);
@@ -125,8 +133,8 @@ int secondGame(const std::string& dir, uint64_t seed, int fd) {
 
 // One run: a child killed after `killAfter` lines; returns the lines it wrote. With
 // `twoGames`, a second game is tried on the same folder after the first line.
-std::string runOnce(const std::string& dir, uint64_t seed, int killAfter, bool twoGames, Tally& tally,
-                    long run) {
+std::string runOnce(const std::string& dir, uint64_t seed, int killAfter, bool twoGames,
+                    Tally& tally, long run) {
     int fds[2];
     if (pipe(fds) != 0) std::exit(3);
     const pid_t pid = fork();
@@ -154,8 +162,10 @@ std::string runOnce(const std::string& dir, uint64_t seed, int killAfter, bool t
                 if (code == engine::SaveFolderLock::EXIT_IN_USE) {
                     ++tally.secondGamesRefused;
                 } else {
-                    std::fprintf(stderr, "run %ld: a second game on the save folder was not refused (status %d)\n",
-                                 run, code);
+                    std::fprintf(
+                        stderr,
+                        "run %ld: a second game on the save folder was not refused (status %d)\n",
+                        run, code);
                     ++tally.faults;
                 }
             }
@@ -183,10 +193,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (a == "--two-games") twoGames = true;
-        else if (a == "--runs" && hasValue) runs = std::atol(argv[++i]);
-        else if (a == "--seed" && hasValue) seed = std::strtoull(argv[++i], nullptr, 10);
-        else if (a == "--dir" && hasValue) dir = argv[++i];
+        if (a == "--two-games")
+            twoGames = true;
+        else if (a == "--runs" && hasValue)
+            runs = std::atol(argv[++i]);
+        else if (a == "--seed" && hasValue)
+            seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (a == "--dir" && hasValue)
+            dir = argv[++i];
     }
     bool ownDir = false;
     if (dir.empty()) {
@@ -203,13 +217,15 @@ int main(int argc, char** argv) {
         // Kill after 1 to 120 lines: an odd count lands right after a "begin", inside the
         // write; an even one between writes, while the game goes on.
         const int killAfter = 1 + static_cast<int>(rng() % 120);
-        const std::string text =
-            runOnce(dir, seed * 1000003u + static_cast<uint64_t>(run), killAfter, twoGames, tally, run);
+        const std::string text = runOnce(dir, seed * 1000003u + static_cast<uint64_t>(run),
+                                         killAfter, twoGames, tally, run);
         if (twoGames) {
             // The killed game's claim went with it.
             engine::SaveFolderLock next;
             if (next.take(dir) != engine::SaveFolderLock::Result::Taken) {
-                std::fprintf(stderr, "run %ld: the save folder is still held after the game was killed\n", run);
+                std::fprintf(stderr,
+                             "run %ld: the save folder is still held after the game was killed\n",
+                             run);
                 ++tally.faults;
             }
         }
@@ -231,8 +247,9 @@ int main(int argc, char** argv) {
             const bool ok = (e.known && got == e.committed) || (e.pending && got == *e.pending) ||
                             (!e.known && got == 0);
             if (!ok) {
-                std::fprintf(stderr, "run %ld: %s is %d, the last completed write said %d%s\n", run, key.c_str(), got,
-                             e.committed, e.pending ? " (one was under way)" : "");
+                std::fprintf(stderr, "run %ld: %s is %d, the last completed write said %d%s\n", run,
+                             key.c_str(), got, e.committed,
+                             e.pending ? " (one was under way)" : "");
                 ++tally.faults;
             }
             e.committed = got;
@@ -246,8 +263,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the store was judged damaged: %s\n", entry.path().c_str());
             ++tally.faults;
         }
-    std::printf("storekill: %ld runs, %ld store lines, %ld kills inside a write, %zu keys", runs, tally.writes,
-                tally.killsInsideWrite, expect.size());
+    std::printf("storekill: %ld runs, %ld store lines, %ld kills inside a write, %zu keys", runs,
+                tally.writes, tally.killsInsideWrite, expect.size());
     if (twoGames) std::printf(", %ld second games refused", tally.secondGamesRefused);
     std::printf(", %ld faults\n", tally.faults);
     if (ownDir) fs::remove_all(dir, ec);

@@ -31,8 +31,9 @@ std::string writeMp3(const std::string& path, const std::vector<float>& samples,
     const size_t chunk = 8192;
     for (size_t at = 0; at < samples.size(); at += chunk) {
         int n = static_cast<int>(std::min(chunk, samples.size() - at));
-        int got = lame_encode_buffer_ieee_float(lame.get(), samples.data() + at, samples.data() + at, n,
-                                                buf.data(), static_cast<int>(buf.size()));
+        int got =
+            lame_encode_buffer_ieee_float(lame.get(), samples.data() + at, samples.data() + at, n,
+                                          buf.data(), static_cast<int>(buf.size()));
         if (got < 0) return "lame_encode_buffer_ieee_float failed (" + std::to_string(got) + ")";
         out.insert(out.end(), buf.begin(), buf.begin() + got);
     }
@@ -57,13 +58,30 @@ std::string writeMp3(const std::string& path, const std::vector<float>& samples,
 std::string writeWav(const std::string& path, const std::vector<float>& samples) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return "cannot write " + path;
-    auto u32 = [&](uint32_t v) { unsigned char b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; std::fwrite(b, 1, 4, f); };
-    auto u16 = [&](uint16_t v) { unsigned char b[2] = {uint8_t(v), uint8_t(v >> 8)}; std::fwrite(b, 1, 2, f); };
+    auto u32 = [&](uint32_t v) {
+        unsigned char b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        std::fwrite(b, 1, 4, f);
+    };
+    auto u16 = [&](uint16_t v) {
+        unsigned char b[2] = {uint8_t(v), uint8_t(v >> 8)};
+        std::fwrite(b, 1, 2, f);
+    };
     uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
-    std::fwrite("RIFF", 1, 4, f); u32(36 + bytes); std::fwrite("WAVEfmt ", 1, 8, f);
-    u32(16); u16(1); u16(1); u32(kSampleRate); u32(kSampleRate * 2); u16(2); u16(16);
-    std::fwrite("data", 1, 4, f); u32(bytes);
-    for (float v : samples) u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f))));
+    std::fwrite("RIFF", 1, 4, f);
+    u32(36 + bytes);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(kSampleRate);
+    u32(kSampleRate * 2);
+    u16(2);
+    u16(16);
+    std::fwrite("data", 1, 4, f);
+    u32(bytes);
+    for (float v : samples)
+        u16(static_cast<uint16_t>(
+            static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f))));
     return std::fclose(f) == 0 ? "" : "cannot write " + path;
 }
 

@@ -38,8 +38,13 @@ bool noteFrequency(const std::string& name, float& hz) {
     if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') return false;
     int semis = offsets[name[0] - 'A'];
     size_t i = 1;
-    if (name[i] == '#') { ++semis; ++i; }
-    else if (name[i] == 'b') { --semis; ++i; }
+    if (name[i] == '#') {
+        ++semis;
+        ++i;
+    } else if (name[i] == 'b') {
+        --semis;
+        ++i;
+    }
     if (i + 1 != name.size() || name[i] < '0' || name[i] > '8') return false;
     int midi = (name[i] - '0' + 1) * 12 + semis;
     hz = 440.0f * std::pow(2.0f, (midi - 69) / 12.0f);
@@ -50,14 +55,16 @@ float frequency(int line, const std::string& word) {
     float hz;
     if (noteFrequency(word, hz)) return hz;
     hz = number(line, word);
-    if (hz <= 0 || hz > 20000) throw DescriptionError(line, "frequency '" + word + "' out of range");
+    if (hz <= 0 || hz > 20000)
+        throw DescriptionError(line, "frequency '" + word + "' out of range");
     return hz;
 }
 
 // "880" or "880>440" (a sweep), notes allowed.
 void range(int line, const std::string& word, float& from, float& to, bool isFrequency) {
     size_t arrow = word.find('>');
-    std::string a = word.substr(0, arrow), b = arrow == std::string::npos ? a : word.substr(arrow + 1);
+    std::string a = word.substr(0, arrow),
+                b = arrow == std::string::npos ? a : word.substr(arrow + 1);
     from = isFrequency ? frequency(line, a) : positive(line, a);
     to = isFrequency ? frequency(line, b) : positive(line, b);
 }
@@ -68,7 +75,8 @@ Wave waveNamed(int line, const std::string& word) {
     if (word == "saw") return Wave::Saw;
     if (word == "triangle") return Wave::Triangle;
     if (word == "noise") return Wave::Noise;
-    throw DescriptionError(line, "unknown wave '" + word + "' (sine, square, saw, triangle, noise)");
+    throw DescriptionError(line,
+                           "unknown wave '" + word + "' (sine, square, saw, triangle, noise)");
 }
 
 // Reads the timbre keys from words[from..]; keys it does not know are left in `rest`
@@ -84,21 +92,31 @@ Timbre readTimbre(int line, const std::vector<std::string>& words, size_t from,
             if (i + k >= words.size()) throw DescriptionError(line, "'" + key + "' needs a value");
             return words[i + k];
         };
-        if (key == "a") t.attack = positive(line, arg(1));
-        else if (key == "d") t.decay = positive(line, arg(1));
+        if (key == "a")
+            t.attack = positive(line, arg(1));
+        else if (key == "d")
+            t.decay = positive(line, arg(1));
         else if (key == "s") {
             t.sustain = positive(line, arg(1));
             if (t.sustain > 1) throw DescriptionError(line, "sustain is a level from 0 to 1");
-        } else if (key == "r") t.release = positive(line, arg(1));
-        else if (key == "gain") t.gain = positive(line, arg(1));
+        } else if (key == "r")
+            t.release = positive(line, arg(1));
+        else if (key == "gain")
+            t.gain = positive(line, arg(1));
         else if (key == "duty") {
             t.duty = positive(line, arg(1));
-            if (t.duty <= 0 || t.duty >= 1) throw DescriptionError(line, "duty lies between 0 and 1");
-        } else if (key == "detune") t.detuneCents = number(line, arg(1));
-        else if (key == "lp") range(line, arg(1), t.lowpassFrom, t.lowpassTo, true);
-        else if (key == "hp") t.highpass = frequency(line, arg(1));
-        else if (key == "q") t.resonance = positive(line, arg(1));
-        else if (key == "seed") t.seed = static_cast<unsigned>(positive(line, arg(1)));
+            if (t.duty <= 0 || t.duty >= 1)
+                throw DescriptionError(line, "duty lies between 0 and 1");
+        } else if (key == "detune")
+            t.detuneCents = number(line, arg(1));
+        else if (key == "lp")
+            range(line, arg(1), t.lowpassFrom, t.lowpassTo, true);
+        else if (key == "hp")
+            t.highpass = frequency(line, arg(1));
+        else if (key == "q")
+            t.resonance = positive(line, arg(1));
+        else if (key == "seed")
+            t.seed = static_cast<unsigned>(positive(line, arg(1)));
         else if (key == "drop") {  // drop RATIO TIME
             t.dropRatio = positive(line, arg(1));
             t.dropTime = positive(line, arg(2));
@@ -127,7 +145,8 @@ struct Pattern {
 };
 
 // Expands "x*4" into four tokens.
-void appendTokens(int line, const std::vector<std::string>& words, size_t from, std::vector<std::string>& out) {
+void appendTokens(int line, const std::vector<std::string>& words, size_t from,
+                  std::vector<std::string>& out) {
     for (size_t i = from; i < words.size(); ++i) {
         const std::string& w = words[i];
         size_t star = w.find('*');
@@ -136,7 +155,8 @@ void appendTokens(int line, const std::vector<std::string>& words, size_t from, 
             continue;
         }
         float n = number(line, w.substr(star + 1));
-        if (n < 1 || n > 1024 || n != std::floor(n)) throw DescriptionError(line, "bad repeat in '" + w + "'");
+        if (n < 1 || n > 1024 || n != std::floor(n))
+            throw DescriptionError(line, "bad repeat in '" + w + "'");
         for (int k = 0; k < static_cast<int>(n); ++k) out.push_back(w.substr(0, star));
     }
 }
@@ -148,14 +168,18 @@ Description parseDescription(const std::string& text) {
     d.timbres.reserve(kMaxTimbres);
     std::map<std::string, const Timbre*> instruments;
     std::map<std::string, Pattern> patterns;
-    struct Track { std::vector<std::string> names; int line; };
+    struct Track {
+        std::vector<std::string> names;
+        int line;
+    };
     std::vector<Track> tracks;
     float tempo = 0;
     int stepsPerBeat = 4;
     bool sawKind = false;
 
     auto addTimbre = [&](int line, const Timbre& t) -> const Timbre* {
-        if (d.timbres.size() >= kMaxTimbres) throw DescriptionError(line, "too many voices or instruments");
+        if (d.timbres.size() >= kMaxTimbres)
+            throw DescriptionError(line, "too many voices or instruments");
         d.timbres.push_back(t);
         return &d.timbres.back();
     };
@@ -168,7 +192,8 @@ Description parseDescription(const std::string& text) {
         // A comment starts at a '#' that begins a word, so "F#4" stays a note.
         std::string line = raw;
         for (size_t i = 0; i < line.size(); ++i)
-            if (line[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1])))) {
+            if (line[i] == '#' &&
+                (i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1])))) {
                 line.resize(i);
                 break;
             }
@@ -179,63 +204,84 @@ Description parseDescription(const std::string& text) {
             if (w.size() != 2) throw DescriptionError(lineNo, "'" + key + "' takes one value");
             return w[1];
         };
-        if (!sawKind && key != "sound") throw DescriptionError(lineNo, "a description starts with 'sound effect' or 'sound music'");
+        if (!sawKind && key != "sound")
+            throw DescriptionError(lineNo,
+                                   "a description starts with 'sound effect' or 'sound music'");
         if (key == "sound") {
             if (sawKind) throw DescriptionError(lineNo, "'sound' given twice");
             const std::string& k = one();
-            if (k == "effect") d.kind = Description::Kind::Effect;
-            else if (k == "music") d.kind = Description::Kind::Music;
-            else throw DescriptionError(lineNo, "sound is 'effect' or 'music'");
+            if (k == "effect")
+                d.kind = Description::Kind::Effect;
+            else if (k == "music")
+                d.kind = Description::Kind::Music;
+            else
+                throw DescriptionError(lineNo, "sound is 'effect' or 'music'");
             sawKind = true;
         } else if (key == "length") {
             d.length = positive(lineNo, one());
         } else if (key == "peak") {
             d.peakDb = number(lineNo, one());
-            if (d.peakDb > -0.5f) throw DescriptionError(lineNo, "peak must stay below full scale (at most -0.5)");
+            if (d.peakDb > -0.5f)
+                throw DescriptionError(lineNo, "peak must stay below full scale (at most -0.5)");
         } else if (key == "loudness") {
             d.loudnessDb = number(lineNo, one());
-            if (d.loudnessDb > -3.0f) throw DescriptionError(lineNo, "loudness above -3 dBFS would clip");
+            if (d.loudnessDb > -3.0f)
+                throw DescriptionError(lineNo, "loudness above -3 dBFS would clip");
         } else if (key == "bitrate") {
             d.bitrate = static_cast<int>(positive(lineNo, one()));
-            if (d.bitrate < 32 || d.bitrate > 320) throw DescriptionError(lineNo, "bitrate lies between 32 and 320");
+            if (d.bitrate < 32 || d.bitrate > 320)
+                throw DescriptionError(lineNo, "bitrate lies between 32 and 320");
         } else if (key == "tempo") {
             tempo = positive(lineNo, one());
-            if (tempo < 20 || tempo > 400) throw DescriptionError(lineNo, "tempo lies between 20 and 400");
+            if (tempo < 20 || tempo > 400)
+                throw DescriptionError(lineNo, "tempo lies between 20 and 400");
         } else if (key == "steps") {
             stepsPerBeat = static_cast<int>(positive(lineNo, one()));
-            if (stepsPerBeat < 1 || stepsPerBeat > 16) throw DescriptionError(lineNo, "steps lies between 1 and 16");
+            if (stepsPerBeat < 1 || stepsPerBeat > 16)
+                throw DescriptionError(lineNo, "steps lies between 1 and 16");
         } else if (key == "voice") {
-            if (d.kind != Description::Kind::Effect) throw DescriptionError(lineNo, "voices belong to effects; music uses instruments");
+            if (d.kind != Description::Kind::Effect)
+                throw DescriptionError(lineNo, "voices belong to effects; music uses instruments");
             std::vector<std::pair<std::string, std::string>> rest;
             Timbre t = readTimbre(lineNo, w, 1, rest);
             Note n;
             n.length = 0;
             bool hasPitch = t.wave == Wave::Noise;
             for (auto& [k, v] : rest) {
-                if (k == "at") n.start = positive(lineNo, v);
-                else if (k == "dur") n.length = positive(lineNo, v);
-                else if (k == "freq" || k == "note") { range(lineNo, v, n.freqFrom, n.freqTo, true); hasPitch = true; }
-                else throw DescriptionError(lineNo, "unknown key '" + k + "'");
+                if (k == "at")
+                    n.start = positive(lineNo, v);
+                else if (k == "dur")
+                    n.length = positive(lineNo, v);
+                else if (k == "freq" || k == "note") {
+                    range(lineNo, v, n.freqFrom, n.freqTo, true);
+                    hasPitch = true;
+                } else
+                    throw DescriptionError(lineNo, "unknown key '" + k + "'");
             }
             if (!hasPitch) throw DescriptionError(lineNo, "the voice needs 'freq'");
             n.seed = t.seed;
             n.timbre = addTimbre(lineNo, t);
             d.notes.push_back(n);
         } else if (key == "instrument") {
-            if (d.kind != Description::Kind::Music) throw DescriptionError(lineNo, "instruments belong to music");
+            if (d.kind != Description::Kind::Music)
+                throw DescriptionError(lineNo, "instruments belong to music");
             if (w.size() < 3) throw DescriptionError(lineNo, "instrument NAME WAVE ...");
-            if (instruments.count(w[1])) throw DescriptionError(lineNo, "instrument '" + w[1] + "' defined twice");
+            if (instruments.count(w[1]))
+                throw DescriptionError(lineNo, "instrument '" + w[1] + "' defined twice");
             std::vector<std::pair<std::string, std::string>> rest;
             Timbre t = readTimbre(lineNo, w, 2, rest);
-            if (!rest.empty()) throw DescriptionError(lineNo, "unknown key '" + rest.front().first + "'");
+            if (!rest.empty())
+                throw DescriptionError(lineNo, "unknown key '" + rest.front().first + "'");
             instruments[w[1]] = addTimbre(lineNo, t);
         } else if (key == "pattern") {
-            // pattern NAME INSTRUMENT tokens...; a further line "pattern NAME tokens..." continues it.
+            // pattern NAME INSTRUMENT tokens...; a further line "pattern NAME tokens..." continues
+            // it.
             if (w.size() < 2) throw DescriptionError(lineNo, "pattern NAME INSTRUMENT steps...");
             auto it = patterns.find(w[1]);
             if (it == patterns.end()) {
                 if (w.size() < 3 || !instruments.count(w[2]))
-                    throw DescriptionError(lineNo, "pattern '" + w[1] + "' needs a known instrument");
+                    throw DescriptionError(lineNo,
+                                           "pattern '" + w[1] + "' needs a known instrument");
                 Pattern p;
                 p.timbre = instruments[w[2]];
                 p.line = lineNo;
@@ -277,7 +323,8 @@ Description parseDescription(const std::string& text) {
                 continue;
             }
             auto it = patterns.find(name);
-            if (it == patterns.end()) throw DescriptionError(t.line, "unknown pattern '" + name + "'");
+            if (it == patterns.end())
+                throw DescriptionError(t.line, "unknown pattern '" + name + "'");
             const Pattern& p = it->second;
             const std::vector<std::string>& s = p.steps;
             for (size_t i = 0; i < s.size(); ++i) {
@@ -289,14 +336,16 @@ Description parseDescription(const std::string& text) {
                 size_t from = 0;
                 while (from <= chord.size()) {
                     size_t plus = chord.find('+', from);
-                    std::string tone = chord.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
+                    std::string tone = chord.substr(
+                        from, plus == std::string::npos ? std::string::npos : plus - from);
                     Note n;
                     n.timbre = p.timbre;
                     n.start = static_cast<float>(at + static_cast<long>(i)) * step;
                     n.length = static_cast<float>(hold - i) * step;
                     float hz = 110.0f;
                     if (tone != "x" && !noteFrequency(tone, hz))
-                        throw DescriptionError(p.line, "pattern '" + name + "': '" + tone + "' is not a note");
+                        throw DescriptionError(
+                            p.line, "pattern '" + name + "': '" + tone + "' is not a note");
                     n.freqFrom = n.freqTo = hz;
                     n.seed = p.timbre->seed * 7919u + static_cast<unsigned>(d.notes.size());
                     d.notes.push_back(n);
@@ -307,7 +356,9 @@ Description parseDescription(const std::string& text) {
             at += static_cast<long>(s.size());
         }
         if (totalSteps >= 0 && at != totalSteps)
-            throw DescriptionError(t.line, "track lasts " + std::to_string(at) + " steps, the first one " + std::to_string(totalSteps));
+            throw DescriptionError(t.line, "track lasts " + std::to_string(at) +
+                                               " steps, the first one " +
+                                               std::to_string(totalSteps));
         totalSteps = at;
     }
     d.length = static_cast<float>(totalSteps) * step;

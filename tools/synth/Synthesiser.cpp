@@ -18,7 +18,10 @@ struct Biquad {
     void highpass(double hz, double q) { set(hz, q, true); }
     float run(float x) {
         double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1; x1 = x; y2 = y1; y1 = y;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
         return static_cast<float>(y);
     }
 
@@ -28,20 +31,34 @@ private:
         double w = kTwoPi * hz / kSampleRate, c = std::cos(w), alpha = std::sin(w) / (2 * q);
         double a0 = 1 + alpha;
         if (high) {
-            b0 = (1 + c) / 2; b1 = -(1 + c); b2 = (1 + c) / 2;
+            b0 = (1 + c) / 2;
+            b1 = -(1 + c);
+            b2 = (1 + c) / 2;
         } else {
-            b0 = (1 - c) / 2; b1 = 1 - c; b2 = (1 - c) / 2;
+            b0 = (1 - c) / 2;
+            b1 = 1 - c;
+            b2 = (1 - c) / 2;
         }
         a1 = -2 * c;
         a2 = 1 - alpha;
-        b0 /= a0; b1 /= a0; b2 /= a0; a1 /= a0; a2 /= a0;
+        b0 /= a0;
+        b1 /= a0;
+        b2 /= a0;
+        a1 /= a0;
+        a2 /= a0;
     }
 };
 
 // Band-limited step correction for square and saw edges.
 double polyBlep(double t, double dt) {
-    if (t < dt) { t /= dt; return t + t - t * t - 1.0; }
-    if (t > 1.0 - dt) { t = (t - 1.0) / dt; return t * t + t + t + 1.0; }
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1.0;
+    }
+    if (t > 1.0 - dt) {
+        t = (t - 1.0) / dt;
+        return t * t + t + t + 1.0;
+    }
     return 0.0;
 }
 
@@ -53,20 +70,26 @@ struct Oscillator {
         double dt = hz / kSampleRate;
         double v = 0;
         switch (wave) {
-        case Wave::Sine: v = std::sin(kTwoPi * phase); break;
-        case Wave::Triangle: v = 1.0 - 4.0 * std::fabs(phase - 0.5); break;
-        case Wave::Saw: v = 2.0 * phase - 1.0 - polyBlep(phase, dt); break;
-        case Wave::Square: {
-            v = phase < duty ? 1.0 : -1.0;
-            v += polyBlep(phase, dt);
-            double shifted = phase - duty + (phase < duty ? 1.0 : 0.0);
-            v -= polyBlep(shifted, dt);
-            break;
-        }
-        case Wave::Noise:
-            noise = noise * 1664525u + 1013904223u;
-            v = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
-            break;
+            case Wave::Sine:
+                v = std::sin(kTwoPi * phase);
+                break;
+            case Wave::Triangle:
+                v = 1.0 - 4.0 * std::fabs(phase - 0.5);
+                break;
+            case Wave::Saw:
+                v = 2.0 * phase - 1.0 - polyBlep(phase, dt);
+                break;
+            case Wave::Square: {
+                v = phase < duty ? 1.0 : -1.0;
+                v += polyBlep(phase, dt);
+                double shifted = phase - duty + (phase < duty ? 1.0 : 0.0);
+                v -= polyBlep(shifted, dt);
+                break;
+            }
+            case Wave::Noise:
+                noise = noise * 1664525u + 1013904223u;
+                v = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
+                break;
         }
         phase += dt;
         phase -= std::floor(phase);
@@ -114,12 +137,15 @@ void renderNote(const Note& n, std::vector<float>& out) {
         float time = static_cast<float>(i) / kSampleRate;
         double progress = n.length > 0 ? std::min(1.0, time / static_cast<double>(n.length)) : 1.0;
         double hz = n.freqFrom * std::pow(sweep, progress);
-        if (t.dropRatio != 1.0f && t.dropTime > 0) hz *= 1.0 + (t.dropRatio - 1.0) * std::exp(-5.0 * time / t.dropTime);
-        if (t.vibratoRate > 0) hz *= std::pow(2.0, t.vibratoCents / 1200.0 * std::sin(kTwoPi * t.vibratoRate * time));
+        if (t.dropRatio != 1.0f && t.dropTime > 0)
+            hz *= 1.0 + (t.dropRatio - 1.0) * std::exp(-5.0 * time / t.dropTime);
+        if (t.vibratoRate > 0)
+            hz *= std::pow(2.0, t.vibratoCents / 1200.0 * std::sin(kTwoPi * t.vibratoRate * time));
         float v = a.next(t.wave, hz, t.duty);
         if (t.detuneCents != 0) v = 0.5f * (v + b.next(t.wave, hz * detune, t.duty));
         if (useLp && (i % 32) == 0) {
-            double f = t.lowpassFrom * std::pow(static_cast<double>(t.lowpassTo) / t.lowpassFrom, std::min(1.0, time / static_cast<double>(total)));
+            double f = t.lowpassFrom * std::pow(static_cast<double>(t.lowpassTo) / t.lowpassFrom,
+                                                std::min(1.0, time / static_cast<double>(total)));
             lp.lowpass(f, t.resonance);
         }
         if (useLp) v = lp.run(v);
@@ -147,7 +173,8 @@ Levels measure(const std::vector<float>& s) {
         sum += static_cast<double>(v) * v;
     }
     double rms = s.empty() ? 0 : std::sqrt(sum / s.size());
-    return {static_cast<float>(20 * std::log10(std::max(peak, 1e-9))), static_cast<float>(20 * std::log10(std::max(rms, 1e-9)))};
+    return {static_cast<float>(20 * std::log10(std::max(peak, 1e-9))),
+            static_cast<float>(20 * std::log10(std::max(rms, 1e-9)))};
 }
 
 std::vector<float> render(const Description& d) {
@@ -169,7 +196,8 @@ std::vector<float> render(const Description& d) {
                 if (pass == 1) out[i] = static_cast<float>(y);
             }
     } else {
-        std::copy(mix.begin(), mix.begin() + static_cast<long>(std::min(length, mix.size())), out.begin());
+        std::copy(mix.begin(), mix.begin() + static_cast<long>(std::min(length, mix.size())),
+                  out.begin());
         // A short fade so a cut-off tail does not click.
         const size_t fade = std::min(length, static_cast<size_t>(kSampleRate / 200));
         for (size_t i = 0; i < fade; ++i) out[length - 1 - i] *= static_cast<float>(i) / fade;

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s:0: %s\n", source.c_str(), problem.c_str());
         return 1;
     }
-    std::printf("synth: %s %.2f s, peak %.1f dBFS, rms %.1f dBFS\n", output.substr(output.find_last_of('/') + 1).c_str(),
+    std::printf("synth: %s %.2f s, peak %.1f dBFS, rms %.1f dBFS\n",
+                output.substr(output.find_last_of('/') + 1).c_str(),
                 samples.size() / static_cast<double>(synth::kSampleRate), l.peakDb, l.rmsDb);
     return 0;
 }

@@ -57,8 +57,8 @@ namespace engine {
 struct PhysicsBody::Impl {
     PhysicsBody* owner = nullptr;
     physics::ShapeKind kind = physics::ShapeKind::Box;
-    Size size;          // box size before the node's scale
-    float radius = 0;   // circle radius before the node's scale
+    Size size;         // box size before the node's scale
+    float radius = 0;  // circle radius before the node's scale
     PhysicsMaterial material;
 
     PhysicsWorld::Impl* world = nullptr;  // the world the body belongs to
@@ -79,7 +79,9 @@ struct PhysicsBody::Impl {
     uint32_t countedCategory = 0, countedCollision = 0;
     uint32_t serial = 0;  // new for every Box2D body made, so pairs never mix up bodies
 
-    b2BodyType type() const { return owner->isDynamic() ? b2_dynamicBody : physics::kNonDynamicType; }
+    b2BodyType type() const {
+        return owner->isDynamic() ? b2_dynamicBody : physics::kNonDynamicType;
+    }
     // Replaces the shapes by one at the built scale, then applies the set mass.
     void buildFixtures();
     void applyMass();

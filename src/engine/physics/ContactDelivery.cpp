@@ -7,8 +7,10 @@ namespace engine::physics {
 void ContactDelivery::addListener(Node* owner, PhysicsWorld::ContactBegin cb) {
     auto shared = std::make_shared<Callback>(std::move(cb));
     Listener l{owner, shared, nullptr, false};
-    if (owner) owner->keepContactListener(std::move(shared));
-    else l.held = std::move(shared);
+    if (owner)
+        owner->keepContactListener(std::move(shared));
+    else
+        l.held = std::move(shared);
     listeners_.push_back(std::move(l));
 }
 

@@ -77,7 +77,8 @@ const std::vector<OverlapPass::Pair>& OverlapPass::find() {
             const size_t j = met_[k];
             const Extent& ee = extents_[byLeft_[i].second];
             const Extent& oe = extents_[byLeft_[j].second];
-            const bool bounce = (ee.category & oe.collision) != 0 && (oe.category & ee.collision) != 0;
+            const bool bounce =
+                (ee.category & oe.collision) != 0 && (oe.category & ee.collision) != 0;
             const bool report =
                 (ee.category & oe.contactTest) != 0 && (oe.category & ee.contactTest) != 0;
             if (bounce || !report || !overlap(ee, oe, exact_)) continue;

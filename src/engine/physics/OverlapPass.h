@@ -80,11 +80,11 @@ private:
     static bool overlap(const Extent& a, const Extent& b, ExactTest exact);
 
     ExactTest exact_;
-    std::vector<Extent> extents_;                    // in the order they were noted
+    std::vector<Extent> extents_;                     // in the order they were noted
     std::vector<std::pair<float, uint32_t>> byLeft_;  // left edge, index into extents_
-    std::vector<Box> sweep_;                         // the boxes in the order of byLeft_
-    std::vector<uint32_t> met_;                      // indices into sweep_
-    PairSet overlapping_, overlappingNow_;           // (first serial << 32) | second serial
+    std::vector<Box> sweep_;                          // the boxes in the order of byLeft_
+    std::vector<uint32_t> met_;                       // indices into sweep_
+    PairSet overlapping_, overlappingNow_;            // (first serial << 32) | second serial
     std::vector<Pair> began_;
 };
 

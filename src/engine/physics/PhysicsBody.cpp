@@ -90,8 +90,10 @@ void PhysicsBody::setDynamic(bool d) {
         b->SetFixedRotation(d);
         impl_->world->bullets.enlist(*impl_);
         impl_->applyMass();
-        if (d) b->SetLinearVelocity(v);
-        else b->SetLinearVelocity(b2Vec2_zero);
+        if (d)
+            b->SetLinearVelocity(v);
+        else
+            b->SetLinearVelocity(b2Vec2_zero);
     }
 }
 
@@ -153,7 +155,8 @@ const char* PhysicsBody::shapeName() const {
 
 Size PhysicsBody::getShapeSize() const {
     if (impl_->kind == ShapeKind::Box)
-        return Size(impl_->size.width * impl_->builtScaleX, impl_->size.height * impl_->builtScaleY);
+        return Size(impl_->size.width * impl_->builtScaleX,
+                    impl_->size.height * impl_->builtScaleY);
     const float d = impl_->radius * 2 * impl_->builtScaleX;
     return Size(d, d);
 }

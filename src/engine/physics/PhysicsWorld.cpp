@@ -9,10 +9,9 @@
 //  - delivery: the recorded contacts go to the listeners in the order they began (see
 //    ContactDelivery.h);
 //  - finishing: bodies removed meanwhile are destroyed, bodies added meanwhile are made.
-#include "engine/Physics.h"
-
 #include <utility>
 
+#include "engine/Physics.h"
 #include "engine/physics/BodySync.h"
 #include "engine/physics/SeamFlattening.h"
 #include "engine/physics/WorldImpl.h"
@@ -106,9 +105,12 @@ void PhysicsWorld::Impl::unmake(PhysicsBody::Impl* p) {
     }
     p->velocity = toPoints(p->body->GetLinearVelocity());
     p->body->GetUserData().pointer = 0;
-    for (b2Fixture* f = p->body->GetFixtureList(); f; f = f->GetNext()) f->GetUserData().pointer = 0;
-    if (busy) doomed.push_back(p->body);
-    else world.DestroyBody(p->body);
+    for (b2Fixture* f = p->body->GetFixtureList(); f; f = f->GetNext())
+        f->GetUserData().pointer = 0;
+    if (busy)
+        doomed.push_back(p->body);
+    else
+        world.DestroyBody(p->body);
     p->body = nullptr;
 }
 
@@ -127,8 +129,15 @@ void PhysicsWorld::Impl::noteForOverlapPass(const PhysicsBody::Impl& p) {
     const PhysicsBody* owner = p.owner;
     if (!owner->isDynamic() || owner->getContactTestBitmask() == 0) return;
     const b2Transform& xf = p.body->GetTransform();
-    OverlapPass::Extent e{{}, owner->getCategoryBitmask(), owner->getCollisionBitmask(),
-                          owner->getContactTestBitmask(), p.serial, 0, 0, 0, p.body};
+    OverlapPass::Extent e{{},
+                          owner->getCategoryBitmask(),
+                          owner->getCollisionBitmask(),
+                          owner->getContactTestBitmask(),
+                          p.serial,
+                          0,
+                          0,
+                          0,
+                          p.body};
     if (p.kind == ShapeKind::Circle) {
         // As the circle's own bounds: its centre is the body's origin.
         const b2Vec2 centre = b2Mul(xf, b2Vec2_zero);
@@ -216,8 +225,10 @@ void PhysicsWorld::addBody(PhysicsBody* body) {
     p->world = impl_.get();
     p->index = impl_->bodies.size();
     impl_->bodies.push_back(p);
-    if (impl_->busy) ++impl_->waitingToBeMade;
-    else impl_->make(p);
+    if (impl_->busy)
+        ++impl_->waitingToBeMade;
+    else
+        impl_->make(p);
 }
 
 void PhysicsWorld::removeBody(PhysicsBody* body) {

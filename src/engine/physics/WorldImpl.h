@@ -20,7 +20,7 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
 
     b2World world{b2Vec2_zero};
     std::vector<PhysicsBody::Impl*> bodies;
-    size_t waitingToBeMade = 0;  // bodies added while busy
+    size_t waitingToBeMade = 0;   // bodies added while busy
     std::vector<b2Body*> doomed;  // removed while busy; destroyed after the step
     bool busy = false;            // inside step(): Box2D step or delivery
     uint32_t serials = 0;         // the last serial given to a Box2D body

@@ -10,7 +10,8 @@ int atlasTarget(const uint8_t* data, size_t size) {
     engine::SpriteFrameCache& frames = engine::SpriteFrameCache::instance();
     if (frames.addSpriteFramesWithFile("fuzz_atlas.plist")) {
         // Every frame a good file adds must be usable for a sprite.
-        if (engine::Sprite* s = engine::Sprite::createWithSpriteFrameName("ipad/images/fuzz.png")) s->getContentSize();
+        if (engine::Sprite* s = engine::Sprite::createWithSpriteFrameName("ipad/images/fuzz.png"))
+            s->getContentSize();
     }
     frames.clear();
     endInput();

@@ -1,5 +1,7 @@
 // Shared set-up of the fuzz targets: the built data tree seen through the game's search
 // folders, plus a scratch folder where inputs that are read by file name are written.
+#include "FuzzEnvironment.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <fstream>
 #include <string>
 
-#include "FuzzEnvironment.h"
 #include "FuzzTargets.h"
 #include "engine/Files.h"
 #include "engine/FontCache.h"
@@ -56,11 +57,13 @@ void setUpOnce() {
     // The scratch folder is the data root; the built tree's folders are linked into it so
     // the game's search folders find the real pictures and fonts.
     const fs::path data(TESSELLON_TEST_DATA_DIR);
-    for (const char* top : {"ipad", "fonts", "sounds"}) fs::create_directory_symlink(data / top, fs::path(tmpl) / top);
+    for (const char* top : {"ipad", "fonts", "sounds"})
+        fs::create_directory_symlink(data / top, fs::path(tmpl) / top);
     fs::create_directory(fs::path(tmpl) / "fuzz");
     engine::FileUtils& files = engine::FileUtils::instance();
     files.setDataRoot(tmpl);
-    files.setSearchPaths({"fuzz", "ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"});
+    files.setSearchPaths(
+        {"fuzz", "ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"});
 }
 
 std::string writeInput(const std::string& name, const uint8_t* data, size_t size) {
