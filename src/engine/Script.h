@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Handles.h"
+
 namespace engine {
 
 class Node;
@@ -84,7 +86,7 @@ public:
 private:
     void line(const std::string& text);
     void waitUntilNow();
-    std::FILE* out_ = nullptr;
+    std::unique_ptr<std::FILE, FreeWith<std::fclose>> out_;
     int observer_ = 0;
     uint64_t lastFrame_ = 0;
     // The App's shutdown hook outlives a recorder destroyed first: it checks this.

@@ -14,7 +14,7 @@ ScriptRecorder::~ScriptRecorder() { stop(); }
 
 bool ScriptRecorder::start(const std::string& file) {
     stop();
-    out_ = std::fopen(file.c_str(), "w");
+    out_.reset(std::fopen(file.c_str(), "w"));
     if (!out_) {
         log("record: cannot write %s", file.c_str());
         return false;
@@ -65,8 +65,7 @@ bool ScriptRecorder::start(const std::string& file) {
 void ScriptRecorder::stop() {
     if (observer_) App::instance().removeInputObserver(observer_);
     observer_ = 0;
-    if (out_) std::fclose(out_);
-    out_ = nullptr;
+    out_.reset();
 }
 
 void ScriptRecorder::waitUntilNow() {
@@ -76,9 +75,9 @@ void ScriptRecorder::waitUntilNow() {
 }
 
 void ScriptRecorder::line(const std::string& text) {
-    std::fputs(text.c_str(), out_);
-    std::fputc('\n', out_);
-    std::fflush(out_);
+    std::fputs(text.c_str(), out_.get());
+    std::fputc('\n', out_.get());
+    std::fflush(out_.get());
 }
 
 }  // namespace engine

@@ -13,5 +13,6 @@ namespace engine {
 using SdlTexturePtr = std::unique_ptr<SDL_Texture, FreeWith<SDL_DestroyTexture>>;
 using SdlRendererPtr = std::unique_ptr<SDL_Renderer, FreeWith<SDL_DestroyRenderer>>;
 using WindowPtr = std::unique_ptr<SDL_Window, FreeWith<SDL_DestroyWindow>>;
+using GameControllerPtr = std::unique_ptr<SDL_GameController, FreeWith<SDL_GameControllerClose>>;
 
 }  // namespace engine

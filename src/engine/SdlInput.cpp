@@ -126,14 +126,14 @@ void SdlInput::translate(App& app, const SDL_Event& e) {
         }
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
-                pads_.push_back(pad);
+                pads_.emplace_back(pad);
                 log("app: gamepad connected: %s", SDL_GameControllerName(pad));
             }
             break;
         case SDL_CONTROLLERDEVICEREMOVED:
             for (auto it = pads_.begin(); it != pads_.end(); ++it) {
-                if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
-                    SDL_GameControllerClose(*it);
+                if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(it->get())) ==
+                    e.cdevice.which) {
                     pads_.erase(it);
                     break;
                 }
@@ -193,7 +193,6 @@ void SdlInput::close() {
     keysLoaded_ = false;
     held_.clear();
     heldKeys_.clear();
-    for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
     pads_.clear();
     if (padsInited_) {
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);

@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "engine/KeyBindings.h"
-
-union SDL_Event;
-struct _SDL_GameController;
+#include "engine/SdlHandles.h"
 
 namespace engine {
 
@@ -32,7 +30,8 @@ public:
     void close();
 
 private:
-    std::vector<_SDL_GameController*> pads_;
+    // The open gamepads, each closed when it leaves the list.
+    std::vector<GameControllerPtr> pads_;
     bool padsInited_ = false;
     bool altEnter_ = false;  // Alt+Enter went down: its release is no Enter either
     KeyBindings keys_;
