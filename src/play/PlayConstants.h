@@ -68,6 +68,9 @@ inline constexpr float SPEED_CHECK_SECONDS = 0.23f;
 // With aim: a drag this long (a fraction of the visible width, the finger's sideways travel
 // since it went down) leans the launch the full aim angle; shorter drags lean it less.
 inline constexpr float AIM_FULL_DRAG = 0.15f;
+// The share of the pointer's swing kept from one frame to the next: a steady sweep of about
+// half a screen width a second leans a click's launch fully.
+inline constexpr float POINTER_SWING_KEEP = 0.85f;
 inline constexpr float ENDLESS_SLIDE_SECONDS =
     3.0f;  // a new layout slides down from half a screen up
 inline constexpr const char* KEY_LATE_UPDATE = "lateUpdate";

@@ -233,6 +233,9 @@ private:
 
     int launchDirection = 0;
     float aimDrag = 0.0f;  // the finger's sideways travel since it went down (design points)
+    // The desktop pointer's recent sideways travel with no button held (design points),
+    // fading each frame: with aim, a click launches the way the pointer was swinging.
+    float pointerSwing = 0.0f;
     GameManager* gameManager = nullptr;
     Badle* paddle = nullptr;
     std::vector<engine::RefPtr<MyBall>> balls;

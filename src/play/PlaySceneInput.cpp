@@ -57,14 +57,19 @@ void PlayScene::addTouchListener() {
     // The desktop's pointer moved with no button held: the paddle goes under it (a
     // pointer moving straight up or down leaves it, and the launch direction, alone).
     listener.onPointerMoved = [this](const engine::Vec2& at) {
-        if (paddle && at.x != paddle->getPositionX()) movePaddleBy(at.x - paddle->getPositionX());
+        if (!paddle || at.x == paddle->getPositionX()) return;
+        const float was = paddle->getPositionX();
+        movePaddleBy(at.x - was);
+        pointerSwing += paddle->getPositionX() - was;
     };
     engine::Node::addTouchListener(listener);
 }
 
 bool PlayScene::onTouchBegan(engine::Touch*) {
     launchDirection = LAUNCH_UP;
-    aimDrag = 0.0f;
+    // A finger starts its aim where it lands; a click, from the pointer's swing.
+    aimDrag = pointerSwing;
+    pointerSwing = 0.0f;
     return true;
 }
 
@@ -120,6 +125,7 @@ void PlayScene::BallFollowBadle(const float& dx) {
 }
 
 void PlayScene::update(float) {
+    pointerSwing *= POINTER_SWING_KEEP;
     keepBallsInsideTheWalls();
     const float bottom = GameManager::sharedGameManager()->getOrigin().y;
     for (size_t i = 0; i < balls.size(); ++i) {

@@ -157,6 +157,47 @@ engine::Vec2 centreOf(const engine::Node* n) {
     return {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
 }
 
+// With aim on, a click launches the way the pointer was sweeping, as a drag does on a phone:
+// a sweep to the right leans the ball right, to the left leans it left, and a pointer held
+// still (its sweep faded) sends it straight up.
+TEST_F(Mouse, WithAimAClickLaunchesTheWayThePointerSwept) {
+    struct Case {
+        const char* name;
+        float from, to;  // shares of the screen's width
+        int restFrames;  // frames the pointer rests before the click
+        int side;        // -1 left, 0 straight up, 1 right
+    };
+    for (const Case c :
+         {Case{"sweep right", 0.35f, 0.6f, 0, 1}, Case{"sweep left", 0.65f, 0.4f, 0, -1},
+          Case{"held still", 0.35f, 0.6f, 120, 0}}) {
+        SCOPED_TRACE(c.name);
+        PlayScene* p = play();
+        if (IsSkipped()) return;
+        ASSERT_NE(p, nullptr);
+        gm()->setAimOn(true);
+        ASSERT_EQ(p->getHeldBalls().size(), 1u);
+        engine::RefPtr<MyBall> ball = p->getHeldBalls()[0];
+        const float y = 300;
+        for (int i = 0; i <= 8; ++i)
+            moveTo({screenX(c.from + (c.to - c.from) * float(i) / 8.0f), y});
+        h().step(c.restFrames);
+        const engine::Vec2 at{screenX(c.to), y};
+        button(SDL_MOUSEBUTTONDOWN, at);
+        button(SDL_MOUSEBUTTONUP, at);
+        h().step(1);
+        ASSERT_TRUE(p->getHeldBalls().empty());
+        const engine::Vec2 v = ball->getVelocity();
+        EXPECT_GT(v.y, 0.0f);
+        if (c.side == 0)
+            EXPECT_NEAR(v.x, 0.0f, 1.0f);
+        else
+            EXPECT_GT(v.x * float(c.side), 0.2f * v.y);
+        gm()->setAimOn(false);
+        harness_.reset();
+        window_ = nullptr;
+    }
+}
+
 TEST_F(Mouse, ButtonsUnderThePointerLightUpOnMenusAndPopups) {
     boot();
     if (IsSkipped()) return;
