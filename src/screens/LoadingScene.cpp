@@ -1,6 +1,7 @@
 #include "screens/LoadingScene.h"
 
 #include "engine/Action.h"
+#include "engine/App.h"
 #include "engine/CreateInit.h"
 #include "engine/Sprite.h"
 #include "game/GameConstants.h"
@@ -18,6 +19,10 @@ LoadingScene* LoadingScene::create() { return engine::createInit<LoadingScene>()
 
 bool LoadingScene::init() {
     if (!Layer::init()) return false;
+    // The sound device is opened now, before the logo is first shown: opening it can take a
+    // tenth of a second (a system probing for a sound card it does not have), which would
+    // otherwise fall on the frame that starts the fade to the main menu.
+    engine::App::instance().audio();
     GameManager* gm = GameManager::sharedGameManager();
     const engine::Size visible = gm->getVisibleSize();
     const engine::Vec2 origin = gm->getOrigin();
