@@ -84,7 +84,7 @@ bool FieldReader::readNumber(const json& j, const char* key, const std::string& 
 }
 
 bool FieldReader::readInt(const json& j, const char* key, const std::string& path, int lo, int hi,
-                      int& out) {
+                          int& out) {
     if (!j.contains(key)) return false;
     const json& v = j[key];
     // Compared as a double: a value past the range of long long must not wrap into it.
@@ -108,7 +108,7 @@ bool FieldReader::readBool(const json& j, const char* key, const std::string& pa
 }
 
 bool FieldReader::readString(const json& j, const char* key, const std::string& path,
-                         std::string& out) {
+                             std::string& out) {
     if (!j.contains(key)) return false;
     if (!j[key].is_string()) {
         skip(path, key, "should be a string");
@@ -130,7 +130,7 @@ bool colorValue(const json& v, bool withAlpha, Color4B& out) {
 }
 
 bool FieldReader::readColor(const json& j, const char* key, const std::string& path, bool withAlpha,
-                        Color4B& out) {
+                            Color4B& out) {
     if (!j.contains(key)) return false;
     if (!colorValue(j[key], withAlpha, out)) {
         skip(path, key,
@@ -142,7 +142,7 @@ bool FieldReader::readColor(const json& j, const char* key, const std::string& p
 }
 
 bool FieldReader::readPicture(const json& j, const char* key, const std::string& path,
-                          std::string& name, TextureResType& type) {
+                              std::string& name, TextureResType& type) {
     if (!j.contains(key)) return false;
     const json& v = j[key];
     if (v.is_string()) {
@@ -161,8 +161,8 @@ bool FieldReader::readPicture(const json& j, const char* key, const std::string&
     return pictureExists(name, type, path, key);
 }
 
-bool FieldReader::pictureExists(const std::string& name, TextureResType type, const std::string& path,
-                            const char* key) {
+bool FieldReader::pictureExists(const std::string& name, TextureResType type,
+                                const std::string& path, const char* key) {
     if (!TextureCache::isSafeName(name)) {
         skip(path, key, "names \"" + name + "\", which is refused (absolute or contains \"..\")");
         return false;
