@@ -1,7 +1,7 @@
 // A fresh folder under the system's temporary folder for one test (or one suite), removed
 // with everything in it when the object goes.
 //
-//   test::TempDir dir("store");          // /tmp/tessellon-store-XXXXXX
+//   test::TempDir dir("store");          // tessellon-store-XXXXXX in the temporary folder
 //   openSqliteStore(dir.str());
 //   std::ofstream(dir / "broken.json") << "{";
 #pragma once
