@@ -1,14 +1,13 @@
 // A level layout that is missing, unreadable or without a brick to break must not leave a
 // field that can never be won: a classic level says so in words and goes back to the level
 // map; an endless run goes on with the next layout it can use. The log names the file.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "PlayFixture.h"
 #include "engine/Widgets.h"
 #include "game/SceneIds.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -19,29 +18,16 @@ namespace fs = std::filesystem;
 class DataWithOneLevel {
 public:
     DataWithOneLevel(const std::string& file, const std::string& content) {
-        std::string t = (fs::temp_directory_path() / "tessellon-level-XXXXXX").string();
-        if (!mkdtemp(t.data())) throw std::runtime_error("mkdtemp");
-        root_ = t;
-        const fs::path src(TESSELLON_TEST_DATA_DIR);
-        for (const auto& e : fs::recursive_directory_iterator(src)) {
-            const fs::path to = root_ / fs::relative(e.path(), src);
-            if (e.is_directory())
-                fs::create_directories(to);
-            else
-                fs::create_symlink(e.path(), to);
-        }
+        test::linkBuiltDataTree(root_);
         const fs::path target = root_ / "ipad/layers" / file;
         fs::remove(target);
         if (!content.empty()) std::ofstream(target, std::ios::binary) << content;
     }
-    ~DataWithOneLevel() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
     std::string root() const { return root_.string(); }
 
 private:
-    fs::path root_;
+    test::TempDir temp_{"level"};
+    fs::path root_ = temp_.path();
 };
 
 constexpr const char* kOnlyGrey =

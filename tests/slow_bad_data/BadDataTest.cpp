@@ -90,13 +90,7 @@ class DamagedTree {
 public:
     explicit DamagedTree(const Case& c) {
         const fs::path src(TESSELLON_TEST_DATA_DIR);
-        for (const auto& e : fs::recursive_directory_iterator(src)) {
-            const fs::path to = root_ / fs::relative(e.path(), src);
-            if (e.is_directory())
-                fs::create_directories(to);
-            else
-                fs::create_symlink(e.path(), to);
-        }
+        test::linkBuiltDataTree(root_);
         const fs::path target = root_ / c.file;
         const std::string good = readAll(src / c.file);
         fs::remove(target);

@@ -24,4 +24,15 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
+void linkBuiltDataTree(const fs::path& to) {
+    const fs::path src(TESSELLON_TEST_DATA_DIR);
+    for (const auto& e : fs::recursive_directory_iterator(src)) {
+        const fs::path there = to / fs::relative(e.path(), src);
+        if (e.is_directory())
+            fs::create_directories(there);
+        else
+            fs::create_symlink(e.path(), there);
+    }
+}
+
 }  // namespace test

@@ -27,4 +27,8 @@ private:
     std::filesystem::path path_;
 };
 
+// Fills `to` with the built data tree as links to its files, so that a test can replace
+// or remove the few files it is about and leave the build's own tree alone.
+void linkBuiltDataTree(const std::filesystem::path& to);
+
 }  // namespace test
