@@ -134,12 +134,7 @@ class AimLaunch : public Aim, public ::testing::WithParamInterface<LaunchCase> {
 TEST_P(AimLaunch, DragSinceTheFingerWentDownAimsTheLaunch) {
     const LaunchCase& c = GetParam();
     startWith(AimSetting::On);
-    const Vec2 p = play->getPaddle()->getPosition();
-    harness->touchDown(p);
-    Vec2 at = p;
-    if (c.drag != 0.0f) harness->touchMove(at = at + Vec2(c.drag, 0));
-    if (c.lastStep != 0.0f) harness->touchMove(at = at + Vec2(c.lastStep, 0));
-    harness->touchUp(at);
+    dragAndRelease(c.drag, c.lastStep);
     ASSERT_TRUE(play->getHeldBalls().empty());
     const Vec2 v = ball()->getVelocity();
     const float s = 1024.0f / 2.0f;

@@ -70,12 +70,15 @@ protected:
         harness->touchDown(p);
         harness->touchUp(p);
     }
-    // A drag by dx from the paddle, then the release.
-    void dragAndRelease(float dx) {
+    // A touch on the paddle, a drag by dx and a last small step (each left out when 0; both
+    // 0: a tap), then the release where the finger is.
+    void dragAndRelease(float dx, float lastStep = 0.0f) {
         const engine::Vec2 p = play->getPaddle()->getPosition();
         harness->touchDown(p);
-        harness->touchMove(p + engine::Vec2(dx, 0));
-        harness->touchUp(p + engine::Vec2(dx, 0));
+        engine::Vec2 at = p;
+        if (dx != 0.0f) harness->touchMove(at = at + engine::Vec2(dx, 0));
+        if (lastStep != 0.0f) harness->touchMove(at = at + engine::Vec2(lastStep, 0));
+        harness->touchUp(at);
     }
 
     // The contact callback as the world calls it, A's shape first.
