@@ -35,10 +35,13 @@ const char* const USAGE =
     "  --script FILE     drive the game with a script (see docs/scripts.md)\n"
     "  --log FILE        also write the log to FILE\n"
     "  --autoplay        the game plays itself\n"
+    "  --autoplay=simple the game plays itself as a casual player: the paddle follows the\n"
+    "                    falling ball a moment late, never aims, launches at once\n"
     "  --report FILE     write a summary of the run to FILE (JSON) at the end\n"
     "  --aim             aim on for this run: the paddle and the launch steer the ball\n"
     "  --level N         start classic level N after the logo\n"
     "  --endless         start an endless game after the logo\n"
+    "  --lives N         spare lives at the start of a level (default 1), for trial runs\n"
     "  --record FILE     record the run's input to FILE\n";
 
 int usageError(const std::string& message) {
@@ -83,12 +86,14 @@ struct CommandLine {
     std::string scriptFile;
 };
 
-// One option: its long name, whether it takes a value, what it does with it (false: the
-// value is refused, and `refused` is the usage message), and the message when its value is
-// missing. `--help` and `--version` end the parse and are handled in main.
+// One option: its long name, whether it takes a value (0 no, 1 yes, OPTIONAL_VALUE only as
+// --name=value), what it does with it (false: the value is refused, and `refused` is the
+// usage message), and the message when its value is missing or refused. `--help` and
+// `--version` end the parse and are handled in main.
+constexpr int OPTIONAL_VALUE = 2;
 struct OptionRow {
     const char* name;
-    bool hasValue;
+    int hasValue;
     bool (*apply)(const char* value, CommandLine& cl, std::string& refused);
     const char* missing;
 };
@@ -105,8 +110,14 @@ const OptionRow OPTIONS[] = {
          return true;
      },
      nullptr},
-    {"autoplay", false,
-     [](const char*, CommandLine& cl, std::string&) { return cl.game.autoplay = true; }, nullptr},
+    {"autoplay", OPTIONAL_VALUE,
+     [](const char* v, CommandLine& cl, std::string&) {
+         // Only the one style has a name; the plain option is the careful player.
+         if (v && std::strcmp(v, "simple") != 0) return false;
+         cl.game.autoplaySimple = v != nullptr;
+         return cl.game.autoplay = true;
+     },
+     "--autoplay takes no style but simple"},
     {"aim", false, [](const char*, CommandLine& cl, std::string&) { return cl.game.aim = true; },
      nullptr},
     {"endless", false,
@@ -191,6 +202,14 @@ const OptionRow OPTIONS[] = {
          return true;
      },
      "--level needs a level number"},
+    {"lives", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         long n = 0;
+         if (!parseLong(v, 0, n) || n > 99) return false;
+         cl.game.spareLives = static_cast<int>(n);
+         return true;
+     },
+     "--lives needs a count from 0 to 99"},
 };
 constexpr int OPTION_COUNT = static_cast<int>(std::size(OPTIONS));
 constexpr int HELP = 0, VERSION = 1;
@@ -204,8 +223,11 @@ enum class Parse { Run, Help, Version, Error };
 Parse parseCommandLine(int argc, char** argv, CommandLine& cl, int& status) {
     std::vector<option> longOptions;
     for (int i = 0; i < OPTION_COUNT; ++i)
-        longOptions.push_back(
-            {OPTIONS[i].name, OPTIONS[i].hasValue ? required_argument : no_argument, nullptr, i});
+        longOptions.push_back({OPTIONS[i].name,
+                               OPTIONS[i].hasValue == OPTIONAL_VALUE ? optional_argument
+                               : OPTIONS[i].hasValue                 ? required_argument
+                                                                     : no_argument,
+                               nullptr, i});
     longOptions.push_back({nullptr, 0, nullptr, 0});
     auto unknown = [&](const char* word) {
         status = usageError(std::string("unknown option ") + word);
@@ -235,7 +257,11 @@ Parse parseCommandLine(int argc, char** argv, CommandLine& cl, int& status) {
             return Parse::Error;
         }
         const OptionRow& row = OPTIONS[id];
-        if (std::strcmp(word, (std::string("--") + row.name).c_str()) != 0) return unknown(word);
+        const std::string whole = std::string("--") + row.name;
+        // An optional value comes only as --name=value.
+        const bool withValue =
+            row.hasValue == OPTIONAL_VALUE && optarg && word == whole + "=" + optarg;
+        if (word != whole && !withValue) return unknown(word);
         if (id == HELP) return Parse::Help;
         if (id == VERSION) return Parse::Version;
         std::string refused;

@@ -125,11 +125,33 @@ void MyBall::launchAimed(float angle) {
     setVelocity(engine::Vec2(std::sin(angle), std::cos(angle)) * speed);
 }
 
-void MyBall::bounceOffPaddle(float offset) {
+float MyBall::aimedLeaveAngle(float offset, float arrivingVx, float paddleVx, float speed) {
+    const float edge = AIM_EDGE_DEGREES * kRadiansPerDegree;
+    const float lean = speed > 0.0f ? std::clamp(paddleVx / speed, -1.0f, 1.0f) *
+                                          AIM_PADDLE_LEAN_DEGREES * kRadiansPerDegree
+                                    : 0.0f;
+    const float angle = std::clamp(std::clamp(offset, -1.0f, 1.0f) * edge + lean, -edge, edge);
+    const float least = AIM_MIN_LEAVE_DEGREES * kRadiansPerDegree;
+    if (std::fabs(angle) >= least) return angle;
+    // A paddle still to the eye (slower than a hundredth of the ball) does not choose.
+    float side = 0.0f;
+    if (std::fabs(paddleVx) > speed * 0.01f)
+        side = paddleVx;
+    else if (arrivingVx != 0.0f)
+        side = -arrivingVx;
+    else
+        side = offset < 0.0f ? -1.0f : 1.0f;
+    return std::copysign(least, side);
+}
+
+void MyBall::bounceOffPaddle(float offset, float paddleVx) {
     const engine::Vec2 v = getVelocity();
     if (v.isZero()) return;
-    const float angle = std::clamp(offset, -1.0f, 1.0f) * AIM_EDGE_DEGREES * kRadiansPerDegree;
-    setVelocity(engine::Vec2(std::sin(angle), std::cos(angle)) * v.length());
+    // The velocity now is already the bounce's mirror: the ball arrived moving sideways the
+    // same way (only its upward part turned).
+    const float speed = v.length();
+    const float angle = aimedLeaveAngle(offset, v.x, paddleVx, speed);
+    setVelocity(engine::Vec2(std::sin(angle), std::cos(angle)) * speed);
 }
 
 void MyBall::keepOffTheHorizontal() {

@@ -56,6 +56,11 @@ public:
     // the horizontal).
     static constexpr float AIM_EDGE_DEGREES = 60.0f;
     static constexpr float AIM_MIN_RISE_DEGREES = 20.0f;
+    // With aim a paddle contact never sends a ball closer to the vertical than this; the
+    // paddle's own sideways speed leans it by up to AIM_PADDLE_LEAN_DEGREES (the full lean
+    // when the paddle moves as fast as the ball flies).
+    static constexpr float AIM_MIN_LEAVE_DEGREES = 10.0f;
+    static constexpr float AIM_PADDLE_LEAN_DEGREES = 20.0f;
 
     // level is not used; speedFactor multiplies every speed of the ball.
     static MyBall* createItemSprite(const int& level, const float& speedFactor);
@@ -85,10 +90,17 @@ public:
     // right), at the speed it was caught with, or at the launch speed H / 2 x speed factor
     // when it has none saved. A resting ball ignores it.
     void launchAimed(float angle);
-    // With aim: the ball leaves the paddle at AIM_EDGE_DEGREES x `offset` from the vertical
-    // (offset -1 at the left edge, 0 at the centre, 1 at the right edge), upward, its speed
-    // kept. A ball at rest stays at rest.
-    void bounceOffPaddle(float offset);
+    // With aim: the angle (radians from the vertical, positive to the right) a ball leaves
+    // the paddle at. AIM_EDGE_DEGREES x `offset` (-1 at the left edge, 0 at the centre, 1 at
+    // the right edge), leaned the way the paddle moves by its speed `paddleVx` against the
+    // ball's `speed`, at most AIM_EDGE_DEGREES; nearer the vertical than
+    // AIM_MIN_LEAVE_DEGREES it is pushed out to that, toward the side the paddle moves to,
+    // or, for a still paddle, back toward the side the ball came from (`arrivingVx`; a ball
+    // falling straight down goes the side of the offset, the right at the very centre).
+    static float aimedLeaveAngle(float offset, float arrivingVx, float paddleVx, float speed);
+    // With aim: the ball leaves the paddle upward at aimedLeaveAngle, its speed kept. A ball
+    // at rest stays at rest.
+    void bounceOffPaddle(float offset, float paddleVx);
     // With aim: a ball flying flatter than AIM_MIN_RISE_DEGREES from the horizontal is turned
     // up (or down, as it goes) to that angle, its speed and sideways direction kept.
     void keepOffTheHorizontal();

@@ -106,6 +106,7 @@ void AutoPlayer::frame() {
         tapFrames = 0;
         lastBroken = 0;
         lastBreakFrame = static_cast<int>(engine::App::instance().getTotalFrames());
+        seenX.clear();
     }
     checkEscapes(*scene);
 
@@ -124,6 +125,10 @@ void AutoPlayer::frame() {
     if (!scene->getPaddle()) {
         // The paddle is gone for a while after a bomb: the finger waits.
         if (fingerDown) touchUp();
+        return;
+    }
+    if (options.autoplaySimple) {
+        simpleFrame(*scene);
         return;
     }
     target = chooseTarget(*scene);

@@ -15,6 +15,7 @@
 #include "game/CommonBase.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
+#include "game/GameOptions.h"
 #include "game/SceneIds.h"
 #include "game/SoundNames.h"
 #include "pieces/Tags.h"
@@ -135,7 +136,8 @@ void PlayScene::setData() {
     magnetOn = false;
     bricksLeft = 0;
     level = gameManager->getLevelPlaying();
-    lives = START_LIVES;
+    lives =
+        GameOptions::instance().spareLives >= 0 ? GameOptions::instance().spareLives : START_LIVES;
     // The best score to beat: the level's, or the endless one.
     const bool endless = gameManager->getModeGame() == MODE_ENDLESS;
     bestScore = gameManager->getScoreByLevel(endless ? ENDLESS_SCORE_LEVEL : level);

@@ -28,8 +28,14 @@
 #include "engine/Ref.h"
 #include "pieces/Badle.h"
 #include "pieces/MyBall.h"
+#include "play/PaddleMotion.h"
 #include "powerups/ItemKinds.h"
 #include "screens/SceneParent.h"
+
+namespace play {
+class LastBricksGlow;
+class LaunchArrow;
+}  // namespace play
 
 namespace engine {
 class Action;
@@ -107,10 +113,18 @@ public:
     void onTouchEnded(engine::Touch* touch);
     void BallFollowBadle(const float& dx);
     // With aim: the launch angle of the drag so far (radians from the vertical, positive to
-    // the right).
+    // the right); with no finger down, of the pointer's swing (where a click would send it).
     float aimedLaunchAngle() const;
+    float aimedLaunchAngleOf(float drag) const;
     void update(float dt) override;
     void lateUpdate(float dt);
+
+    // -- hints (PlaySceneHints.cpp): pictures only, changing nothing of play ------------------
+    // Once a frame: the glow of the last bricks after a quiet while, and with aim the arrow
+    // over a resting ball pointing where a release sends it.
+    void updateHints(float dt);
+    play::LastBricksGlow* getLastBricksGlow() const { return lastBricksGlow; }
+    play::LaunchArrow* getLaunchArrow() const { return launchArrow; }
 
     // -- contacts (PlaySceneContacts.cpp) --------------------------------------------------
     void addContactListener();
@@ -236,6 +250,10 @@ private:
     // The desktop pointer's recent sideways travel with no button held (design points),
     // fading each frame: with aim, a click launches the way the pointer was swinging.
     float pointerSwing = 0.0f;
+    play::PaddleMotion paddleMotion;  // the paddle's recent speed, for the aim's lean
+    bool touching = false;            // a finger (or the mouse's button, or Space) is down
+    play::LastBricksGlow* lastBricksGlow = nullptr;  // children of the layer
+    play::LaunchArrow* launchArrow = nullptr;
     GameManager* gameManager = nullptr;
     Badle* paddle = nullptr;
     std::vector<engine::RefPtr<MyBall>> balls;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/Action.h"
+#include "engine/App.h"
 #include "engine/Physics.h"
 #include "engine/Scene.h"
 #include "game/GameManager.h"
@@ -91,7 +92,7 @@ void PlayScene::BallColision(const int& tag, engine::Node* other, MyBall* ball) 
             break;
         case TAG_PADDLE:
             if (aim && aimOffPaddle(other, ball)) {
-                // The paddle has set the angle: no minimum sideways speed, straight up stays.
+                // The paddle has set the angle: no minimum sideways speed added.
             } else {
                 ball->fixVelocityX();
             }
@@ -112,7 +113,10 @@ bool PlayScene::aimOffPaddle(engine::Node* paddleNode, MyBall* ball) {
     if (!paddleNode || ball->getPositionY() < paddleNode->getPositionY()) return false;
     const float half = paddleNode->getContentSize().width * paddleNode->getScaleX() * 0.5f;
     if (half <= 0.0f) return false;
-    ball->bounceOffPaddle((ball->getPositionX() - paddleNode->getPositionX()) / half);
+    const float paddleVx =
+        paddleMotion.velocity(paddleNode->getPositionX(),
+                              static_cast<float>(engine::App::instance().getAnimationInterval()));
+    ball->bounceOffPaddle((ball->getPositionX() - paddleNode->getPositionX()) / half, paddleVx);
     return true;
 }
 

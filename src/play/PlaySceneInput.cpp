@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/App.h"
 #include "engine/Input.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
@@ -67,6 +68,7 @@ void PlayScene::addTouchListener() {
 
 bool PlayScene::onTouchBegan(engine::Touch*) {
     launchDirection = LAUNCH_UP;
+    touching = true;
     // A finger starts its aim where it lands; a click, from the pointer's swing.
     aimDrag = pointerSwing;
     pointerSwing = 0.0f;
@@ -96,6 +98,9 @@ void PlayScene::movePaddleBy(float dx) {
 }
 
 void PlayScene::onTouchEnded(engine::Touch*) {
+    // The launch below still aims by this finger's drag.
+    const float drag = aimDrag;
+    touching = false;
     if (!paddle) return;
     // One ball per release, the last one held first.
     if (!heldBalls.empty()) {
@@ -103,7 +108,7 @@ void PlayScene::onTouchEnded(engine::Touch*) {
         ball->setFlyStatus(true);
         // With aim the drag decides the angle; otherwise its side and a random rise.
         if (gameManager->getAimOn())
-            ball->launchAimed(aimedLaunchAngle());
+            ball->launchAimed(aimedLaunchAngleOf(drag));
         else
             ball->resumeFly(launchDirection);
         heldBalls.pop_back();
@@ -115,8 +120,12 @@ void PlayScene::onTouchEnded(engine::Touch*) {
 }
 
 float PlayScene::aimedLaunchAngle() const {
+    return aimedLaunchAngleOf(touching ? aimDrag : pointerSwing);
+}
+
+float PlayScene::aimedLaunchAngleOf(float drag) const {
     const float full = gameManager->getVisibleSize().width * AIM_FULL_DRAG;
-    const float lean = full > 0.0f ? std::clamp(aimDrag / full, -1.0f, 1.0f) : 0.0f;
+    const float lean = full > 0.0f ? std::clamp(drag / full, -1.0f, 1.0f) : 0.0f;
     return lean * MyBall::AIM_EDGE_DEGREES * std::numbers::pi_v<float> / 180.0f;
 }
 
@@ -126,6 +135,8 @@ void PlayScene::BallFollowBadle(const float& dx) {
 
 void PlayScene::update(float) {
     pointerSwing *= POINTER_SWING_KEEP;
+    if (paddle) paddleMotion.sample(paddle->getPositionX());
+    updateHints(static_cast<float>(engine::App::instance().getAnimationInterval()));
     keepBallsInsideTheWalls();
     const float bottom = GameManager::sharedGameManager()->getOrigin().y;
     for (size_t i = 0; i < balls.size(); ++i) {

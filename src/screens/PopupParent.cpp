@@ -13,6 +13,7 @@
 #include "game/SoundNames.h"
 #include "screens/ButtonTags.h"
 #include "screens/ButtonWiring.h"
+#include "screens/ReadyCount.h"
 
 namespace {
 
@@ -49,7 +50,25 @@ void PopupParent::onKeyReleased(engine::KeyCode) {
         closeThen([] { GameManager::sharedGameManager()->goMainMenu(); });
         return;
     }
+    closeToPlay();
+}
+
+void PopupParent::closeToPlay() {
     closeThen([this] { onResume(); });
+    // Over a level in play, the wait before it goes on is counted down.
+    const auto currentSceneId = SceneRoutes::get().currentSceneId;
+    if (!currentSceneId || currentSceneId() != SCENE_PLAY ||
+        !GameManager::sharedGameManager()->getIsAtPlayingScene()) {
+        return;
+    }
+    GameManager* gm = GameManager::sharedGameManager();
+    const engine::Size visible = gm->getVisibleSize();
+    const engine::Vec2 o = gm->getOrigin();
+    addChild(
+        ReadyCount::create(menu::kCloseDelaySeconds,
+                           engine::Vec2(o.x + visible.width * 0.5f, o.y + visible.height * 0.5f),
+                           widthFactor()),
+        3);
 }
 
 bool PopupParent::isOverFinishedLevel() const {
@@ -99,7 +118,7 @@ void PopupParent::touchEventListener(engine::Node* sender, engine::Button::Touch
             gm->goShareFacebook();
             break;
         case BTN_TAG_RESUME:
-            closeThen([this] { onResume(); });
+            closeToPlay();
             if (gm->getIsAtPlayingScene()) gm->setIsPlaying(true);
             break;
         case BTN_TAG_MUSIC:

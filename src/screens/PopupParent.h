@@ -53,6 +53,8 @@ public:
 protected:
     // The closing animation, then `next` after the close delay (an action on the popup).
     void closeThen(std::function<void()> next);
+    // closeThen back to play (onResume), with a count over the wait when a level is in play.
+    void closeToPlay();
     // Slides `panel` in from beyond the right edge to its layout position. `halfWidth`
     // picks where it starts: half its scaled width past the edge, or its whole width.
     void slideIn(engine::Node* panel, bool halfWidth = true);

@@ -23,5 +23,8 @@ public:
     void wireReduceMotion(engine::Node* panel);
 
 private:
+    // The few words beside the ball speed's number and under the aim switch.
+    static void showSpeedWords(engine::Node* panel, int level);
+    static void showAimWords(engine::Node* panel, bool on);
     engine::Label* speedLabel = nullptr;
 };

@@ -56,19 +56,76 @@ protected:
         EXPECT_EQ(paddleHits(), before + 1) << "the ball never met the paddle";
         return b->getVelocity();
     }
+    // The same, the paddle sliding `step` a frame (by the finger) for a few frames before
+    // and while the ball comes down; the ball is carried along so that it meets the paddle
+    // `dx` off its centre.
+    Vec2 bounceOffMovingPaddle(float dx, const Vec2& v, float step) {
+        if (step == 0.0f) return bounceOffPaddle(dx, v);
+        tapField();
+        Vec2 finger = play->getPaddle()->getPosition();
+        harness->touchDown(finger);
+        auto slide = [&] {
+            finger = finger + Vec2(step, 0.0f);
+            harness->touchMove(finger);
+        };
+        for (int i = 0; i < 4; ++i) {
+            slide();
+            harness->step(1);
+        }
+        MyBall* b = ball();
+        const float r = b->getContentSize().height * b->getScaleY() * 0.5f;
+        const Vec2 p = play->getPaddle()->getPosition();
+        b->setPosition(Vec2(p.x + dx + step - v.x / 60.0f * 3.0f,
+                            paddleTop() + r + 3.0f * -v.y / 60.0f - 2.0f));
+        b->setVelocity(v);
+        const int before = paddleHits();
+        for (int i = 0; i < 30 && paddleHits() == before; ++i) {
+            if (i > 0) b->setPosition(b->getPosition() + Vec2(step, 0.0f));
+            slide();
+            harness->step(1);
+        }
+        EXPECT_EQ(paddleHits(), before + 1) << "the ball never met the paddle";
+        return b->getVelocity();
+    }
 };
 
-// A ball falling straight down leaves at 60 degrees x (offset / half the paddle), to the side
-// of the centre it met, its speed kept: straight up at the centre, steeper the nearer it.
-TEST_F(Aim, MeetingPointSetsTheAngleLeftOfCentreLeftRightOfItRight) {
+// Through the real contact: where the ball meets the paddle, how it arrives and how fast
+// the paddle is sliding set the angle it leaves at. 60 degrees x (offset / half the paddle)
+// to the side of the centre it met, leaned the way the paddle moves by up to 20 degrees (the
+// full lean at the ball's own speed), at most 60; never within 10 degrees of the vertical:
+// there the moving paddle's side wins, else the ball goes back the way it came. Its speed is
+// kept.
+TEST_F(Aim, MeetingPointAndPaddleSpeedSetTheAngle) {
     struct Case {
-        float dx;        // contact point off the paddle's centre (its half width is 96)
-        float expected;  // degrees from the vertical
+        float dx;          // contact point off the paddle's centre (its half width is 96)
+        float paddleStep;  // the paddle's slide per frame (60 a second) while the ball falls
+        float arrivingVx;  // the ball's sideways speed as it comes down (its speed is 512)
+        float expected;    // degrees from the vertical
     };
+    const float lean6 = 360.0f / 512.0f * 20.0f;  // a paddle sliding 6 a frame
     const Case cases[] = {
-        {-90.0f, -56.25f}, {-48.0f, -30.0f}, {-12.0f, -7.5f}, {0.0f, 0.0f}, {12.0f, 7.5f},
-        {48.0f, 30.0f},    {90.0f, 56.25f},  {104.0f, 60.0f},  // over the corner: no more than at
-                                                               // the edge
+        // A still paddle: the meeting point alone, no nearer the vertical than 10.
+        {-90.0f, 0, 0, -56.25f},
+        {-48.0f, 0, 0, -30.0f},
+        {-12.0f, 0, 0, -10.0f},
+        {0.0f, 0, 0, 10.0f},
+        {12.0f, 0, 0, 10.0f},
+        {48.0f, 0, 0, 30.0f},
+        {90.0f, 0, 0, 56.25f},
+        {104.0f, 0, 0, 60.0f},  // over the corner: no more than at the edge
+        // At the centre a ball goes back toward the side it came from.
+        {0.0f, 0, 300.0f, -10.0f},
+        {0.0f, 0, -300.0f, 10.0f},
+        {6.0f, 0, 300.0f, -10.0f},
+        // A sliding paddle leans it its way.
+        {0.0f, 6, 0, lean6},
+        {0.0f, -6, 300.0f, -lean6},
+        {48.0f, -6, 0, 30.0f - lean6},
+        {-90.0f, 12, 0, -56.25f + 20.0f},  // faster than the ball: the full 20
+        {90.0f, 12, 0, 60.0f},
+        // A slow slide still picks the side near the centre, against the arrival's.
+        {0.0f, 2, -300.0f, 10.0f},
+        {0.0f, -2, -300.0f, -10.0f},
     };
     startWith(AimSetting::On);
     const float halfWidth =
@@ -76,23 +133,21 @@ TEST_F(Aim, MeetingPointSetsTheAngleLeftOfCentreLeftRightOfItRight) {
     ASSERT_FLOAT_EQ(halfWidth, 96.0f);
     const float speed = 512.0f;
     for (const Case& c : cases) {
-        SCOPED_TRACE("dx " + std::to_string(c.dx));
-        const Vec2 v = bounceOffPaddle(c.dx, Vec2(0.0f, -speed));
+        SCOPED_TRACE("dx " + std::to_string(c.dx) + ", paddle " + std::to_string(c.paddleStep) +
+                     ", arriving " + std::to_string(c.arrivingVx));
+        const Vec2 in(c.arrivingVx, -std::sqrt(speed * speed - c.arrivingVx * c.arrivingVx));
+        const Vec2 v = bounceOffMovingPaddle(c.dx, in, c.paddleStep);
         EXPECT_GT(v.y, 0.0f);
         EXPECT_NEAR(v.length(), speed, speed * 0.002f);
         EXPECT_NEAR(angleOf(v), c.expected, 0.75f);
-        if (c.dx < 0.0f) {
-            EXPECT_LT(v.x, 0.0f);
-        } else if (c.dx > 0.0f) {
-            EXPECT_GT(v.x, 0.0f);
-        } else {
-            EXPECT_NEAR(v.x, 0.0f, 1.0f);
-        }
+        EXPECT_GE(std::fabs(angleOf(v)), 10.0f - 0.01f);
+        harness.reset();
+        startWith(AimSetting::On);
     }
 }
 
-// The angle does not depend on how the ball came in: only where it met the paddle.
-TEST_F(Aim, ArrivingDirectionDoesNotChangeTheAngle) {
+// Away from the centre the angle does not depend on how the ball came in.
+TEST_F(Aim, ArrivingDirectionDoesNotChangeTheAngleOffTheCentre) {
     startWith(AimSetting::On);
     for (const Vec2 in : {Vec2(300.0f, -415.0f), Vec2(-300.0f, -415.0f), Vec2(0.0f, -512.0f)}) {
         SCOPED_TRACE(std::to_string(in.x));
@@ -103,7 +158,7 @@ TEST_F(Aim, ArrivingDirectionDoesNotChangeTheAngle) {
 }
 
 // Off, stored or absent, the paddle mirrors the ball and adds the minimum sideways speed
-// (100 on this screen), wherever it meets it.
+// (100 on this screen), wherever it meets it and however fast the paddle slides.
 TEST_F(Aim, OffThePaddleMirrorsWhereverTheBallMeetsIt) {
     for (AimSetting setting : {AimSetting::Absent, AimSetting::StoredOff}) {
         for (float dx : {-60.0f, 0.0f, 60.0f}) {
@@ -114,6 +169,9 @@ TEST_F(Aim, OffThePaddleMirrorsWhereverTheBallMeetsIt) {
             const Vec2 mirrored = bounceOffPaddle(dx, Vec2(-300.0f, -415.0f));
             EXPECT_NEAR(mirrored.x, -300.0f, 0.5f);
             EXPECT_NEAR(mirrored.y, 415.0f, 0.5f);
+            const Vec2 sliding = bounceOffMovingPaddle(dx, Vec2(-300.0f, -415.0f), 8.0f);
+            EXPECT_NEAR(sliding.x, -300.0f, 0.5f);
+            EXPECT_NEAR(sliding.y, 415.0f, 0.5f);
             const Vec2 corrected = bounceOffPaddle(dx, Vec2(40.0f, -500.0f));
             EXPECT_NEAR(corrected.x, 100.0f, 0.01f);
             EXPECT_NEAR(corrected.y, 500.0f, 0.5f);
