@@ -140,7 +140,7 @@ void PlayScene::BallAndBrick(engine::Node* brick, MyBall* ball) {
 
 bool PlayScene::BrickDownLevel(engine::Node* brick) {
     // On its last hit the brick breaks; otherwise it loses one, for fewer points.
-    if (!pieces::stepDown(brick)) {
+    if (!BrickField::stepDown(brick)) {
         score += POINTS_BRICK_BREAK;
         return false;
     }
@@ -160,9 +160,9 @@ void PlayScene::BadleColision(const int& tag, engine::Node* other) {
         gameManager->playEffectAudio(row->sound);
         if (row->deferred) {
             auto* const effect = row->effect;
-            runAction(engine::CallFunc::create([this, effect] { effect(*this); }));
+            runAction(engine::CallFunc::create([this, effect] { effect(powerUps_); }));
         } else {
-            row->effect(*this);
+            row->effect(powerUps_);
         }
         score += row->points;
         if (other) {
@@ -175,7 +175,7 @@ void PlayScene::BadleColision(const int& tag, engine::Node* other) {
 
 void PlayScene::BadleAndBall(MyBall* ball) {
     // Only a magnet paddle holds a ball.
-    if (!magnetOn) return;
+    if (!powerUps_.magnetOn()) return;
     // The ball stops and rests on the paddle.
     ball->pauseFly();
     ball->setFlyStatus(false);

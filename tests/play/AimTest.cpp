@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Aim, CaughtBallIsLaunchedWhereTheDragAimsAtItsSpeed) {
     startWith(AimSetting::On);
     tapField();
-    play->MagnetAction(25.0f);
+    play->powerUps().MagnetAction(25.0f);
     const Vec2 v = bounceOffPaddle(0.0f, Vec2(0.0f, -600.0f));
     EXPECT_EQ(v, Vec2());
     ASSERT_EQ(play->getHeldBalls().size(), 1u);
@@ -211,7 +211,7 @@ TEST_F(Aim, NoBounceLeavesABallFlatterThanTwentyDegrees) {
         // Below the paddle's middle: the paddle only bounces it, it does not aim it.
         b->setPosition(Vec2(200.0f, 150.0f));
         engine::Node* grey = nullptr;
-        for (engine::Node* child : play->getBrickLayer()->getChildren()) {
+        for (engine::Node* child : play->bricks().layer()->getChildren()) {
             if (child->getTag() == TAG_BRICK) grey = child;
         }
         ASSERT_NE(grey, nullptr);
@@ -254,11 +254,11 @@ TEST_F(Aim, NoBounceLeavesABallFlatterThanTwentyDegrees) {
 // left the last tenth of the bricks to the last break; both reach the report.
 TEST_F(Aim, ReportCountsTheLongestWaitAndTheLastTenth) {
     start();
-    const int bricks = play->getBricksLeft();
+    const int bricks = play->bricks().left();
     ASSERT_GE(bricks, 20);
     const int tenth = (bricks + 9) / 10;
     std::vector<engine::Node*> all;
-    for (engine::Node* child : play->getBrickLayer()->getChildren()) {
+    for (engine::Node* child : play->bricks().layer()->getChildren()) {
         if (child->getTag() == TAG_BRICK && !pieces::isGrey(child)) {
             all.push_back(child);
         }
