@@ -14,6 +14,7 @@
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
+#include "pieces/Brick.h"
 #include "pieces/Tags.h"
 #include "play/AutoAim.h"
 #include "play/PlayConstants.h"
@@ -331,14 +332,14 @@ float AutoPlayer::chooseShot(PlayScene& scene, const engine::Vec2& from, float r
     const float paddleHalf = paddle->getContentSize().width * paddle->getScaleX() * 0.5f;
     // The bricks as boxes in the field.
     std::vector<BrickBox> bricks;
-    if (engine::Node* layer = scene.getBrickLayer()) {
+    if (engine::Node* layer = scene.bricks().layer()) {
         for (engine::Node* brick : layer->getChildren()) {
             if (brick->getTag() != TAG_BRICK) continue;
             const engine::Rect box = brick->getWorldBoundingBox();
             bricks.push_back({box,
                               engine::Vec2(box.origin.x + box.size.width * 0.5f,
                                            box.origin.y + box.size.height * 0.5f),
-                              !PlayScene::isStr2ExistInStr1(brick->getName().c_str(), "grey")});
+                              !pieces::isGrey(brick)});
         }
     }
     const float nothing = std::numeric_limits<float>::quiet_NaN();
@@ -407,7 +408,7 @@ void AutoPlayer::drive(PlayScene& scene, float targetX) {
     ++tapFrames;
     heldFrames = scene.getHeldBalls().empty() ? 0 : heldFrames + 1;
     const bool launch = heldFrames > kAimFrames;
-    const bool fire = scene.getBulletOn() && tapFrames > kTapFrames;
+    const bool fire = scene.powerUps().bulletOn() && tapFrames > kTapFrames;
     if (launch || fire) {
         // Never straight up: a ball with no sideways speed can bounce between two grey
         // bricks for ever. A last small slide toward the middle gives the launch its side.
@@ -488,7 +489,7 @@ bool AutoPlayer::writeReport(const std::string& file, PlayScene* scene, const ch
     report["result"] = result;
     report["score"] = scene->getScore();
     report["frames"] = engine::App::instance().getTotalFrames();
-    report["bricksLeft"] = scene->getBricksLeft();
+    report["bricksLeft"] = scene->bricks().left();
     report["lives"] = scene->getLives();
     report["ballsLost"] = stats.ballsLost;
     report["ballsEscaped"] = ballsEscaped;
@@ -497,7 +498,7 @@ bool AutoPlayer::writeReport(const std::string& file, PlayScene* scene, const ch
     const int now = static_cast<int>(engine::App::instance().getTotalFrames());
     report["longestFramesBetweenBreaks"] = stats.longestFramesBetweenBreaks;
     report["framesOnLastTenthOfBricks"] =
-        scene->getBricksLeft() <= 0 ? stats.framesOnLastTenth
+        scene->bricks().left() <= 0 ? stats.framesOnLastTenth
                                     : (stats.lastTenthFrom >= 0 ? now - stats.lastTenthFrom : 0);
     report["bricksBroken"] = nlohmann::json::object();
     for (const auto& [k, n] : stats.bricksBroken) report["bricksBroken"][k] = n;

@@ -18,6 +18,7 @@
 #include "game/GameOptions.h"
 #include "game/SceneIds.h"
 #include "game/SoundNames.h"
+#include "pieces/Brick.h"
 #include "pieces/Tags.h"
 #include "play/AutoPlayer.h"
 #include "play/PlayConstants.h"
@@ -131,10 +132,8 @@ void PlayScene::fixWall() {
 void PlayScene::setData() {
     // The paddle's range between the walls.
     setLimitMovePaddle();
-    // A fresh session: no brick layer, no magnet, the level to play and the starting lives.
-    brickLayer = nullptr;
-    magnetOn = false;
-    bricksLeft = 0;
+    // A fresh session (no brick layer, no magnet yet): the level to play and the starting
+    // lives.
     level = gameManager->getLevelPlaying();
     lives =
         GameOptions::instance().spareLives >= 0 ? GameOptions::instance().spareLives : START_LIVES;
@@ -199,16 +198,14 @@ void PlayScene::preapareToLoadBrick() {
     for (int attempt = 0; attempt < tries; ++attempt) {
         if (attempt > 0) ++level;
         const std::string file = levelFileName(level);
-        const int before = bricksLeft;
+        const int before = bricks_.left();
         loadBrick(file.c_str());
         engine::log("load level: %s", file.c_str());
-        if (brickLayer && bricksLeft > before) return;
+        if (bricks_.layer() && bricks_.left() > before) return;
         // Missing, unreadable, or without a brick to break: a field that could never be won.
         engine::log("%s: the level layout is missing, unreadable or has no brick to break",
                     file.c_str());
-        cleanLayer(brickLayer);
-        brickLayer = nullptr;
-        bricksLeft = before;
+        bricks_.removeLayer(before);
     }
     leaveUnplayableLevel();
 }
@@ -255,7 +252,7 @@ void PlayScene::loadBrick(const char* file) {
     // The layout of the level.
     engine::Node* layer = engine::LayoutLoader::createNode(file);
     if (!layer) {
-        brickLayer = nullptr;
+        bricks_.setLayer(nullptr);
         engine::log("load brick layer false");
         return;
     }
@@ -263,36 +260,30 @@ void PlayScene::loadBrick(const char* file) {
 }
 
 void PlayScene::placeBrickLayer(engine::Node* layer) {
-    brickLayer = layer;
+    bricks_.setLayer(layer);
     // Sized to the visible area.
     const engine::Size visible = gameManager->getVisibleSize();
-    brickLayer->setContentSize(visible);
-    engine::doLayout(brickLayer);
+    layer->setContentSize(visible);
+    engine::doLayout(layer);
     // Later endless layouts slide down into place.
     const engine::Vec2 origin = gameManager->getOrigin();
     if (gameManager->getModeGame() == MODE_ENDLESS && level > 1) {
-        brickLayer->setPosition(origin + engine::Vec2(0.0f, visible.height * 0.5f));
-        brickLayer->runAction(engine::MoveTo::create(ENDLESS_SLIDE_SECONDS, origin));
+        layer->setPosition(origin + engine::Vec2(0.0f, visible.height * 0.5f));
+        layer->runAction(engine::MoveTo::create(ENDLESS_SLIDE_SECONDS, origin));
     } else {
-        brickLayer->setPosition(origin);
+        layer->setPosition(origin);
     }
-    addChild(brickLayer, Z_BRICKS);
-    setBricksBodyPhysics();
+    addChild(layer, Z_BRICKS);
+    bricks_.adoptBricks();
     // The pace of this layout is measured from here.
-    stats.layoutBricks = bricksLeft;
+    const int left = bricks_.left();
+    stats.layoutBricks = left;
     stats.lastTenthFrom = -1;
     stats.framesOnLastTenth = 0;
-    if (bricksLeft <= lastTenthOf(bricksLeft)) stats.lastTenthFrom = frameNow();
+    if (left <= BrickField::lastTenthOf(left)) stats.lastTenthFrom = frameNow();
 }
-
-int PlayScene::lastTenthOf(int bricks) { return std::max(1, (bricks + 9) / 10); }
 
 int PlayScene::frameNow() { return static_cast<int>(engine::App::instance().getTotalFrames()); }
-
-void PlayScene::cleanLayer(engine::Node* node) {
-    if (!node) return;
-    node->removeFromParentAndCleanup(true);
-}
 
 bool PlayScene::isStr2ExistInStr1(const char* str1, const char* str2) {
     if (!str1 || !str2) return false;
@@ -305,57 +296,4 @@ void PlayScene::onKeyReleased(engine::KeyCode) {
     // Paused and no longer being played before the question: "yes" leaves at once, "no"
     // resumes the balls with the velocities they had.
     pauseAndAskBackToMain();
-}
-
-// -- brick bodies --------------------------------------------------------------------------
-
-void PlayScene::setBricksBodyPhysics() {
-    if (!brickLayer) {
-        engine::log("Brick Layer is Nullptr");
-        return;
-    }
-    // Every brick gets its body by its shape.
-    for (engine::Node* child : brickLayer->getChildren()) {
-        const char* name = child->getName().c_str();
-        if (!isStr2ExistInStr1(name, WORD_BRICK)) continue;
-        if (isStr2ExistInStr1(name, WORD_CIRCLE)) {
-            fixSize(child, true);
-            setBrickBodyPhysicsCircle(child);
-        } else {
-            fixSize(child, isStr2ExistInStr1(name, WORD_SQUARE));
-            setBrickBodyPhysics(child);
-        }
-        if (!isStr2ExistInStr1(name, WORD_GREY)) ++bricksLeft;
-    }
-}
-
-void PlayScene::fixSize(engine::Node* node, bool uniform) {
-    if (!node) return;
-    const float sx = node->getScaleX() * widthFactor();
-    const float sy = uniform ? sx : node->getScaleY() * heightFactor();
-    node->setScale(sx, sy);
-}
-
-void PlayScene::setBrickBodyPhysics(engine::Node* node) {
-    if (!node) return;
-    auto* body = engine::PhysicsBody::createBox(node->getContentSize(), kHardSurface);
-    body->setDynamic(false);
-    body->setCategoryBitmask(BRICK_MASK);
-    body->setCollisionBitmask(BRICK_MASK);
-    body->setContactTestBitmask(CONTACT_TEST_MASK);
-    node->setPhysicsBody(body);
-    node->setTag(TAG_BRICK);
-}
-
-void PlayScene::setBrickBodyPhysicsCircle(engine::Node* node) {
-    if (!node) return;
-    auto* body =
-        engine::PhysicsBody::createCircle(node->getContentSize().width * 0.5f, kHardSurface);
-    body->setDynamic(false);
-    body->setCategoryBitmask(BRICK_MASK);
-    body->setCollisionBitmask(BRICK_MASK);
-    body->setContactTestBitmask(CONTACT_TEST_MASK);
-    node->setRotation(0.0f);
-    node->setPhysicsBody(body);
-    node->setTag(TAG_BRICK);
 }

@@ -11,7 +11,10 @@
 //   PlaySceneInput.cpp     paddle and ball placement, touches, the frame update
 //   PlaySceneContacts.cpp  the contact dispatch, brick damage, the paddle's contacts
 //   PlaySceneResults.cpp   lives, score, winning and losing, pause and resume
-//   PlayScenePowerUps.cpp  the drop roll, the starting items and every item's effect
+// Two rooms hold the rest of the field's state, each with its own operations:
+//   BrickField             the brick layer, each brick's body and damage, the count left
+//   PowerUpState           the drop roll, the starting items, every item's effect and the
+//                          timed states they leave (magnet, bullets, ball effects)
 //   PlaySceneEffects.cpp   particles, breaking a brick, the springy pulse, the feedback of
 //                          points, lost balls, shakes and new endless layouts
 //
@@ -28,6 +31,8 @@
 #include "engine/Ref.h"
 #include "pieces/Badle.h"
 #include "pieces/MyBall.h"
+#include "play/BrickField.h"
+#include "play/PowerUpState.h"
 #include "play/PaddleMotion.h"
 #include "powerups/ItemKinds.h"
 #include "screens/SceneParent.h"
@@ -46,7 +51,7 @@ class Touch;
 
 class GameManager;
 
-class PlayScene : public SceneParent, public powerups::ItemEffects {
+class PlayScene : public SceneParent {
 public:
     // What happened during the run, for the autoplay report and the tests. Counts only.
     struct Stats {
@@ -91,14 +96,9 @@ public:
     // Steps 2 to 5 of loadBrick for a layer already built: size, place (sliding in for a
     // later endless layout), add, give the bricks their bodies and count them.
     void placeBrickLayer(engine::Node* layer);
-    void cleanLayer(engine::Node* node);
     static bool isStr2ExistInStr1(const char* str1, const char* str2);
     // The layout file of a level: Level_0.csb for level 1, wrapping round after the last.
     static std::string levelFileName(int level);
-    void setBricksBodyPhysics();
-    void fixSize(engine::Node* node, bool uniform);
-    void setBrickBodyPhysics(engine::Node* node);
-    void setBrickBodyPhysicsCircle(engine::Node* node);
     void onKeyReleased(engine::KeyCode key) override;
 
     // -- input and update (PlaySceneInput.cpp) ---------------------------------------------
@@ -161,29 +161,10 @@ public:
     void updateScore();
     void normalBall();
 
-    // -- power-ups (PlayScenePowerUps.cpp) -------------------------------------------------
-    void randomItem(const engine::Vec2& position);
-    // The two rolls of a drop: the kind to drop, or ITEM_NONE.
-    static int rollItemKind();
-    // Places a new item of `kind` at `position` and starts its fall; false when the item
-    // cannot be made.
-    bool dropItem(int kind, const engine::Vec2& position);
-    void actionFirstItem();
-    void MagnetAction(const float& duration) override;
-    void removeMagnet(float dt);
-    void GoldAction() override;
-    void MantaAction() override;
-    void LongBadleAction() override;
-    void ShortBadleAction() override;
-    void BigBallAction() override;
-    void FastBallAction() override;
-    void SlowBallAction() override;
-    void ScurityAction() override;
-    void LifeAction() override;
-    void BulletAction() override;
-    void removeBullet(float dt);
-    void BanDan();
-    void BombAction() override;
+    // -- the rooms ----------------------------------------------------------------------------
+    PowerUpState& powerUps() { return powerUps_; }
+    const PowerUpState& powerUps() const { return powerUps_; }
+    const BrickField& bricks() const { return bricks_; }
 
     // -- effects (PlaySceneEffects.cpp) ----------------------------------------------------
     engine::ParticleSystem* createEffectWithId(int id);
@@ -193,7 +174,7 @@ public:
     // -- feedback (PlaySceneEffects.cpp): pictures and motion only; they change nothing of
     // play and draw no random numbers ------------------------------------------------------
     // The debris colour of a brick: its colour word's, or grey without one.
-    static engine::Color3B brickTint(const std::string& name);
+    static engine::Color3B brickTint(const std::string& colour);
     // "+points" rising from p (world coordinates) and fading.
     void showPoints(const engine::Vec2& p, int points);
     // A glow at the bottom of the screen where a ball fell out, at world x.
@@ -212,16 +193,11 @@ public:
     const std::vector<engine::RefPtr<MyBall>>& getHeldBalls() const { return heldBalls; }
     float getPaddleMinX() const { return paddleMinX; }
     float getPaddleMaxX() const { return paddleMaxX; }
-    engine::Node* getBrickLayer() const { return brickLayer; }
     int getLevel() const { return level; }
-    int getBricksLeft() const { return bricksLeft; }
-    bool getMagnetOn() const { return magnetOn; }
-    bool getBulletOn() const { return bulletOn; }
     int getLives() const { return lives; }
     int getScore() const { return score; }
     int getBestScore() const { return bestScore; }
     int getLaunchDirection() const { return launchDirection; }
-    bool hasBallEffect() const { return ballEffectAction.get() != nullptr; }
     const Stats& getStats() const { return stats; }
     // The running scene's play layer, or nullptr when the play field is not up.
     static PlayScene* running();
@@ -232,17 +208,14 @@ protected:
     friend T* engine::createInit(Args&&...);
 
 private:
+    friend class PowerUpState;  // its effects move the paddle, the balls and the lives
+
     void removeBall(MyBall* ball);
     void removeHeldBall(MyBall* ball);
     void keepBallsInsideTheWalls();
-    void addTrail(MyBall* ball);
-    void runBallEffect(int state);
-    static std::string brickShape(const std::string& name);
     static std::string pieceKindName(int tag, engine::Node* node);
     // The pace counts of a brick broken now.
     void countBreakPace();
-    // How many bricks make the last tenth of `bricks` (at least one).
-    static int lastTenthOf(int bricks);
     static int frameNow();
 
     int launchDirection = 0;
@@ -260,17 +233,14 @@ private:
     std::vector<engine::RefPtr<MyBall>> heldBalls;
     float paddleMinX = 0.0f;
     float paddleMaxX = 0.0f;
-    engine::Node* brickLayer = nullptr;
     int level = 0;
-    int bricksLeft = 0;
-    bool magnetOn = false;
-    bool bulletOn = false;
     int lives = 0;
     int score = 0;
     int bestScore = 0;
-    engine::RefPtr<engine::Action> ballEffectAction;
     engine::Label* scoreLabel = nullptr;
     engine::Label* lifeLabel = nullptr;
     bool unplayable = false;  // no layout of the level could be played
     Stats stats;
+    BrickField bricks_;
+    PowerUpState powerUps_{*this};
 };

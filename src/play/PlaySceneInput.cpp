@@ -114,9 +114,9 @@ void PlayScene::onTouchEnded(engine::Touch*) {
         heldBalls.pop_back();
     }
     // The starting items, on the first release only.
-    actionFirstItem();
+    powerUps_.actionFirstItem();
     // In the bullet mode every release fires.
-    if (bulletOn) BanDan();
+    if (powerUps_.bulletOn()) powerUps_.BanDan();
 }
 
 float PlayScene::aimedLaunchAngle() const {

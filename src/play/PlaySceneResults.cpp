@@ -11,7 +11,7 @@
 #include "play/PlayScene.h"
 #include "screens/PopupAll.h"
 
-bool PlayScene::checkWin() { return bricksLeft <= 0; }
+bool PlayScene::checkWin() { return bricks_.cleared(); }
 
 bool PlayScene::checkOver() {
     // Other balls are still in play.
@@ -76,8 +76,7 @@ void PlayScene::endlessWin() {
     updateLevel();
     announceLevel();
     // The finished layer goes; the next one is made outside the physics step.
-    cleanLayer(brickLayer);
-    brickLayer = nullptr;
+    bricks_.removeLayer(bricks_.left());
     // Built on the next frame, outside the contact callback.
     runAction(engine::CallFunc::create([this] { preapareToLoadBrick(); }));
     // Play goes on.

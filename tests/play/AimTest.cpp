@@ -11,6 +11,7 @@
 #include "PlayFixture.h"
 #include "engine/App.h"
 #include "engine/Store.h"
+#include "pieces/Brick.h"
 #include "play/AutoPlayer.h"
 #include "play/PlayConstants.h"
 
@@ -217,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Aim, CaughtBallIsLaunchedWhereTheDragAimsAtItsSpeed) {
     startWith(AimSetting::On);
     tapField();
-    play->MagnetAction(25.0f);
+    play->powerUps().MagnetAction(25.0f);
     const Vec2 v = bounceOffPaddle(0.0f, Vec2(0.0f, -600.0f));
     EXPECT_EQ(v, Vec2());
     ASSERT_EQ(play->getHeldBalls().size(), 1u);
@@ -268,11 +269,11 @@ TEST_F(Aim, NoBounceLeavesABallFlatterThanTwentyDegrees) {
         // Below the paddle's middle: the paddle only bounces it, it does not aim it.
         b->setPosition(Vec2(200.0f, 150.0f));
         engine::Node* grey = nullptr;
-        for (engine::Node* child : play->getBrickLayer()->getChildren()) {
+        for (engine::Node* child : play->bricks().layer()->getChildren()) {
             if (child->getTag() == TAG_BRICK) grey = child;
         }
         ASSERT_NE(grey, nullptr);
-        grey->setName("brick_square_grey");
+        pieces::restyle(grey, {"square", "", 0});
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.piece) + (aim ? " aim on" : " aim off"));
             engine::Node* other = std::string(c.piece) == "grey"     ? grey
@@ -311,13 +312,12 @@ TEST_F(Aim, NoBounceLeavesABallFlatterThanTwentyDegrees) {
 // left the last tenth of the bricks to the last break; both reach the report.
 TEST_F(Aim, ReportCountsTheLongestWaitAndTheLastTenth) {
     start();
-    const int bricks = play->getBricksLeft();
+    const int bricks = play->bricks().left();
     ASSERT_GE(bricks, 20);
     const int tenth = (bricks + 9) / 10;
     std::vector<engine::Node*> all;
-    for (engine::Node* child : play->getBrickLayer()->getChildren()) {
-        if (child->getTag() == TAG_BRICK &&
-            !PlayScene::isStr2ExistInStr1(child->getName().c_str(), "grey")) {
+    for (engine::Node* child : play->bricks().layer()->getChildren()) {
+        if (child->getTag() == TAG_BRICK && !pieces::isGrey(child)) {
             all.push_back(child);
         }
     }

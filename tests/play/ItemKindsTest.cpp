@@ -33,7 +33,7 @@ TEST_F(ItemKinds, EachClassMakesItsRowsItemAndACatchFollowsTheRow) {
 
         // A caught item of the kind: the row's sound and points, the item gone.
         harness->step(1);
-        ASSERT_TRUE(play->dropItem(row.kind, engine::Vec2(300, 700)));
+        ASSERT_TRUE(play->powerUps().dropItem(row.kind, engine::Vec2(300, 700)));
         engine::RefPtr<engine::Node> falling;
         for (engine::Node* c : play->getChildren()) {
             if (c->getTag() == row.kind) falling = c;

@@ -1,4 +1,5 @@
-// PlayScene: the drop roll, the starting items and the effect of every item.
+#include "play/PowerUpState.h"
+
 #include <algorithm>
 
 #include "engine/Action.h"
@@ -26,9 +27,12 @@ constexpr engine::PhysicsMaterial kPieceSurface{1.0f, 1.0f, 0.0f};
 
 }  // namespace
 
+PowerUpState::PowerUpState(PlayScene& field) : field_(field) {}
+PowerUpState::~PowerUpState() = default;
+
 // -- drops and starting items --------------------------------------------------------------
 
-void PlayScene::randomItem(const engine::Vec2& position) {
+void PowerUpState::randomItem(const engine::Vec2& position) {
     if (!GameOptions::instance().drops) return;
     // The two rolls.
     const int kind = rollItemKind();
@@ -37,7 +41,7 @@ void PlayScene::randomItem(const engine::Vec2& position) {
     dropItem(kind, position);
 }
 
-int PlayScene::rollItemKind() {
+int PowerUpState::rollItemKind() {
     // The first roll.
     const int r = engine::randomInt(1, DROP_ROLL_MAX);
     // One roll in five picks from the table.
@@ -50,13 +54,13 @@ int PlayScene::rollItemKind() {
     return ITEM_NONE;
 }
 
-bool PlayScene::dropItem(int kind, const engine::Vec2& p) {
+bool PowerUpState::dropItem(int kind, const engine::Vec2& p) {
     const ItemKindRow* row = findItemKind(kind);
     ItemTemplate* item = row ? row->create() : nullptr;
     if (!item) return false;
     // Placed among the falling pieces.
     item->setPosition(p);
-    addChild(item, Z_ITEM);
+    field_.addChild(item, Z_ITEM);
     // The body is given in the item's own units; the engine applies its scale, so the
     // box shows 0.8 of the picture.
     const engine::Size box = item->getContentSize() * ITEM_BODY_SHARE;
@@ -68,58 +72,58 @@ bool PlayScene::dropItem(int kind, const engine::Vec2& p) {
     body->setContactTestBitmask(CONTACT_TEST_MASK);
     item->setPhysicsBody(body);
     // Straight down at one visible height per 7 s, then gone.
-    const float h = gameManager->getVisibleSize().height;
+    const float h = field_.gameManager->getVisibleSize().height;
     item->runAction(engine::Sequence::create(
         {engine::MoveTo::create(p.y / h * ITEM_FALL_SECONDS, engine::Vec2(p.x, 0.0f)),
          engine::RemoveSelf::create(true)}));
-    ++stats.itemsDropped[itemKindName(kind)];
+    ++field_.stats.itemsDropped[itemKindName(kind)];
     return true;
 }
 
-void PlayScene::actionFirstItem() {
+void PowerUpState::actionFirstItem() {
     // A copy of the starting items.
-    const std::vector<int> items = gameManager->getFirstitem();
+    const std::vector<int> items = field_.gameManager->getFirstitem();
     // Each as if it had been caught.
-    for (int kind : items) BadleColision(kind, nullptr);
+    for (int kind : items) field_.BadleColision(kind, nullptr);
     // Only the first release of a level finds them; they are no longer owed.
-    gameManager->setFirstitem({});
-    gameManager->clearPaidItems();
+    field_.gameManager->setFirstitem({});
+    field_.gameManager->clearPaidItems();
 }
 
 // -- magnet, coin, three balls, paddle sizes, ball states ----------------------------------
 
-void PlayScene::MagnetAction(const float& duration) {
+void PowerUpState::MagnetAction(const float& duration) {
     engine::log("setMagnet");
     // The magnet look.
-    if (paddle) paddle->MagnetPaddle();
+    if (field_.paddle) field_.paddle->MagnetPaddle();
     // A magnet caught again starts its time afresh.
-    unschedule(KEY_REMOVE_MAGNET);
-    magnetOn = true;
+    field_.unschedule(KEY_REMOVE_MAGNET);
+    magnetOn_ = true;
     // Repeating at that interval; it cancels itself on its first run.
-    schedule([this](float dt) { removeMagnet(dt); }, duration, KEY_REMOVE_MAGNET);
+    field_.schedule([this](float dt) { removeMagnet(dt); }, duration, KEY_REMOVE_MAGNET);
 }
 
-void PlayScene::removeMagnet(float) {
+void PowerUpState::removeMagnet(float) {
     engine::log("remove Magnet");
-    magnetOn = false;
-    unschedule(KEY_REMOVE_MAGNET);
+    magnetOn_ = false;
+    field_.unschedule(KEY_REMOVE_MAGNET);
 }
 
-void PlayScene::GoldAction() { gameManager->setGold(gameManager->getGold() + 1); }
+void PowerUpState::GoldAction() { field_.gameManager->setGold(field_.gameManager->getGold() + 1); }
 
-void PlayScene::addTrail(MyBall* ball) {
-    engine::ParticleSystem* trail = createEffectWithId(EFFECT_BALL_BOOST);
+void PowerUpState::addTrail(MyBall* ball) {
+    engine::ParticleSystem* trail = field_.createEffectWithId(EFFECT_BALL_BOOST);
     if (!trail) return;
     const engine::Size size = ball->getContentSize();
     trail->setPosition(engine::Vec2(size.width, size.height) * ball->getScaleX() * 0.5f);
     ball->addChild(trail, Z_BALL_TRAIL);
 }
 
-void PlayScene::MantaAction() {
+void PowerUpState::MantaAction() {
     // No ball, nothing to split.
-    if (balls.empty()) return;
+    if (field_.balls.empty()) return;
     // The first ball is the one split.
-    engine::RefPtr<MyBall> first = balls.front();
+    engine::RefPtr<MyBall> first = field_.balls.front();
     const engine::Vec2 p = first->getPosition();
     // Two copies of it.
     engine::RefPtr<MyBall> left = MyBall::clone(first.get());
@@ -128,18 +132,18 @@ void PlayScene::MantaAction() {
     // At its place.
     left->setPosition(p);
     right->setPosition(p);
-    addChild(left.get(), Z_BALL);
-    addChild(right.get(), Z_SECOND_CLONE);
+    field_.addChild(left.get(), Z_BALL);
+    field_.addChild(right.get(), Z_SECOND_CLONE);
     // Only a flying source launches its clones.
     left->resumeFly(LAUNCH_LEFT);
     right->resumeFly(LAUNCH_RIGHT);
     // Both are balls in play.
-    balls.push_back(left);
-    balls.push_back(right);
+    field_.balls.push_back(left);
+    field_.balls.push_back(right);
     // Copies of a resting ball rest on the paddle too.
     if (!first->getFlyStatus()) {
-        heldBalls.push_back(left);
-        heldBalls.push_back(right);
+        field_.heldBalls.push_back(left);
+        field_.heldBalls.push_back(right);
     }
     // The source's state.
     for (MyBall* clone : {left.get(), right.get()}) {
@@ -160,30 +164,27 @@ void PlayScene::MantaAction() {
     }
 }
 
-void PlayScene::LongBadleAction() {
-    if (!paddle) return;
-    paddle->longBadle();
-    setLimitMovePaddle();
+void PowerUpState::LongBadleAction() {
+    if (!field_.paddle) return;
+    field_.paddle->longBadle();
+    field_.setLimitMovePaddle();
 }
 
-void PlayScene::ShortBadleAction() {
-    if (!paddle) return;
-    paddle->shortBadle();
-    setLimitMovePaddle();
+void PowerUpState::ShortBadleAction() {
+    if (!field_.paddle) return;
+    field_.paddle->shortBadle();
+    field_.setLimitMovePaddle();
 }
 
-void PlayScene::BigBallAction() { runBallEffect(BALL_BIG); }
-void PlayScene::FastBallAction() { runBallEffect(BALL_FAST); }
-void PlayScene::SlowBallAction() { runBallEffect(BALL_SLOW); }
+void PowerUpState::BigBallAction() { runBallEffect(BALL_BIG); }
+void PowerUpState::FastBallAction() { runBallEffect(BALL_FAST); }
+void PowerUpState::SlowBallAction() { runBallEffect(BALL_SLOW); }
 
-void PlayScene::runBallEffect(int state) {
+void PowerUpState::runBallEffect(int state) {
     // One restore is shared by the three effects: the latest catch counts.
-    if (ballEffectAction) {
-        stopAction(ballEffectAction.get());
-        ballEffectAction = nullptr;
-    }
+    endBallEffect();
     // The balls in play now.
-    const std::vector<engine::RefPtr<MyBall>> inPlay = balls;
+    const std::vector<engine::RefPtr<MyBall>> inPlay = field_.balls;
     for (const engine::RefPtr<MyBall>& ball : inPlay) {
         switch (state) {
             case BALL_BIG:
@@ -203,64 +204,77 @@ void PlayScene::runBallEffect(int state) {
     // Back to normal 25 s later, whichever balls are in play then.
     engine::Action* restore = engine::Sequence::create(
         {engine::DelayTime::create(BALL_EFFECT_SECONDS), engine::CallFunc::create([this] {
-             ballEffectAction = nullptr;
-             normalBall();
+             ballEffectAction_ = nullptr;
+             field_.normalBall();
          })});
-    ballEffectAction = restore;
-    runAction(restore);
+    ballEffectAction_ = restore;
+    field_.runAction(restore);
 }
 
 // -- shield, life, bullets, bomb -----------------------------------------------------------
 
-void PlayScene::ScurityAction() {
+void PowerUpState::ScurityAction() {
     // A new shield replaces the old one whole.
-    if (engine::Node* old = getChildByName(SHIELD_NAME)) old->removeFromParentAndCleanup(true);
+    if (engine::Node* old = field_.getChildByName(SHIELD_NAME))
+        old->removeFromParentAndCleanup(true);
     // The shield layout.
     engine::Node* shield = engine::LayoutLoader::createNode(SHIELD_LAYOUT);
     if (!shield) return;  // the loader has logged the file and the problem
     // Laid over the visible area.
     shield->setAnchorPoint(engine::Vec2(0.0f, 0.0f));
-    shield->setContentSize(gameManager->getVisibleSize());
+    shield->setContentSize(field_.gameManager->getVisibleSize());
     engine::doLayout(shield);
-    shield->setPosition(gameManager->getOrigin());
+    shield->setPosition(field_.gameManager->getOrigin());
     shield->setName(SHIELD_NAME);
     // Each piece sized and given its body.
     for (engine::Node* piece : shield->getChildren()) {
-        fixSize(piece, false);
-        setBrickBodyPhysics(piece);
+        BrickField::fixSize(piece, false);
+        BrickField::giveBoxBody(piece);
         piece->setTag(TAG_SHIELD);
     }
-    addChild(shield, Z_SHIELD);
+    field_.addChild(shield, Z_SHIELD);
 }
 
-void PlayScene::LifeAction() {
-    if (lives >= MAX_SPARE_LIVES) return;
-    ++lives;
-    updateLife();
+void PowerUpState::LifeAction() {
+    if (field_.lives >= MAX_SPARE_LIVES) return;
+    ++field_.lives;
+    field_.updateLife();
 }
 
-void PlayScene::BulletAction() {
+void PowerUpState::BulletAction() {
     // The bullet look.
-    if (paddle) paddle->BulletPaddle();
+    if (field_.paddle) field_.paddle->BulletPaddle();
     // Bullets caught again start their time afresh.
-    unschedule(KEY_REMOVE_BULLET);
-    bulletOn = true;
+    field_.unschedule(KEY_REMOVE_BULLET);
+    bulletOn_ = true;
     // Repeating at 10 s; it cancels itself on its first run.
-    schedule([this](float dt) { removeBullet(dt); }, BULLET_SECONDS, KEY_REMOVE_BULLET);
+    field_.schedule([this](float dt) { removeBullet(dt); }, BULLET_SECONDS, KEY_REMOVE_BULLET);
 }
 
-void PlayScene::removeBullet(float) {
-    bulletOn = false;
-    unschedule(KEY_REMOVE_BULLET);
+void PowerUpState::removeBullet(float) {
+    bulletOn_ = false;
+    field_.unschedule(KEY_REMOVE_BULLET);
 }
 
-void PlayScene::BanDan() {
-    if (!paddle) return;
+void PowerUpState::endBallEffect() {
+    if (!ballEffectAction_) return;
+    field_.stopAction(ballEffectAction_.get());
+    ballEffectAction_ = nullptr;
+}
+
+void PowerUpState::endAll() {
+    removeMagnet(0.0f);
+    removeBullet(0.0f);
+    endBallEffect();
+}
+
+void PowerUpState::BanDan() {
+    if (!field_.paddle) return;
     // The bullet picture.
     engine::Sprite* bullet = engine::Sprite::createWithSpriteFrameName(BULLET_FRAME);
     if (!bullet) return;
     // The body in the bullet's own units; the engine applies the scale.
-    const float s = gameManager->getVisibleSize().width / CommonBase::DESIGN_SIZE.width;
+    const float s = field_.gameManager->getVisibleSize().width / CommonBase::DESIGN_SIZE.width;
     bullet->setScale(s);
     auto* body = engine::PhysicsBody::createBox(bullet->getContentSize(), kPieceSurface);
     body->setDynamic(true);
@@ -271,59 +285,53 @@ void PlayScene::BanDan() {
     bullet->setPhysicsBody(body);
     bullet->setTag(TAG_BULLET);
     // Clear above the paddle.
-    const engine::Vec2 p = paddle->getPosition();
-    const float y = p.y + paddle->getContentSize().height * paddle->getScaleY() +
+    const engine::Vec2 p = field_.paddle->getPosition();
+    const float y = p.y + field_.paddle->getContentSize().height * field_.paddle->getScaleY() +
                     bullet->getContentSize().height * s;
     bullet->setPosition(p.x, y);
     // Among the falling pieces, above the paddle.
-    addChild(bullet, Z_BULLET);
+    field_.addChild(bullet, Z_BULLET);
     // One visible height in 2 s.
-    const float h = gameManager->getVisibleSize().height;
+    const float h = field_.gameManager->getVisibleSize().height;
     bullet->runAction(
         engine::MoveTo::create(BULLET_CLIMB_SECONDS * (h - y) / h, engine::Vec2(p.x, h)));
 }
 
-void PlayScene::BombAction() {
-    // The field stops updating.
-    unscheduleUpdate();
-    // The magnet and the bullets end.
-    removeMagnet(0.0f);
-    removeBullet(0.0f);
-    // A running ball effect ends.
-    if (ballEffectAction) {
-        stopAction(ballEffectAction.get());
-        ballEffectAction = nullptr;
-    }
+void PowerUpState::BombAction() {
+    // The field stops updating; every timed effect ends.
+    field_.unscheduleUpdate();
+    endAll();
     // The paddle blows up.
-    if (paddle) {
-        if (engine::ParticleSystem* blast = createEffectWithId(EFFECT_BOMB)) {
-            blast->setPosition(paddle->getPosition());
+    if (field_.paddle) {
+        if (engine::ParticleSystem* blast = field_.createEffectWithId(EFFECT_BOMB)) {
+            blast->setPosition(field_.paddle->getPosition());
             blast->setAutoRemoveOnFinish(true);
-            addChild(blast, paddle->getLocalZOrder());
+            field_.addChild(blast, field_.paddle->getLocalZOrder());
         }
-        paddle->removeFromParentAndCleanup(true);
-        paddle = nullptr;
+        field_.paddle->removeFromParentAndCleanup(true);
+        field_.paddle = nullptr;
     }
     // Every ball goes.
-    for (const engine::RefPtr<MyBall>& ball : balls) ball->removeFromParentAndCleanup(true);
-    balls.clear();
-    heldBalls.clear();
-    shakeField();
+    for (const engine::RefPtr<MyBall>& ball : field_.balls) ball->removeFromParentAndCleanup(true);
+    field_.balls.clear();
+    field_.heldBalls.clear();
+    field_.shakeField();
     // A spare life brings a new paddle and ball after a pause; none ends the game.
-    if (lives > 0) {
-        --lives;
-        ++stats.livesLost;
-        updateLife();
-        runAction(engine::Sequence::create(
+    if (field_.lives > 0) {
+        --field_.lives;
+        ++field_.stats.livesLost;
+        field_.updateLife();
+        field_.runAction(engine::Sequence::create(
             {engine::DelayTime::create(BOMB_PAUSE_SECONDS), engine::CallFunc::create([this] {
-                 drawPaddle();
-                 setLimitMovePaddle();
-                 drawBall();
-                 scheduleUpdate();
+                 field_.drawPaddle();
+                 field_.setLimitMovePaddle();
+                 field_.drawBall();
+                 field_.scheduleUpdate();
              })}));
     } else {
-        updateLife();
-        runAction(engine::Sequence::create({engine::DelayTime::create(BOMB_PAUSE_SECONDS),
-                                            engine::CallFunc::create([this] { GameOver(); })}));
+        field_.updateLife();
+        field_.runAction(
+            engine::Sequence::create({engine::DelayTime::create(BOMB_PAUSE_SECONDS),
+                                      engine::CallFunc::create([this] { field_.GameOver(); })}));
     }
 }
