@@ -46,7 +46,7 @@ void AutoPlayer::simpleFrame(PlayScene& scene) {
     if (std::fabs(dx) > 0.5f) touchMove(engine::Vec2(finger.x + dx, finger.y));
     // A ball on the paddle goes at once; in the bullet mode it taps now and then.
     ++tapFrames;
-    const bool fire = scene.getBulletOn() && tapFrames > 15;
+    const bool fire = scene.powerUps().bulletOn() && tapFrames > 15;
     if (!scene.getHeldBalls().empty() || fire) {
         touchUp();
         tapFrames = 0;

@@ -32,8 +32,8 @@
 #include "pieces/Badle.h"
 #include "pieces/MyBall.h"
 #include "play/BrickField.h"
-#include "play/PowerUpState.h"
 #include "play/PaddleMotion.h"
+#include "play/PowerUpState.h"
 #include "powerups/ItemKinds.h"
 #include "screens/SceneParent.h"
 

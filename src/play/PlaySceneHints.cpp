@@ -4,6 +4,7 @@
 
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
+#include "pieces/Brick.h"
 #include "pieces/Tags.h"
 #include "play/LastBricksGlow.h"
 #include "play/LaunchArrow.h"
@@ -23,9 +24,8 @@ void PlayScene::updateHints(float dt) {
     }
     // A ball in flight: one not resting on the paddle.
     const bool flying = balls.size() > heldBalls.size();
-    lastBricksGlow->step(dt, brickLayer, bricksLeft, flying, [](engine::Node* brick) {
-        return brick->getTag() == TAG_BRICK && brick->isVisible() &&
-               !isStr2ExistInStr1(brick->getName().c_str(), WORD_GREY);
+    lastBricksGlow->step(dt, bricks_.layer(), bricks_.left(), flying, [](engine::Node* brick) {
+        return brick->getTag() == TAG_BRICK && brick->isVisible() && !pieces::isGrey(brick);
     });
     const bool aiming = gameManager->getAimOn() && !heldBalls.empty() &&
                         gameManager->getGameStatus() == STATUS_PLAYING;

@@ -21,7 +21,7 @@ class Hints : public PlayFixture {
 protected:
     std::vector<engine::Node*> breakable() const {
         std::vector<engine::Node*> out;
-        for (engine::Node* c : play->getBrickLayer()->getChildren())
+        for (engine::Node* c : play->bricks().layer()->getChildren())
             if (c->getTag() == TAG_BRICK &&
                 !PlayScene::isStr2ExistInStr1(c->getName().c_str(), "grey"))
                 out.push_back(c);
@@ -102,11 +102,11 @@ TEST_F(Hints, GlowChangesNothingOfPlay) {
     const std::vector<engine::Node*> bricks = breakable();
     std::vector<Vec2> before;
     for (engine::Node* b : bricks) before.push_back(b->getPosition());
-    const size_t children = play->getBrickLayer()->getChildren().size();
+    const size_t children = play->bricks().layer()->getChildren().size();
     stepWithBallStill(kQuietFrames + 30);
     ASSERT_TRUE(play->getLastBricksGlow()->isLit());
     EXPECT_EQ(engine::randomInt(0, 1 << 30), expected);
-    EXPECT_EQ(play->getBrickLayer()->getChildren().size(), children);
+    EXPECT_EQ(play->bricks().layer()->getChildren().size(), children);
     for (size_t i = 0; i < bricks.size(); ++i) {
         EXPECT_EQ(bricks[i]->getPosition(), before[i]);
         EXPECT_TRUE(bricks[i]->getChildren().empty());
