@@ -13,6 +13,7 @@
 #include "engine/DataLimits.h"
 #include "engine/Script.h"
 #include "engine/Store.h"
+#include "game/BuildChoices.h"
 #include "game/GameOptions.h"
 
 namespace {
@@ -286,7 +287,9 @@ int main(int argc, char** argv) {
             std::fputs(USAGE, stdout);
             return 0;
         case Parse::Version:
-            std::printf("tessellon %s\n", TESSELLON_VERSION);
+            std::printf(
+                "tessellon %s%s\n", TESSELLON_VERSION,
+                PROBE_BUILT_IN ? "" : " (built without the connectivity probe: plays offline)");
             return 0;
         case Parse::Error:
             return status;

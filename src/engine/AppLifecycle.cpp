@@ -106,6 +106,8 @@ Audio& App::audio() {
 HttpClient& App::http() {
 #ifdef __EMSCRIPTEN__
     if (!impl_->http) impl_->http = createFetchHttp();
+#elif defined(TESSELLON_NO_CURL)
+    if (!impl_->http) impl_->http = createOfflineHttp();
 #else
     if (!impl_->http) impl_->http = createCurlHttp();
 #endif
