@@ -15,6 +15,7 @@
 #include "game/CommonBase.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
+#include "game/RunCapture.h"
 #include "game/SceneIds.h"
 #include "game/SoundNames.h"
 #include "pieces/Tags.h"
@@ -83,6 +84,18 @@ bool PlayScene::init() {
     gameManager->setSoLanChoi(gameManager->getSoLanChoi() + 1);
     AutoPlayer::attachIfWanted(this);
     return true;
+}
+
+void PlayScene::onEnter() {
+    SceneParent::onEnter();
+    RunCapture::instance().begin(gameManager->getModeGame() == MODE_ENDLESS, level,
+                                 gameManager->getSpeedLevel(), gameManager->getAimOn(),
+                                 gameManager->getFirstitem());
+}
+
+void PlayScene::onExit() {
+    RunCapture::instance().end();
+    SceneParent::onExit();
 }
 
 void PlayScene::moreMethod() {
