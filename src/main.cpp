@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include "engine/Store.h"
 #include "game/BuildChoices.h"
 #include "game/GameOptions.h"
+#include "game/RunCapture.h"
+#include "play/RunReplay.h"
 
 namespace {
 
@@ -43,7 +48,28 @@ const char* const USAGE =
     "  --level N         start classic level N after the logo\n"
     "  --endless         start an endless game after the logo\n"
     "  --lives N         spare lives at the start of a level (default 1), for trial runs\n"
-    "  --record FILE     record the run's input to FILE\n";
+    "  --record FILE     record the run's input to FILE\n"
+    "  --replay FILE     play a kept run again and say whether it reaches its score\n";
+
+// The progress of a replayed run: in memory only.
+class MemoryStore : public engine::Store {
+public:
+    int getInteger(const std::string& key, int defaultValue) override {
+        auto it = ints_.find(key);
+        return it == ints_.end() ? defaultValue : it->second;
+    }
+    void setInteger(const std::string& key, int value) override { ints_[key] = value; }
+    bool getBool(const std::string& key, bool defaultValue) override {
+        auto it = bools_.find(key);
+        return it == bools_.end() ? defaultValue : it->second;
+    }
+    void setBool(const std::string& key, bool value) override { bools_[key] = value; }
+    bool isAvailable() const override { return true; }
+
+private:
+    std::map<std::string, int> ints_;
+    std::map<std::string, bool> bools_;
+};
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "tessellon: %s\n(try --help)\n", message.c_str());
@@ -85,6 +111,7 @@ struct CommandLine {
     engine::AppOptions& options;
     GameOptions& game;
     std::string scriptFile;
+    std::string replayFile;
 };
 
 // One option: its long name, whether it takes a value (0 no, 1 yes, OPTIONAL_VALUE only as
@@ -195,6 +222,12 @@ const OptionRow OPTIONS[] = {
          return needsText(v);
      },
      "--record needs a file"},
+    {"replay", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         cl.replayFile = v;
+         return needsText(v);
+     },
+     "--replay needs a run file"},
     {"level", true,
      [](const char* v, CommandLine& cl, std::string&) {
          long n = 0;
@@ -278,7 +311,7 @@ Parse parseCommandLine(int argc, char** argv, CommandLine& cl, int& status) {
 int main(int argc, char** argv) {
     engine::AppOptions options;
     GameOptions& game = GameOptions::instance();
-    CommandLine cl{options, game, {}};
+    CommandLine cl{options, game, {}, {}};
     int status = 0;
     switch (parseCommandLine(argc, argv, cl, status)) {
         case Parse::Run:
@@ -303,11 +336,25 @@ int main(int argc, char** argv) {
         return engine::ScriptRunner::EXIT_PARSE_ERROR;
     }
 
+    // A kept run played again sets the frame it was played in; it reads and keeps nothing
+    // of the save folder.
+    const bool replaying = !cl.replayFile.empty();
+    if (replaying) {
+        std::string why;
+        std::optional<RunFile> run = RunFile::load(cl.replayFile, why);
+        if (!run || !RunReplay::playable(*run, why)) return RunReplay::refuse(why);
+        options.frameSize = {run->frameWidth, run->frameHeight};
+        options.frameSizeGiven = true;
+        game.autoplay = false;
+        RunCapture::instance().setReplay(std::move(run));
+    }
+
     // One save folder, one game: a second game would lose coins to the first.
     const std::string saveDir =
         options.saveDir.empty() ? engine::defaultSaveDir() : options.saveDir;
     engine::SaveFolderLock saveLock;
-    if (saveLock.take(saveDir) == engine::SaveFolderLock::Result::InUse) {
+    if (!replaying) RunCapture::instance().setSaveDir(saveDir);
+    if (!replaying && saveLock.take(saveDir) == engine::SaveFolderLock::Result::InUse) {
         const std::string by = saveLock.holder() > 0
                                    ? " (process " + std::to_string(saveLock.holder()) + ")"
                                    : std::string();
@@ -321,6 +368,10 @@ int main(int argc, char** argv) {
 
     engine::App& app = engine::App::instance();
     app.configure(options);
+    if (replaying) {
+        app.setStore(std::make_unique<MemoryStore>());
+        RunReplay::install();
+    }
     if (!scriptFile.empty()) script.install();
     engine::ScriptRecorder recorder;
     if (!game.recordFile.empty() && !recorder.start(game.recordFile)) {

@@ -105,6 +105,10 @@ public:
     void enterForeground();
     bool isAnimating() const { return animating_; }
     uint64_t getTotalFrames() const { return frames_; }
+    // Fixed steps begun since the start: inside a step, the number of that step; between
+    // steps (input, frame hooks), the number of the last one. A window's frame may run
+    // none or several; a headless frame runs one.
+    uint64_t getTotalSteps() const { return steps_; }
     // Runs `fn` on the main thread at the end of the current (or next) frame; safe to call
     // from any thread.
     void postToMainThread(std::function<void()> fn);
@@ -198,6 +202,7 @@ private:
     bool ending_ = false;
     int exitCode_ = 0;
     uint64_t frames_ = 0;
+    uint64_t steps_ = 0;
 };
 
 }  // namespace engine

@@ -199,6 +199,7 @@ void App::reset() {
     ending_ = false;
     exitCode_ = 0;
     frames_ = 0;
+    steps_ = 0;
 }
 
 }  // namespace engine

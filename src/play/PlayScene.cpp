@@ -16,6 +16,7 @@
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
+#include "game/RunCapture.h"
 #include "game/SceneIds.h"
 #include "game/SoundNames.h"
 #include "pieces/Brick.h"
@@ -85,6 +86,18 @@ bool PlayScene::init() {
     gameManager->setSoLanChoi(gameManager->getSoLanChoi() + 1);
     AutoPlayer::attachIfWanted(this);
     return true;
+}
+
+void PlayScene::onEnter() {
+    SceneParent::onEnter();
+    RunCapture::instance().begin(gameManager->getModeGame() == MODE_ENDLESS, level,
+                                 gameManager->getSpeedLevel(), gameManager->getAimOn(),
+                                 gameManager->getFirstitem());
+}
+
+void PlayScene::onExit() {
+    RunCapture::instance().end();
+    SceneParent::onExit();
 }
 
 void PlayScene::moreMethod() {

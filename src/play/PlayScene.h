@@ -78,6 +78,9 @@ public:
     static PlayScene* create();
     ~PlayScene() override;
     bool init() override;
+    // Entering starts the run the field keeps (game/RunCapture.h); leaving ends it.
+    void onEnter() override;
+    void onExit() override;
 
     // -- set-up and loading (PlayScene.cpp) ------------------------------------------------
     void moreMethod();
@@ -111,6 +114,9 @@ public:
     // Moves the paddle sideways by `dx` within its limits; balls resting on it go along.
     void movePaddleBy(float dx);
     void onTouchEnded(engine::Touch* touch);
+    // The desktop's pointer moved to `x` with no button held: the paddle goes under it (a
+    // pointer moving straight up or down leaves it, and the launch direction, alone).
+    void pointerMovedTo(float x);
     void BallFollowBadle(const float& dx);
     // With aim: the launch angle of the drag so far (radians from the vertical, positive to
     // the right); with no finger down, of the pointer's swing (where a click would send it).

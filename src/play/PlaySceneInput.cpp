@@ -7,6 +7,7 @@
 #include "engine/Input.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
+#include "game/RunCapture.h"
 #include "game/SoundNames.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"
@@ -49,21 +50,36 @@ void PlayScene::drawBall() {
 void PlayScene::addTouchListener() {
     engine::TouchListener listener;
     listener.swallowTouches = true;
-    listener.onTouchBegan = [this](engine::Touch* t) { return onTouchBegan(t); };
-    listener.onTouchMoved = [this](engine::Touch* t) { onTouchMoved(t); };
-    listener.onTouchEnded = [this](engine::Touch* t) { onTouchEnded(t); };
+    // Each is kept in the run first (game/RunCapture.h): a replay gives them back so.
+    listener.onTouchBegan = [this](engine::Touch* t) {
+        RunCapture::instance().event(RunFile::Kind::Began);
+        return onTouchBegan(t);
+    };
+    listener.onTouchMoved = [this](engine::Touch* t) {
+        if (t) RunCapture::instance().event(RunFile::Kind::Moved, t->getDelta().x);
+        onTouchMoved(t);
+    };
+    listener.onTouchEnded = [this](engine::Touch* t) {
+        RunCapture::instance().event(RunFile::Kind::Ended);
+        onTouchEnded(t);
+    };
     // On the desktop the arrows and Space drive this same listener; P presses pause.
     listener.followsKeys = true;
     listener.pauseButton = BUTTON_PAUSE;
     // The desktop's pointer moved with no button held: the paddle goes under it (a
     // pointer moving straight up or down leaves it, and the launch direction, alone).
     listener.onPointerMoved = [this](const engine::Vec2& at) {
-        if (!paddle || at.x == paddle->getPositionX()) return;
-        const float was = paddle->getPositionX();
-        movePaddleBy(at.x - was);
-        pointerSwing += paddle->getPositionX() - was;
+        RunCapture::instance().event(RunFile::Kind::Pointer, at.x);
+        pointerMovedTo(at.x);
     };
     engine::Node::addTouchListener(listener);
+}
+
+void PlayScene::pointerMovedTo(float x) {
+    if (!paddle || x == paddle->getPositionX()) return;
+    const float was = paddle->getPositionX();
+    movePaddleBy(x - was);
+    pointerSwing += paddle->getPositionX() - was;
 }
 
 bool PlayScene::onTouchBegan(engine::Touch*) {

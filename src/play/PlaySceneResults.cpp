@@ -6,6 +6,7 @@
 #include "engine/Widgets.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
+#include "game/RunCapture.h"
 #include "game/SceneIds.h"
 #include "game/SoundNames.h"
 #include "play/PlayScene.h"
@@ -39,7 +40,8 @@ void PlayScene::GameWin() {
     // The classic mode keeps the best score; each mode then wins its own way.
     const int mode = gameManager->getModeGame();
     if (mode == MODE_CLASSIC) {
-        gameManager->setScoreByLevel(level, score);
+        if (gameManager->setScoreByLevel(level, score))
+            RunCapture::instance().bestStored(level, gameManager->getSpeedLevel(), score, true);
         classicWin();
     } else if (mode == MODE_ENDLESS) {
         endlessWin();
@@ -95,11 +97,13 @@ void PlayScene::GameOver() {
     gameManager->setHighScore(bestScore);
     // By mode: the popup, or the endless best.
     const int mode = gameManager->getModeGame();
+    const int stored = mode == MODE_ENDLESS ? ENDLESS_SCORE_LEVEL : level;
+    if ((mode == MODE_CLASSIC || mode == MODE_ENDLESS) &&
+        gameManager->setScoreByLevel(stored, score))
+        RunCapture::instance().bestStored(stored, gameManager->getSpeedLevel(), score, false);
     if (mode == MODE_CLASSIC) {
-        gameManager->setScoreByLevel(level, score);
         classicOver();
     } else if (mode == MODE_ENDLESS) {
-        gameManager->setScoreByLevel(ENDLESS_SCORE_LEVEL, score);
         endlessOver();
     }
     // An advertisement after it.

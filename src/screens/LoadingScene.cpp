@@ -7,6 +7,7 @@
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
+#include "game/RunCapture.h"
 #include "game/SceneRoutes.h"
 
 engine::Scene* LoadingScene::createScene() {
@@ -55,7 +56,15 @@ void LoadingScene::lauchGame() {
     GameManager* gm = GameManager::sharedGameManager();
     gm->preloadData();
     const GameOptions& options = GameOptions::instance();
-    if (options.startLevel > 0) {
+    if (const std::optional<RunFile>& run = RunCapture::instance().replay()) {
+        // A kept run played again: its level, speed, aim and starting items.
+        gm->setModeGame(run->endless ? MODE_ENDLESS : MODE_CLASSIC);
+        gm->setLevelPlaying(run->level);
+        gm->setSpeedLevel(run->speed);
+        gm->setAimOn(run->aim);
+        gm->setFirstitem(run->items);
+        gm->goPlay();
+    } else if (options.startLevel > 0) {
         gm->setModeGame(MODE_CLASSIC);
         gm->setLevelPlaying(options.startLevel);
         gm->goPlay();

@@ -8,6 +8,7 @@
 #include "game/CommonBase.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
+#include "game/RunCapture.h"
 #include "game/SceneIds.h"
 #include "game/SceneRoutes.h"
 #include "game/SoundNames.h"
@@ -182,6 +183,7 @@ void PopupParent::prepareToRemovePopup() {
 void PopupParent::onResume() {
     // Removal inside this popup's own action is safe: the node lives until the frame ends.
     removeFromParentAndCleanup(true);
+    RunCapture::instance().event(RunFile::Kind::Resumed);
     GameManager::sharedGameManager()->goResume(ownerScreen);
 }
 
