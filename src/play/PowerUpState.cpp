@@ -55,8 +55,7 @@ int PowerUpState::rollItemKind() {
 }
 
 bool PowerUpState::dropItem(int kind, const engine::Vec2& p) {
-    const ItemKindRow* row = findItemKind(kind);
-    ItemTemplate* item = row ? row->create() : nullptr;
+    ItemTemplate* item = makeItem(kind);
     if (!item) return false;
     // Placed among the falling pieces.
     item->setPosition(p);

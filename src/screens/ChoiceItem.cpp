@@ -33,10 +33,10 @@ void setAvailable(engine::Node* node, bool available) {
 
 }  // namespace
 
-const std::array<ChoiceItem::Offer, 8>& ChoiceItem::offers() {
+const std::array<ChoiceItem::Offer, powerups::ITEM_OFFER_SLOTS>& ChoiceItem::offers() {
     // The kinds on sale come from the item kinds' table, each at its button's index.
-    static const std::array<Offer, 8> table = [] {
-        std::array<Offer, 8> onSale{};
+    static const std::array<Offer, powerups::ITEM_OFFER_SLOTS> table = [] {
+        std::array<Offer, powerups::ITEM_OFFER_SLOTS> onSale{};
         for (const powerups::ItemKindRow& row : powerups::itemKindRows()) {
             if (row.offerIndex < 0 || row.offerIndex >= static_cast<int>(onSale.size())) continue;
             onSale[row.offerIndex] = {row.kind, row.offerPrice, row.offerPicture};

@@ -35,6 +35,15 @@ PopupParent::~PopupParent() {
     if (gm->getGameStatus() == STATUS_PAUSED) gm->setGameStatus(STATUS_PLAYING);
 }
 
+bool PopupParent::init(engine::Node* owner, const std::string& file, int kind) {
+    setOwnerScreen(owner);
+    setPopupKind(kind);
+    if (!Layer::init()) return false;
+    loadAndDrawLayer(file);
+    buildPanel();
+    return init();
+}
+
 bool PopupParent::init() {
     if (!Layer::init()) return false;
     setKeyboardEnabled(true);

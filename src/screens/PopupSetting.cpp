@@ -46,17 +46,12 @@ PopupSetting* PopupSetting::create(engine::Node* owner, const std::string& file,
 }
 
 bool PopupSetting::init(engine::Node* owner, const std::string& file, int kind) {
-    setOwnerScreen(owner);
-    setPopupKind(kind);
-    if (!Layer::init()) return false;
-    loadAndDrawLayer(file);
-    moreMethod();
-    if (!PopupParent::init()) return false;
+    if (!PopupParent::init(owner, file, kind)) return false;
     GameManager::sharedGameManager()->goShowAdmobPopup();
     return true;
 }
 
-void PopupSetting::moreMethod() {
+void PopupSetting::buildPanel() {
     if (!rootLayout) return;
     engine::Node* panel = rootLayout->getChildByName("parent");
     if (!panel) return;

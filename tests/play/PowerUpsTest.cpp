@@ -31,12 +31,16 @@ protected:
 };
 
 TEST(DropRoll, OddsOverSixtyThousandRolls) {
-    // Each count is binomial: with n = 60,000 the standard deviation is 31.4 for p = 1/60,
-    // 100.9 for the coin's 13/60 and 120 for nothing's 36/60. Five of them bound a correct
-    // roll for any seed (a miss has odds below 1 in a million per count), while a table
-    // off by a single slot (0 or 2/60 for a kind) misses by some 30 deviations.
+    // One roll in DROP_ROLL_MAX picks a row of the table; one of GOLD_ROLL_MAX + 1 of the
+    // rest drops a coin. Each count is binomial: five standard deviations bound a correct
+    // roll for any seed (a miss has odds below 1 in a million per count), while a table off
+    // by a single slot misses by some 30 of them with today's twelve kinds.
     engine::seedRandom(20261222);
     constexpr int n = 60000;
+    const double table = 1.0 / powerups::DROP_ROLL_MAX;
+    const double perRow = table / static_cast<double>(powerups::dropTable().size());
+    const double coinRoll = (1.0 - table) / (powerups::GOLD_ROLL_MAX + 1);
+    const double nothing = (1.0 - table) - coinRoll;
     std::map<int, int> counts;
     for (int i = 0; i < n; ++i) ++counts[PowerUpState::rollItemKind()];
     const auto within = [](int count, double p) {
@@ -45,12 +49,11 @@ TEST(DropRoll, OddsOverSixtyThousandRolls) {
         return std::abs(count - mean) <= 5.0 * sd;
     };
     for (int kind : powerups::dropTable()) {
-        if (kind == ITEM_GOLD) continue;
-        EXPECT_TRUE(within(counts[kind], 1.0 / 60.0)) << itemKindName(kind) << " " << counts[kind];
+        const double p = perRow + (kind == ITEM_GOLD ? coinRoll : 0.0);
+        EXPECT_TRUE(within(counts[kind], p)) << itemKindName(kind) << " " << counts[kind];
     }
-    EXPECT_TRUE(within(counts[ITEM_GOLD], 13.0 / 60.0)) << counts[ITEM_GOLD];
-    EXPECT_TRUE(within(counts[ITEM_NONE], 36.0 / 60.0)) << counts[ITEM_NONE];
-    EXPECT_EQ(counts.size(), 13u);  // twelve kinds and nothing
+    EXPECT_TRUE(within(counts[ITEM_NONE], nothing)) << counts[ITEM_NONE];
+    EXPECT_EQ(counts.size(), powerups::dropTable().size() + 1);  // every kind and nothing
 }
 
 TEST_F(PowerUps, ItemFallsOutOnTimeUnlessCaughtFirst) {
