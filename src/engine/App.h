@@ -130,8 +130,17 @@ public:
 
     // -- back-ends -------------------------------------------------------------------
     Audio& audio();
+    // Starts opening the sound device on a thread of its own (in a window: probing for a
+    // sound card can take a tenth of a second); audio() takes it over, waiting if need be.
+    // False when nothing was started (no window, no sound wanted, opened already).
+    bool openAudioAhead();
+    // False while that is still under way (audio() would wait for it).
+    bool isAudioReady() const;
     HttpClient& http();
     Store& store();
+    // The same for the store (in a window): opened on a thread, store() takes it over.
+    bool openStoreAhead();
+    bool isStoreReady() const;
     Renderer* renderer();  // nullptr when rendering is off
 
     // Test and script access: inject input as the platform would.

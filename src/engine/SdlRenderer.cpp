@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/Log.h"
+#include "engine/Sprite.h"
 
 namespace engine {
 
@@ -129,6 +130,10 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title,
     }
     r->initDrawing(std::move(wr));
     if (!r->fitToWindow()) return nullptr;
+#ifndef __EMSCRIPTEN__
+    // A window's frames go on while its large pictures are decoded.
+    TextureCache::instance().setDecodeLargeInBackground(true);
+#endif
     r->setDrawOnlyChanges(!std::getenv("TESSELLON_DRAW_WHOLE_FRAMES"));
     return r;
 }
@@ -187,6 +192,7 @@ void SdlRenderer::setMapping(const FrameMapping& m) {
 
 void SdlRenderer::beginFrame(const FrameMapping& m) {
     ++frame_;
+    resampleBusy_ = false;
     setMapping(m);
     if (window_.get()) SDL_RenderSetViewport(renderer_.get(), &box_);
     // The clear waits for the first drawing: when that is an opaque picture over the whole
@@ -300,7 +306,8 @@ void SdlRenderer::drawTextureNow(Texture* t, const Rect& src, const Rect& dst,
         return;
     }
     auto* surface = static_cast<SDL_Surface*>(t->pixels());
-    if (surface && surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+    if (surface && surface->format->format == SDL_PIXELFORMAT_ARGB8888 &&
+        resampledInTime(t, surface, in, l)) {
         if (const SdlSpriteCache::Entry* e = sprites_->get(t, surface, in, l, frame_)) {
             const int x = cx + e->ox, y = cy + e->oy;
             const bool plain = opacity == 255 && !additive;
@@ -382,6 +389,26 @@ void SdlRenderer::drawTextureNow(Texture* t, const Rect& src, const Rect& dst,
     };
     static const int fan[12] = {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4};
     SDL_RenderGeometry(renderer_.get(), tex, v, 5, fan, 12);
+}
+
+bool SdlRenderer::resampledInTime(Texture* t, SDL_Surface* surface, const SDL_Rect& in,
+                                  const float l[4]) {
+    // Offscreen frames (shots, tests) always wait for the resampled picture.
+    if (!window_ || sprites_->has(t, in, l)) return true;
+    const float area = std::fabs(l[0] * l[3] - l[1] * l[2]) * float(in.w) * float(in.h);
+    if (area < kLargeResampleArea) return true;
+    if (recording_) return false;  // noted with the bounds of its corners
+    // A large picture seen for the first time (a popup, a new screen, the logo) is
+    // resampled a part a frame: until it is done SDL scales it, and the next frame is
+    // drawn whole to show the finished one.
+    if (!resampleBusy_) {
+        resampleBusy_ = true;
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::microseconds(int(kResampleBudgetMs * 1000));
+        if (sprites_->prepare(t, surface, in, l, frame_, deadline)) return true;
+    }
+    redrawWholeNext_ = true;
+    return false;
 }
 
 void SdlRenderer::prepareDraw(Texture* t, const Rect& src, const Rect& dst,

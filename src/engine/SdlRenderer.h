@@ -92,6 +92,9 @@ private:
     void noteBox(const SDL_Rect& box);
     uint64_t serialOf(Texture* t);
     bool findChanges();
+    // Whether a picture drawn resampled may wait no longer for it (a large one is made
+    // a part a frame); false: SDL scales it this time.
+    bool resampledInTime(Texture* t, SDL_Surface* surface, const SDL_Rect& in, const float l[4]);
     // drawTexture in a preparing pass: the resampled picture it will copy is made ahead.
     void prepareDraw(Texture* t, const Rect& src, const Rect& dst, const Node::Transform& world,
                      bool flipX);
@@ -119,7 +122,11 @@ private:
         SDL_Rect box;
     };
     static constexpr size_t kMaxClips = 24;
-    static constexpr int kFullDrawEvery = 120;  // frames
+    static constexpr int kFullDrawEvery = 120;                    // frames
+    static constexpr float kLargeResampleArea = 200.0f * 200.0f;  // output pixels
+    static constexpr double kResampleBudgetMs = 3.0;              // a frame
+    bool resampleBusy_ = false;     // this frame's share of resampling is taken
+    bool redrawWholeNext_ = false;  // a picture was drawn scaled by SDL meanwhile
     bool retained_ = false;
     bool recording_ = false;
     bool fullDraw_ = true;
