@@ -39,6 +39,7 @@ const char* const USAGE =
     "  --aim             aim on for this run: the paddle and the launch steer the ball\n"
     "  --level N         start classic level N after the logo\n"
     "  --endless         start an endless game after the logo\n"
+    "  --map             show the classic levels' map after the logo\n"
     "  --record FILE     record the run's input to FILE\n";
 
 int usageError(const std::string& message) {
@@ -112,6 +113,8 @@ const OptionRow OPTIONS[] = {
     {"endless", false,
      [](const char*, CommandLine& cl, std::string&) { return cl.game.startEndless = true; },
      nullptr},
+    {"map", false,
+     [](const char*, CommandLine& cl, std::string&) { return cl.game.startMap = true; }, nullptr},
     {"seed", true,
      [](const char* v, CommandLine& cl, std::string&) {
          if (!parseSeed(v, cl.options.seed)) return false;
