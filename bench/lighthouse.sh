@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Lighthouse's mobile run against the page as scripts/web --serve serves it (compressed),
-# with Debian's Chromium: the four category scores, the metrics, the audits that fail, and
-# the time to the main menu (the page's "tessellon-main-menu" mark). Two runs: Lighthouse's
-# own (slow 4G and a 4x slower processor, simulated) for the scores, and one with that
-# throttling applied for real (--throttling-method=devtools) for the time to the menu,
-# which the simulation does not model.
+# Lighthouse's mobile run (slow 4G and a 4x slower processor, simulated) against the page as
+# scripts/web --serve serves it (compressed), with Debian's Chromium: the four category
+# scores, the metrics and the audits that do not pass. The time to the main menu under
+# those conditions, applied for real, is `node bench/web.mjs --only-slow` (the simulation
+# does not see the game's own first screen, and Lighthouse's own applied throttling gives
+# up on a page this size before the menu).
 #   bench/lighthouse.sh [OUT_DIR]    (default build/lighthouse-out; needs build/web)
 # Lighthouse (pinned below) is installed into build/lighthouse from the npm registry.
 set -euo pipefail
@@ -31,7 +31,6 @@ lh() {
     --chrome-flags="$flags" --output=json --max-wait-for-load=120000 "$@"
 }
 lh --output-path="$out/simulated.json"
-lh --throttling-method=devtools --output-path="$out/devtools.json"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 python3 - "$out" <<'PY'
 import json, sys
@@ -39,7 +38,7 @@ out = sys.argv[1]
 def load(name):
     with open(f"{out}/{name}.json") as f:
         return json.load(f)
-sim, real = load("simulated"), load("devtools")
+sim = load("simulated")
 print("scores:", ", ".join(f"{k} {round(c['score'] * 100)}" for k, c in sim["categories"].items()))
 a = sim["audits"]
 for key in ["first-contentful-paint", "largest-contentful-paint", "total-blocking-time",
@@ -50,7 +49,4 @@ for cat in ("performance", "accessibility", "best-practices"):
               if a[r["id"]].get("score") is not None and a[r["id"]]["score"] < 1
               and a[r["id"]].get("scoreDisplayMode") in ("binary", "numeric", "metricSavings")]
     print(f"  {cat}, not passed: {', '.join(failed) or 'none'}")
-marks = [m for m in (real["audits"].get("user-timings", {}).get("details", {}).get("items") or [])
-         if m.get("name") == "tessellon-main-menu"]
-print("main menu, slow 4G applied:", f"{marks[0]['startTime'] / 1000:.1f} s" if marks else "not reached")
 PY
