@@ -47,6 +47,7 @@ const char* const USAGE =
     "  --aim             aim on for this run: the paddle and the launch steer the ball\n"
     "  --level N         start classic level N after the logo\n"
     "  --endless         start an endless game after the logo\n"
+    "  --map             show the classic levels' map after the logo\n"
     "  --lives N         spare lives at the start of a level (default 1), for trial runs\n"
     "  --record FILE     record the run's input to FILE\n"
     "  --replay FILE     play a kept run again and say whether it reaches its score\n";
@@ -151,6 +152,8 @@ const OptionRow OPTIONS[] = {
     {"endless", false,
      [](const char*, CommandLine& cl, std::string&) { return cl.game.startEndless = true; },
      nullptr},
+    {"map", false,
+     [](const char*, CommandLine& cl, std::string&) { return cl.game.startMap = true; }, nullptr},
     {"seed", true,
      [](const char* v, CommandLine& cl, std::string&) {
          if (!parseSeed(v, cl.options.seed)) return false;

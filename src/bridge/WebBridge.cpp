@@ -45,4 +45,12 @@ void WebBridge::showLeaderboards() {
     engine::log("bridge: show leaderboards (browser: nothing shown)");
 }
 
+void WebBridge::screenState(const std::string& state) {
+    EM_ASM(
+        {
+            if (Module.onGameState) Module.onGameState(UTF8ToString($0));
+        },
+        state.c_str());
+}
+
 #endif  // __EMSCRIPTEN__

@@ -1,6 +1,7 @@
 // WebBridge: the browser build's line to the page. No advertisements are ever shown and no
 // leaderboards exist; sharing opens the shared link in a new tab. Every call writes one log
-// line, as on the desktop.
+// line, as on the desktop. The screen the player is on goes to the page, which says it to
+// screen readers.
 #pragma once
 
 #include "bridge/PlatformBridge.h"
@@ -16,4 +17,5 @@ public:
     void signIn() override;
     void submitScore(const std::string& board, int value) override;
     void showLeaderboards() override;
+    void screenState(const std::string& state) override;
 };

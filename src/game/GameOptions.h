@@ -6,6 +6,7 @@
 struct GameOptions {
     int startLevel = 0;           // --level N: start classic level N after the loading scene
     bool startEndless = false;    // --endless
+    bool startMap = false;        // --map: the classic levels' map after the loading scene
     bool autoplay = false;        // --autoplay
     bool autoplaySimple = false;  // --autoplay=simple: the casual player's style
     bool aim = false;             // --aim: aim on for this run (the stored setting is left alone)

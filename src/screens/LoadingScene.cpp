@@ -123,6 +123,9 @@ void LoadingScene::lauchGame() {
         gm->setModeGame(MODE_ENDLESS);
         gm->setLevelPlaying(1);
         gm->goPlay();
+    } else if (options.startMap) {
+        gm->setModeGame(MODE_CLASSIC);
+        gm->goMapLevel();
     } else {
         gm->goMainMenu();
     }

@@ -159,7 +159,7 @@ TEST_F(CommandLineTest, HelpListsEveryOption) {
     for (const char* option :
          {"--headless", "--seed", "--data", "--save", "--config", "--frame-size", "--max-frames",
           "--script", "--log", "--autoplay", "--report", "--level", "--endless", "--record",
-          "--aim", "--version"})
+          "--aim", "--map", "--version"})
         EXPECT_NE(r.output.find(option), std::string::npos) << option;
 }
 

@@ -238,6 +238,29 @@ TEST_F(PlayFieldPopups, BackKeyOnAResultPopupLeavesForTheMainMenu) {
     }
 }
 
+// The platform hears which screen the player is on (the browser says it to screen readers):
+// the menu and the field from the start, each pause and its end, and the result.
+TEST_F(PlayFieldPopups, ThePlatformHearsEachScreenState) {
+    using States = std::vector<std::string>;
+    EXPECT_EQ(bridge->states(), (States{"menu", "playing"}));
+    launch();
+    tap("btn_pause");
+    h().step(70);
+    tap("parent/btn_resume");
+    h().step(kCloseFrames);
+    h().keyBack();
+    h().step(70);
+    tap("parent/btn_resume");
+    h().step(kCloseFrames);
+    play->GameWin();
+    h().step(70);
+    EXPECT_EQ(bridge->states(),
+              (States{"menu", "playing", "paused", "playing", "paused", "playing", "won"}));
+    h().keyBack();
+    h().step(kCloseFrames + kFadeFrames);
+    EXPECT_EQ(bridge->states().back(), "menu");
+}
+
 // The back key on the pause popup still closes it and the level goes on.
 TEST_F(PlayFieldPopups, BackKeyOnThePausePopupResumesTheLevel) {
     launch();
