@@ -38,8 +38,8 @@ enum Library { kMixer, kTtf, kImage, kLibraryCount, kCurl = kLibraryCount };
 enum Library { kMixer, kTtf, kImage, kCurl, kLibraryCount };
 #endif
 
-constexpr const char* kSonames[kLibraryCount + 1] = {"libSDL2_mixer-2.0.so.0", "libSDL2_ttf-2.0.so.0",
-                                                 "libSDL2_image-2.0.so.0", "libcurl.so.4"};
+constexpr const char* kSonames[kLibraryCount + 1] = {
+    "libSDL2_mixer-2.0.so.0", "libSDL2_ttf-2.0.so.0", "libSDL2_image-2.0.so.0", "libcurl.so.4"};
 
 void* openLibrary(Library which) {
     // Opened once; the loader keeps it open for the rest of the run.
