@@ -267,9 +267,8 @@ float AutoPlayer::aimOffThePaddle(PlayScene& scene, const PaddleView& view, cons
     const float f = (leave - b) * 0.5f;
     if (GameManager::sharedGameManager()->getAimOn()) {
         // With aim the place of the meeting is the angle: the paddle's centre sits off the
-        // ball by the share of its half width that the angle is of the edge's.
-        goal =
-            ball.x - aimLeave(leave, b, draw[1]) / (MyBall::AIM_EDGE_DEGREES * kDegree) * view.half;
+        // ball by the share of its half width that gives it.
+        goal = ball.x - MyBall::aimOffsetFor(aimLeave(leave, b, draw[1])) * view.half;
     } else if (leave != 0.0f && std::fabs(f) <= kMaxLean && std::fabs(f) >= kMinLean) {
         // Where the ball's centre is when it touches the corner, and the paddle under it; a
         // corner the paddle cannot reach (by a wall) leaves the flat top.

@@ -91,11 +91,11 @@ protected:
 };
 
 // Through the real contact: where the ball meets the paddle, how it arrives and how fast
-// the paddle is sliding set the angle it leaves at. 60 degrees x (offset / half the paddle)
-// to the side of the centre it met, leaned the way the paddle moves by up to 20 degrees (the
-// full lean at the ball's own speed), at most 60; never within 10 degrees of the vertical:
-// there the moving paddle's side wins, else the ball goes back the way it came. Its speed is
-// kept.
+// the paddle is sliding set the angle it leaves at: 15 degrees + 45 x (offset / half the
+// paddle) to the side of the centre it met; within a tenth of the half width of the centre,
+// 15 degrees back the way the ball came (or the sliding paddle's way). Then leaned the way
+// the paddle moves by up to 20 degrees (the full lean at the ball's own speed), at most 60,
+// never nearer the vertical than 15. Its speed is kept.
 TEST_F(Aim, MeetingPointAndPaddleSpeedSetTheAngle) {
     struct Case {
         float dx;          // contact point off the paddle's centre (its half width is 96)
@@ -105,28 +105,31 @@ TEST_F(Aim, MeetingPointAndPaddleSpeedSetTheAngle) {
     };
     const float lean6 = 360.0f / 512.0f * 20.0f;  // a paddle sliding 6 a frame
     const Case cases[] = {
-        // A still paddle: the meeting point alone, no nearer the vertical than 10.
-        {-90.0f, 0, 0, -56.25f},
-        {-48.0f, 0, 0, -30.0f},
-        {-12.0f, 0, 0, -10.0f},
-        {0.0f, 0, 0, 10.0f},
-        {12.0f, 0, 0, 10.0f},
-        {48.0f, 0, 0, 30.0f},
-        {90.0f, 0, 0, 56.25f},
+        // A still paddle: the meeting point alone.
+        {-90.0f, 0, 0, -57.1875f},
+        {-48.0f, 0, 0, -37.5f},
+        {-12.0f, 0, 0, -20.625f},
+        {0.0f, 0, 0, 15.0f},
+        {12.0f, 0, 0, 20.625f},
+        {48.0f, 0, 0, 37.5f},
+        {90.0f, 0, 0, 57.1875f},
         {104.0f, 0, 0, 60.0f},  // over the corner: no more than at the edge
         // At the centre a ball goes back toward the side it came from.
-        {0.0f, 0, 300.0f, -10.0f},
-        {0.0f, 0, -300.0f, 10.0f},
-        {6.0f, 0, 300.0f, -10.0f},
+        {0.0f, 0, 300.0f, -15.0f},
+        {0.0f, 0, -300.0f, 15.0f},
+        {6.0f, 0, 300.0f, -15.0f},
+        {-6.0f, 0, -300.0f, 15.0f},
         // A sliding paddle leans it its way.
-        {0.0f, 6, 0, lean6},
-        {0.0f, -6, 300.0f, -lean6},
-        {48.0f, -6, 0, 30.0f - lean6},
-        {-90.0f, 12, 0, -56.25f + 20.0f},  // faster than the ball: the full 20
+        {0.0f, 6, 0, 15.0f + lean6},
+        {0.0f, -6, 300.0f, -15.0f - lean6},
+        {48.0f, -6, 0, 37.5f - lean6},
+        {-90.0f, 12, 0, -57.1875f + 20.0f},  // faster than the ball: the full 20
         {90.0f, 12, 0, 60.0f},
-        // A slow slide still picks the side near the centre, against the arrival's.
-        {0.0f, 2, -300.0f, 10.0f},
-        {0.0f, -2, -300.0f, -10.0f},
+        // A lean that undoes the meeting point's side leaves the paddle's way at 15.
+        {-20.0f, 12, 0, 15.0f},
+        // At the centre even a slow slide picks the side, against the arrival's.
+        {0.0f, 2, -300.0f, 15.0f + 120.0f / 512.0f * 20.0f},
+        {0.0f, -2, -300.0f, -15.0f - 120.0f / 512.0f * 20.0f},
     };
     startWith(AimSetting::On);
     const float halfWidth =
@@ -141,7 +144,7 @@ TEST_F(Aim, MeetingPointAndPaddleSpeedSetTheAngle) {
         EXPECT_GT(v.y, 0.0f);
         EXPECT_NEAR(v.length(), speed, speed * 0.002f);
         EXPECT_NEAR(angleOf(v), c.expected, 0.75f);
-        EXPECT_GE(std::fabs(angleOf(v)), 10.0f - 0.01f);
+        EXPECT_GE(std::fabs(angleOf(v)), 15.0f - 0.01f);
         harness.reset();
         startWith(AimSetting::On);
     }
@@ -153,7 +156,7 @@ TEST_F(Aim, ArrivingDirectionDoesNotChangeTheAngleOffTheCentre) {
     for (const Vec2 in : {Vec2(300.0f, -415.0f), Vec2(-300.0f, -415.0f), Vec2(0.0f, -512.0f)}) {
         SCOPED_TRACE(std::to_string(in.x));
         const Vec2 v = bounceOffPaddle(-48.0f, in);
-        EXPECT_NEAR(angleOf(v), -30.0f, 0.75f);
+        EXPECT_NEAR(angleOf(v), -37.5f, 0.75f);
         EXPECT_NEAR(v.length(), in.length(), in.length() * 0.002f);
     }
 }
