@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "engine/Action.h"
 #include "engine/App.h"
@@ -127,7 +126,7 @@ void PlayScene::drawBG() {
 void PlayScene::fixWall() {
     if (!rootLayout) return;
     for (engine::Node* child : rootLayout->getChildren()) {
-        if (!isStr2ExistInStr1(child->getName().c_str(), WORD_WALL)) continue;
+        if (child->getName().find(WORD_WALL) == std::string::npos) continue;
         // The layout's own scale gives way to the screen's.
         child->setScale(widthFactor(), heightFactor());
         // A static box of the unscaled content size.
@@ -297,11 +296,6 @@ void PlayScene::placeBrickLayer(engine::Node* layer) {
 }
 
 int PlayScene::frameNow() { return static_cast<int>(engine::App::instance().getTotalFrames()); }
-
-bool PlayScene::isStr2ExistInStr1(const char* str1, const char* str2) {
-    if (!str1 || !str2) return false;
-    return std::strstr(str1, str2) != nullptr;
-}
 
 void PlayScene::onKeyReleased(engine::KeyCode) {
     // A level that cannot be played is on its way out already.

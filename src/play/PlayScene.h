@@ -99,7 +99,6 @@ public:
     // Steps 2 to 5 of loadBrick for a layer already built: size, place (sliding in for a
     // later endless layout), add, give the bricks their bodies and count them.
     void placeBrickLayer(engine::Node* layer);
-    static bool isStr2ExistInStr1(const char* str1, const char* str2);
     // The layout file of a level: Level_0.csb for level 1, wrapping round after the last.
     static std::string levelFileName(int level);
     void onKeyReleased(engine::KeyCode key) override;
@@ -148,7 +147,9 @@ public:
 
     // -- results (PlaySceneResults.cpp) ----------------------------------------------------
     bool checkWin();
-    bool checkOver();
+    // With no ball left in play: a spare life is spent on a new ball (false), or with none
+    // left the level is lost (true).
+    bool spendLifeOrLose();
     void GameWin();
     void classicWin();
     void endlessWin();

@@ -164,7 +164,7 @@ void PlayScene::update(float) {
             removeBall(ball.get());
             ball->removeFromParentAndCleanup(true);
             ++stats.ballsLost;
-            if (checkOver()) GameOver();
+            if (spendLifeOrLose()) GameOver();
             // The next ball moved into this place; it is looked at on the next frame.
         }
     }

@@ -14,7 +14,7 @@
 
 bool PlayScene::checkWin() { return bricks_.cleared(); }
 
-bool PlayScene::checkOver() {
+bool PlayScene::spendLifeOrLose() {
     // Other balls are still in play.
     if (!balls.empty()) return false;
     // No spare life: the level is lost.
