@@ -40,7 +40,8 @@ const char* const USAGE =
     "  --aim             aim on for this run: the paddle and the launch steer the ball\n"
     "  --level N         start classic level N after the logo\n"
     "  --endless         start an endless game after the logo\n"
-    "  --record FILE     record the run's input to FILE\n";
+    "  --record FILE     record the run's input to FILE\n"
+    "  --lang CODE       the language of the texts, e.g. fr or en (default: the locale's)\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "tessellon: %s\n(try --help)\n", message.c_str());
@@ -184,6 +185,12 @@ const OptionRow OPTIONS[] = {
          return needsText(v);
      },
      "--record needs a file"},
+    {"lang", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         cl.options.language = v;
+         return needsText(v);
+     },
+     "--lang needs a language code, for example fr"},
     {"level", true,
      [](const char* v, CommandLine& cl, std::string&) {
          long n = 0;

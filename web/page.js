@@ -78,6 +78,9 @@
   if (/^[1-9][0-9]{0,4}$/.test(query.get('level') || '')) args.push('--level', query.get('level'));
   if (query.has('endless')) args.push('--endless');
   if (query.has('autoplay')) args.push('--autoplay');
+  // The texts' language: ?lang=fr, else the browser's.
+  var lang = query.get('lang') || navigator.language || '';
+  if (/^[A-Za-z]{2,3}([_-][A-Za-z]{2})?$/.test(lang)) args.push('--lang', lang);
 
   var Module = {
     canvas: canvas,
