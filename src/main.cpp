@@ -50,7 +50,8 @@ const char* const USAGE =
     "  --map             show the classic levels' map after the logo\n"
     "  --lives N         spare lives at the start of a level (default 1), for trial runs\n"
     "  --record FILE     record the run's input to FILE\n"
-    "  --replay FILE     play a kept run again and say whether it reaches its score\n";
+    "  --replay FILE     play a kept run again and say whether it reaches its score\n"
+    "  --lang CODE       the language of the texts, e.g. fr or en (default: the locale's)\n";
 
 // The progress of a replayed run: in memory only.
 class MemoryStore : public engine::Store {
@@ -231,6 +232,12 @@ const OptionRow OPTIONS[] = {
          return needsText(v);
      },
      "--replay needs a run file"},
+    {"lang", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         cl.options.language = v;
+         return needsText(v);
+     },
+     "--lang needs a language code, for example fr"},
     {"level", true,
      [](const char* v, CommandLine& cl, std::string&) {
          long n = 0;

@@ -154,6 +154,9 @@
   }
   if (query.has('endless')) args.push('--endless');
   if (query.has('autoplay')) args.push('--autoplay');
+  // The texts' language: ?lang=fr, else the browser's.
+  var lang = query.get('lang') || navigator.language || '';
+  if (/^[A-Za-z]{2,3}([_-][A-Za-z]{2})?$/.test(lang)) args.push('--lang', lang);
 
   var Module = {
     canvas: canvas,

@@ -58,6 +58,7 @@ struct AppOptions {
     bool frameSizeGiven = false;
     long maxFrames = -1;  // -1: unlimited
     std::string logFile;
+    std::string language;  // --lang: the texts' language ("" : from the environment)
 };
 
 class App {

@@ -13,6 +13,7 @@
 #include "engine/Random.h"
 #include "engine/Scheduler.h"
 #include "engine/Sprite.h"
+#include "engine/Texts.h"
 
 namespace engine {
 
@@ -54,6 +55,10 @@ void App::configure(const AppOptions& options) {
     std::string root = options.dataDir.empty() ? FileUtils::locateDataRoot() : options.dataDir;
     if (root.empty()) log("files: no data folder found next to the program (use --data DIR)");
     FileUtils::instance().setDataRoot(root);
+    // The texts' language: --lang, else the environment's; English when neither has one.
+    const std::string language = Texts::instance().use(
+        wantedLanguages(options.language, [](const char* name) { return std::getenv(name); }));
+    if (language != "en") log("texts: %s", language.c_str());
     impl_->configured = true;
 }
 

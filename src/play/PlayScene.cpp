@@ -10,6 +10,7 @@
 #include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
+#include "engine/Texts.h"
 #include "engine/Widgets.h"
 #include "game/CommonBase.h"
 #include "game/GameConstants.h"
@@ -240,9 +241,9 @@ void PlayScene::leaveUnplayableLevel() {
     addChild(note, Z_MESSAGE);
     char text[64];
     if (endless)
-        std::snprintf(text, sizeof text, "%s", UNPLAYABLE_ENDLESS_TEXT);
+        std::snprintf(text, sizeof text, "%s", engine::tr(UNPLAYABLE_ENDLESS_TEXT).c_str());
     else
-        std::snprintf(text, sizeof text, UNPLAYABLE_LEVEL_FORMAT, level);
+        std::snprintf(text, sizeof text, engine::tr(UNPLAYABLE_LEVEL_FORMAT).c_str(), level);
     if (engine::Label* words = engine::Label::create(text, MESSAGE_FONT, MESSAGE_FONT_SIZE)) {
         words->setMaxLineWidth(gameManager->getVisibleSize().width * 0.8f);
         words->setOutline(engine::Color4B{43, 33, 80, 255}, 2);

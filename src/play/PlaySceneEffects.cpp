@@ -9,6 +9,7 @@
 #include "engine/Action.h"
 #include "engine/Particles.h"
 #include "engine/Sprite.h"
+#include "engine/Texts.h"
 #include "engine/Widgets.h"
 #include "game/CommonBase.h"
 #include "game/CommonStorage.h"
@@ -222,7 +223,7 @@ void PlayScene::updateLevel() {
 
 void PlayScene::announceLevel() {
     char text[32];
-    std::snprintf(text, sizeof text, ANNOUNCE_FORMAT, level);
+    std::snprintf(text, sizeof text, engine::tr(ANNOUNCE_FORMAT).c_str(), level);
     const float k = widthFactor();
     engine::Label* label = feedbackLabel(text, ANNOUNCE_FONT_SIZE * k, ANNOUNCE_COLOUR);
     if (!label) return;

@@ -1,8 +1,11 @@
 #include "screens/ChoiceItem.h"
 
+#include <cstdio>
+
 #include "engine/Action.h"
 #include "engine/CreateInit.h"
 #include "engine/Sprite.h"
+#include "engine/Texts.h"
 #include "engine/Widgets.h"
 #include "game/FrameNames.h"
 #include "game/GameManager.h"
@@ -94,7 +97,9 @@ void ChoiceItem::moreMethod() {
     }
     // The level, as it is when the screen opens.
     if (auto* level = dynamic_cast<engine::Label*>(rootLayout->getChildByName("text_level"))) {
-        level->setString("Level " + std::to_string(gm->getLevelPlaying()));
+        char text[64];
+        std::snprintf(text, sizeof text, engine::tr("Level %i").c_str(), gm->getLevelPlaying());
+        level->setString(text);
     }
     // The slots and the cost label.
     if (engine::Node* selecting = rootLayout->getChildByName("selecting")) {

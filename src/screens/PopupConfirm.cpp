@@ -1,6 +1,7 @@
 #include "screens/PopupConfirm.h"
 
 #include "engine/CreateInit.h"
+#include "engine/Texts.h"
 #include "game/SceneIds.h"
 #include "screens/ButtonTags.h"
 
@@ -42,7 +43,7 @@ void PopupConfirm::buildPanel() {
     const ConfirmText* kind = findKind(popupKind);
     if (!kind) return;
     if (auto* text = dynamic_cast<engine::Label*>(panel->getChildByName("text"))) {
-        text->setString(kind->text);
+        text->setString(engine::tr(kind->text));
     }
     setTouchEventForAllButtons(panel, "btn_yes", kind->yesTag, false);
 }
