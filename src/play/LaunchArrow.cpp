@@ -56,8 +56,8 @@ void LaunchArrow::draw(engine::Renderer& r, const Transform& world, uint8_t opac
         for (int i = 0; i < kHeadBars; ++i) {
             const float w = kHeadWidth * (1.0f - static_cast<float>(i) / kHeadBars);
             // A little taller than a bar: no seam between them on screen.
-            r.drawRect(engine::Rect(-w * 0.5f - grow, shaftEnd + i * bar - grow, w + 2 * grow,
-                                    bar + 1.0f + 2 * grow),
+            r.drawRect(engine::Rect(-w * 0.5f - grow, shaftEnd + static_cast<float>(i) * bar - grow,
+                                    w + 2 * grow, bar + 1.0f + 2 * grow),
                        world, c);
         }
     }

@@ -1,6 +1,7 @@
 #include "screens/PopupSetting.h"
 
 #include "engine/CreateInit.h"
+#include "engine/Texts.h"
 #include "game/CommonStorage.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
@@ -150,10 +151,11 @@ void PopupSetting::moreTouchEventListener(engine::Node* sender,
 void PopupSetting::showSpeedWords(engine::Node* panel, int level) {
     auto* words =
         panel ? dynamic_cast<engine::Label*>(panel->getChildByName(kSpeedWords)) : nullptr;
-    if (words) words->setString(speedWords(level));
+    if (words) words->setString(engine::tr(speedWords(level)));
 }
 
 void PopupSetting::showAimWords(engine::Node* panel, bool on) {
     auto* words = panel ? dynamic_cast<engine::Label*>(panel->getChildByName(kAimWords)) : nullptr;
-    if (words) words->setString(on ? "on: the paddle steers" : "off: the paddle mirrors");
+    if (words)
+        words->setString(engine::tr(on ? "on: the paddle steers" : "off: the paddle mirrors"));
 }

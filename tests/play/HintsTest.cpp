@@ -6,6 +6,7 @@
 #include "PlayFixture.h"
 #include "engine/Random.h"
 #include "engine/Sprite.h"
+#include "pieces/Brick.h"
 #include "play/LastBricksGlow.h"
 #include "play/LaunchArrow.h"
 #include "play/PlayConstants.h"
@@ -22,9 +23,7 @@ protected:
     std::vector<engine::Node*> breakable() const {
         std::vector<engine::Node*> out;
         for (engine::Node* c : play->bricks().layer()->getChildren())
-            if (c->getTag() == TAG_BRICK &&
-                !PlayScene::isStr2ExistInStr1(c->getName().c_str(), "grey"))
-                out.push_back(c);
+            if (c->getTag() == TAG_BRICK && !pieces::isGrey(c)) out.push_back(c);
         return out;
     }
     // The lit copies drawn now.
