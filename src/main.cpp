@@ -14,6 +14,8 @@
 #include "engine/Script.h"
 #include "engine/Store.h"
 #include "game/GameOptions.h"
+#include "game/LevelCodes.h"
+#include "game/ShareCode.h"
 
 namespace {
 
@@ -39,7 +41,9 @@ const char* const USAGE =
     "  --aim             aim on for this run: the paddle and the launch steer the ball\n"
     "  --level N         start classic level N after the logo\n"
     "  --endless         start an endless game after the logo\n"
-    "  --record FILE     record the run's input to FILE\n";
+    "  --record FILE     record the run's input to FILE\n"
+    "  --code CODE       play the level of a level code (or of a link holding one)\n"
+    "  --level-code N    print the level code of classic level N, then exit\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "tessellon: %s\n(try --help)\n", message.c_str());
@@ -191,6 +195,26 @@ const OptionRow OPTIONS[] = {
          return true;
      },
      "--level needs a level number"},
+    {"level-code", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         long n = 0;
+         if (!parseLong(v, 1, n) || n > 100000) return false;
+         cl.game.levelCode = static_cast<int>(n);
+         return true;
+     },
+     "--level-code needs a level number"},
+    {"code", true,
+     [](const char* v, CommandLine& cl, std::string& refused) {
+         if (!needsText(v)) return false;
+         const sharecode::Decoded level = sharecode::decode(sharecode::codeInText(v));
+         if (!level.ok()) {
+             refused = "--code: " + level.message;
+             return false;
+         }
+         cl.game.code = sharecode::codeInText(v);
+         return true;
+     },
+     "--code needs a level code"},
 };
 constexpr int OPTION_COUNT = static_cast<int>(std::size(OPTIONS));
 constexpr int HELP = 0, VERSION = 1;
@@ -266,6 +290,16 @@ int main(int argc, char** argv) {
             return status;
     }
     const std::string& scriptFile = cl.scriptFile;
+    if (game.levelCode > 0) {
+        engine::App::instance().configure(options);
+        std::string code, why;
+        if (!levelcodes::classicLevelCode(game.levelCode, code, why)) {
+            std::fprintf(stderr, "tessellon: --level-code %d: %s\n", game.levelCode, why.c_str());
+            return EXIT_USAGE;
+        }
+        std::printf("%s\n", code.c_str());
+        return 0;
+    }
 
     // A script is read whole before anything starts: a bad line stops here.
     engine::ScriptRunner script;

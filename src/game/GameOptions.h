@@ -12,6 +12,8 @@ struct GameOptions {
     std::string reportFile;     // --report FILE
     std::string configFile;     // --config FILE ("" : config.json of the data root)
     std::string recordFile;     // --record FILE
+    int levelCode = 0;          // --level-code N: print the code of classic level N, then exit
+    std::string code;           // --code CODE: play the level of a level code
 
     static GameOptions& instance() {
         static GameOptions options;

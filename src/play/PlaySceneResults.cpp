@@ -4,6 +4,7 @@
 #include "engine/Action.h"
 #include "engine/Scene.h"
 #include "engine/Widgets.h"
+#include "game/CodeLevel.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/SceneIds.h"
@@ -41,6 +42,12 @@ void PlayScene::GameWin() {
     if (mode == MODE_CLASSIC) {
         gameManager->setScoreByLevel(level, score);
         classicWin();
+    } else if (mode == MODE_CODE) {
+        // A level from a code keeps its own best; its maker's win in test play marks it.
+        CodeLevel& codeLevel = CodeLevel::instance();
+        codeLevel.recordScore(codeLevel.code(), gameManager->getSpeedLevel(), score);
+        if (codeLevel.isTestPlay()) codeLevel.markCleared(codeLevel.code());
+        classicWin();
     } else if (mode == MODE_ENDLESS) {
         endlessWin();
     }
@@ -53,8 +60,8 @@ void PlayScene::classicWin() {
     gameManager->setIsPlaying(false);
     // The win sound.
     gameManager->playEffectAudio(SOUND_GAME_WIN);
-    // The next level opens.
-    gameManager->unlockLevel();
+    // The next level opens (a level from a code has no next one).
+    if (gameManager->getModeGame() == MODE_CLASSIC) gameManager->unlockLevel();
     // The win popup; its stars tell how many lives the level cost.
     gameManager->goShowPopup(this, POPUP_GAME_WIN);
     if (engine::Scene* scene = getScene()) {
@@ -98,6 +105,10 @@ void PlayScene::GameOver() {
     const int mode = gameManager->getModeGame();
     if (mode == MODE_CLASSIC) {
         gameManager->setScoreByLevel(level, score);
+        classicOver();
+    } else if (mode == MODE_CODE) {
+        CodeLevel::instance().recordScore(CodeLevel::instance().code(),
+                                          gameManager->getSpeedLevel(), score);
         classicOver();
     } else if (mode == MODE_ENDLESS) {
         gameManager->setScoreByLevel(ENDLESS_SCORE_LEVEL, score);

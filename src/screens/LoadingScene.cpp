@@ -4,9 +4,12 @@
 #include "engine/App.h"
 #include "engine/CreateInit.h"
 #include "engine/Sprite.h"
+#include "engine/Store.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
+#include "game/LevelCodes.h"
+#include "game/CodeLevel.h"
 #include "game/SceneRoutes.h"
 
 engine::Scene* LoadingScene::createScene() {
@@ -51,11 +54,22 @@ bool LoadingScene::init() {
     return true;
 }
 
+namespace {
+std::string saveFolder() {
+    const std::string& dir = engine::App::instance().options().saveDir;
+    return dir.empty() ? engine::defaultSaveDir() : dir;
+}
+}  // namespace
+
 void LoadingScene::lauchGame() {
     GameManager* gm = GameManager::sharedGameManager();
     gm->preloadData();
     const GameOptions& options = GameOptions::instance();
-    if (options.startLevel > 0) {
+    CodeLevel::instance().load(saveFolder());
+    std::string why;
+    if (!options.code.empty() && levelcodes::startFromCode(options.code, why)) {
+        gm->goPlay();
+    } else if (options.startLevel > 0) {
         gm->setModeGame(MODE_CLASSIC);
         gm->setLevelPlaying(options.startLevel);
         gm->goPlay();
