@@ -59,12 +59,14 @@ void CodeLevel::load(const std::string& saveDir) {
     text << in.rdbuf();
     const std::string body = text.str();
     nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
-    const bool good = body.size() <= MAX_FILE_BYTES && j.is_object() && j.value("format", "") == FORMAT;
+    const bool good =
+        body.size() <= MAX_FILE_BYTES && j.is_object() && j.value("format", "") == FORMAT;
     if (!good) {
         in.close();
         const std::string aside = file_ + ".broken";
         std::rename(file_.c_str(), aside.c_str());
-        engine::log("%s: not a file of own levels; moved aside to %s", file_.c_str(), aside.c_str());
+        engine::log("%s: not a file of own levels; moved aside to %s", file_.c_str(),
+                    aside.c_str());
         return;
     }
     // Entries that are not what they should be are left out one by one.
@@ -75,9 +77,9 @@ void CodeLevel::load(const std::string& saveDir) {
             if (!sharecode::decode(code).ok()) continue;
             OwnLevel level;
             level.code = code;
-            level.name = cleanName(e.contains("name") && e["name"].is_string()
-                                       ? e["name"].get<std::string>()
-                                       : std::string());
+            level.name =
+                cleanName(e.contains("name") && e["name"].is_string() ? e["name"].get<std::string>()
+                                                                      : std::string());
             levels_.push_back(level);
         }
     }

@@ -10,8 +10,8 @@ namespace levelgrid {
 namespace {
 
 const char* const SHAPE_WORDS[SHAPE_COUNT] = {"square", "rectangle", "circle", "stand"};
-const char* const COLOUR_WORDS[COLOUR_COUNT] = {"blue",  "green",  "orange",
-                                                "pink",  "violet", "yellow"};
+const char* const COLOUR_WORDS[COLOUR_COUNT] = {"blue", "green",  "orange",
+                                                "pink", "violet", "yellow"};
 
 // Where the compiler puts the cells: 16 columns of 44 points from x 32, rows hanging from
 // the top bar at y 930, on a 768 x 1024 design area.
@@ -77,8 +77,9 @@ bool placeBricks(const Grid& grid, std::vector<Brick>& out, std::string* why) {
     out.clear();
     std::array<bool, CELLS> taken{};
     auto fail = [&](const std::string& what, int col, int row) {
-        if (why) *why = what + " at column " + std::to_string(col + 1) + ", row " +
-                        std::to_string(row + 1);
+        if (why)
+            *why =
+                what + " at column " + std::to_string(col + 1) + ", row " + std::to_string(row + 1);
         out.clear();
         return false;
     };
@@ -88,9 +89,11 @@ bool placeBricks(const Grid& grid, std::vector<Brick>& out, std::string* why) {
             if (id == EMPTY || taken[r * COLUMNS + c]) continue;
             if (id >= KIND_COUNT) return fail("unknown brick kind " + std::to_string(id), c, r);
             const int w = kindWidth(id), h = kindHeight(id);
-            if (w == 2 && (c + 1 >= COLUMNS || grid.at(c + 1, r) != id || taken[r * COLUMNS + c + 1]))
+            if (w == 2 &&
+                (c + 1 >= COLUMNS || grid.at(c + 1, r) != id || taken[r * COLUMNS + c + 1]))
                 return fail("a rectangle without its right half", c, r);
-            if (h == 2 && (r + 1 >= ROWS || grid.at(c, r + 1) != id || taken[(r + 1) * COLUMNS + c]))
+            if (h == 2 &&
+                (r + 1 >= ROWS || grid.at(c, r + 1) != id || taken[(r + 1) * COLUMNS + c]))
                 return fail("a stand without its lower half", c, r);
             for (int dr = 0; dr < h; ++dr)
                 for (int dc = 0; dc < w; ++dc) taken[(r + dr) * COLUMNS + c + dc] = true;
@@ -138,9 +141,9 @@ int kindFromName(const std::string& name) {
     for (int c = 0; c < COLOUR_COUNT && k.colour < 0; ++c)
         if (name.find(COLOUR_WORDS[c]) != std::string::npos) k.colour = c;
     if (k.colour < 0) return EMPTY;
-    k.hits = name.find("01level") != std::string::npos   ? 1
+    k.hits = name.find("01level") != std::string::npos  ? 1
              : name.find("2level") != std::string::npos ? 2
-                                                         : 3;
+                                                        : 3;
     return kindId(k);
 }
 

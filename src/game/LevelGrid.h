@@ -77,7 +77,7 @@ bool gridFromLayout(const std::string& text, Grid& out, std::string* why = nullp
 // Reads a small text grid: up to 12 rows of 16 characters between bars, '.' empty, each
 // other character looked up in `legend` (character -> kind number). For fixtures and the
 // level tool's round trip; false with `why` on a malformed row or an unknown character.
-bool parseRows(const std::string& rows, const std::vector<std::pair<char, int>>& legend,
-               Grid& out, std::string* why = nullptr);
+bool parseRows(const std::string& rows, const std::vector<std::pair<char, int>>& legend, Grid& out,
+               std::string* why = nullptr);
 
 }  // namespace levelgrid

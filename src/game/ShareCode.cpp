@@ -144,8 +144,8 @@ Decoded decode(const std::string& text) {
     for (size_t i = 0; i < body.size(); ++i) {
         if (valueOf(body[i]) < 0) {
             const unsigned char ch = static_cast<unsigned char>(body[i]);
-            const std::string shown =
-                ch >= 0x21 && ch < 0x7F ? std::string("'") + body[i] + "'" : "a control or non-ASCII byte";
+            const std::string shown = ch >= 0x21 && ch < 0x7F ? std::string("'") + body[i] + "'"
+                                                              : "a control or non-ASCII byte";
             return refuse(Fault::BadCharacters, shown + " at " + std::to_string(at + 2 + i));
         }
     }
@@ -163,12 +163,11 @@ Decoded decode(const std::string& text) {
             payload.push_back((acc >> bits) & 0xFF);
         }
     }
-    // The bits past the last byte are zero in a code: anything else is another text.
-    if ((acc & ((1u << bits) - 1)) != 0) return refuse(Fault::BadCharacters, "its last character");
-
     const size_t n = payload[0];
     if (payload.size() < n + 5) return refuse(Fault::Truncated);
     if (payload.size() > n + 5) return refuse(Fault::TooLong);
+    // The bits past the last byte are zero in a code: anything else is another text.
+    if ((acc & ((1u << bits) - 1)) != 0) return refuse(Fault::BadCharacters, "its last character");
     uint32_t stored = 0;
     for (size_t i = n + 1; i < n + 5; ++i) stored = (stored << 8) | payload[i];
     if (crcOf(payload.data(), n + 1) != stored) return refuse(Fault::WrongChecksum);

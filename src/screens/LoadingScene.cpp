@@ -5,11 +5,11 @@
 #include "engine/CreateInit.h"
 #include "engine/Sprite.h"
 #include "engine/Store.h"
+#include "game/CodeLevel.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
 #include "game/LevelCodes.h"
-#include "game/CodeLevel.h"
 #include "game/SceneRoutes.h"
 
 engine::Scene* LoadingScene::createScene() {
