@@ -43,7 +43,8 @@ const char* const USAGE =
     "  --endless         start an endless game after the logo\n"
     "  --record FILE     record the run's input to FILE\n"
     "  --code CODE       play the level of a level code (or of a link holding one)\n"
-    "  --level-code N    print the level code of classic level N, then exit\n";
+    "  --level-code N    print the level code of classic level N, then exit\n"
+    "  --open-link CODE  open a shared level's item choice (a code refused: the main menu)\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "tessellon: %s\n(try --help)\n", message.c_str());
@@ -215,6 +216,13 @@ const OptionRow OPTIONS[] = {
          return true;
      },
      "--code needs a level code"},
+    {"open-link", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         cl.game.code = v;
+         cl.game.codeFromLink = true;
+         return needsText(v);
+     },
+     "--open-link needs a level code"},
 };
 constexpr int OPTION_COUNT = static_cast<int>(std::size(OPTIONS));
 constexpr int HELP = 0, VERSION = 1;

@@ -78,6 +78,10 @@
   if (/^[1-9][0-9]{0,4}$/.test(query.get('level') || '')) args.push('--level', query.get('level'));
   if (query.has('endless')) args.push('--endless');
   if (query.has('autoplay')) args.push('--autoplay');
+  // ?code=TS1.... opens a shared level at its item choice (the game checks the code itself).
+  if (/^TS[0-9]{1,6}\.[A-Za-z0-9_-]{1,400}$/.test(query.get('code') || '')) {
+    args.push('--open-link', query.get('code'));
+  }
 
   var Module = {
     canvas: canvas,

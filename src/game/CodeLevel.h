@@ -26,6 +26,8 @@ public:
     const levelgrid::Grid& grid() const { return grid_; }
     const std::string& code() const { return code_; }
     bool isTestPlay() const { return testPlay_; }
+    // The test play is over (the editor is back).
+    void endTestPlay() { testPlay_ = false; }
     // The layout text of the grid, as the level compiler would write it.
     std::string layoutText() const;
 

@@ -67,9 +67,10 @@ void EditorModel::paintCell(int col, int row) {
     // A two-cell brick at the last column or row is drawn one cell in.
     col = std::min(col, COLUMNS - w);
     row = std::min(row, ROWS - h);
-    // Already there: a drag over it changes nothing.
+    // A cell already under a brick of this kind is left alone: a drag of two-cell bricks
+    // lays them side by side instead of each taking the last one's place.
     for (const Brick& b : bricksOf(grid_))
-        if (b.col == col && b.row == row && b.kind == kind_) return;
+        if (b.kind == kind_ && overlaps(b, col, row, 1, 1)) return;
     clearBox(col, row, w, h);
     std::vector<Brick> bricks = bricksOf(grid_);
     bricks.push_back({kind_, col, row, w, h});
@@ -82,8 +83,8 @@ void EditorModel::strokeBegin(int col, int row) {
     if (!inGrid(col, row)) return;
     stroking_ = true;
     strokeStart_ = grid_;
-    anchorCol_ = col;
-    anchorRow_ = row;
+    anchorCol_ = lastCol_ = col;
+    anchorRow_ = lastRow_ = row;
     switch (tool_) {
         case Tool::Paint:
             paintCell(col, row);
@@ -106,10 +107,19 @@ void EditorModel::strokeMove(int col, int row) {
     if (!stroking_) return;
     col = std::clamp(col, 0, COLUMNS - 1);
     row = std::clamp(row, 0, ROWS - 1);
-    if (tool_ == Tool::Paint) {
-        paintCell(col, row);
-    } else if (tool_ == Tool::Erase) {
-        eraseCell(col, row);
+    if (tool_ == Tool::Paint || tool_ == Tool::Erase) {
+        // A quick finger skips cells between two moves: every cell on the way counts.
+        const int steps = std::max(std::abs(col - lastCol_), std::abs(row - lastRow_));
+        for (int i = 1; i <= steps; ++i) {
+            const int c = lastCol_ + (col - lastCol_) * i / steps;
+            const int r = lastRow_ + (row - lastRow_) * i / steps;
+            if (tool_ == Tool::Paint)
+                paintCell(c, r);
+            else
+                eraseCell(c, r);
+        }
+        lastCol_ = col;
+        lastRow_ = row;
     } else if (tool_ == Tool::Select) {
         selection_ = {std::min(col, anchorCol_), std::min(row, anchorRow_),
                       std::abs(col - anchorCol_) + 1, std::abs(row - anchorRow_) + 1};

@@ -83,5 +83,6 @@ private:
     // The stroke under way.
     bool stroking_ = false;
     levelgrid::Grid strokeStart_;
-    int anchorCol_ = 0, anchorRow_ = 0;
+    int anchorCol_ = 0, anchorRow_ = 0;  // where it began
+    int lastCol_ = 0, lastRow_ = 0;      // the cell it was over last
 };

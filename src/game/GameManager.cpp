@@ -182,6 +182,9 @@ void GameManager::goChoiceItem() {
         runScene(SCENE_CHOICE_ITEM);
 }
 void GameManager::goEditor() { runScene(SCENE_EDITOR); }
+void GameManager::goPlayAtOnce() {
+    if (auto run = SceneRoutes::get().runSceneAtOnce) run(SCENE_PLAY);
+}
 
 void GameManager::goShowPopup(engine::Node* owner, int popupId) {
     if (auto run = SceneRoutes::get().runPopup) run(owner, popupId);

@@ -95,6 +95,8 @@ public:
     void goMapLevel();
     void goChoiceItem();
     void goEditor();
+    // The play field with no fade in between (the editor's test play).
+    void goPlayAtOnce();
     // Playing the editor's level to try it.
     bool inTestPlay() const;
     void goShowPopup(engine::Node* owner, int popupId);

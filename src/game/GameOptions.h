@@ -14,6 +14,7 @@ struct GameOptions {
     std::string recordFile;     // --record FILE
     int levelCode = 0;          // --level-code N: print the code of classic level N, then exit
     std::string code;           // --code CODE: play the level of a level code
+    bool codeFromLink = false;  // --open-link CODE: the code's item choice; a bad code: the menu
 
     static GameOptions& instance() {
         static GameOptions options;

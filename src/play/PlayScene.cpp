@@ -162,7 +162,8 @@ void PlayScene::setData() {
     }
     if (auto* levelLabel = dynamic_cast<engine::Label*>(bar->getChildByName(LABEL_LEVEL))) {
         std::snprintf(text, sizeof text, "%i", level);
-        levelLabel->setString(text);
+        // A level from a code has no number.
+        levelLabel->setString(gameManager->getModeGame() == MODE_CODE ? "-" : text);
     }
     setTouchEventForAllButtons(rootLayout, BUTTON_PAUSE, BUTTON_PAUSE_TAG, true);
 }

@@ -5,6 +5,7 @@
 #include "engine/Sprite.h"
 #include "engine/Widgets.h"
 #include "game/FrameNames.h"
+#include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/SoundNames.h"
 #include "powerups/ItemKinds.h"
@@ -94,7 +95,10 @@ void ChoiceItem::moreMethod() {
     }
     // The level, as it is when the screen opens.
     if (auto* level = dynamic_cast<engine::Label*>(rootLayout->getChildByName("text_level"))) {
-        level->setString("Level " + std::to_string(gm->getLevelPlaying()));
+        // A level from a code has no number.
+        level->setString(gm->getModeGame() == MODE_CODE
+                             ? std::string("Shared level")
+                             : "Level " + std::to_string(gm->getLevelPlaying()));
     }
     // The slots and the cost label.
     if (engine::Node* selecting = rootLayout->getChildByName("selecting")) {

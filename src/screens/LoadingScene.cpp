@@ -3,6 +3,7 @@
 #include "engine/Action.h"
 #include "engine/App.h"
 #include "engine/CreateInit.h"
+#include "engine/Log.h"
 #include "engine/Sprite.h"
 #include "engine/Store.h"
 #include "game/CodeLevel.h"
@@ -68,7 +69,14 @@ void LoadingScene::lauchGame() {
     CodeLevel::instance().load(saveFolder());
     std::string why;
     if (!options.code.empty() && levelcodes::startFromCode(options.code, why)) {
-        gm->goPlay();
+        // A shared link opens at the level's item choice; --code plays at once, as --level.
+        if (options.codeFromLink)
+            gm->goChoiceItem();
+        else
+            gm->goPlay();
+    } else if (!options.code.empty()) {
+        engine::log("the shared level cannot be opened: %s", why.c_str());
+        gm->goMainMenu();
     } else if (options.startLevel > 0) {
         gm->setModeGame(MODE_CLASSIC);
         gm->setLevelPlaying(options.startLevel);

@@ -40,7 +40,8 @@ protected:
 TEST_F(Editor, ADragPaintsEveryCellItCrossesAsOneUndoStep) {
     m.setKind(kBlue);
     m.strokeBegin(2, 0);
-    for (int c = 3; c <= 6; ++c) m.strokeMove(c, 0);
+    m.strokeMove(3, 0);
+    m.strokeMove(6, 0);  // a quick finger: the cells passed over count too
     m.strokeEnd();
     EXPECT_EQ(row(m.grid(), 0), "..bbbbb.........");
     EXPECT_EQ(m.undoSteps(), 1u);
@@ -57,6 +58,11 @@ TEST_F(Editor, TwoCellBricksStayWhole) {
     m.setKind(kBlue);
     tap(15, 0);  // a square over its right half takes the whole rectangle away
     EXPECT_EQ(row(m.grid(), 0), "...............b");
+    m.setKind(kRect);
+    m.strokeBegin(0, 1);
+    for (int c = 1; c <= 5; ++c) m.strokeMove(c, 1);  // a drag lays them side by side
+    m.strokeEnd();
+    EXPECT_EQ(row(m.grid(), 1), "rrrrrr..........");
     m.setKind(kStand);
     tap(3, 11);  // at the last row it goes one row up
     EXPECT_EQ(m.grid().at(3, 10), kStand);
