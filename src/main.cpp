@@ -20,6 +20,8 @@
 #include "game/GameOptions.h"
 #include "game/RunCapture.h"
 #include "play/RunReplay.h"
+#include "game/LevelCodes.h"
+#include "game/ShareCode.h"
 
 namespace {
 
@@ -51,7 +53,10 @@ const char* const USAGE =
     "  --lives N         spare lives at the start of a level (default 1), for trial runs\n"
     "  --record FILE     record the run's input to FILE\n"
     "  --replay FILE     play a kept run again and say whether it reaches its score\n"
-    "  --lang CODE       the language of the texts, e.g. fr or en (default: the locale's)\n";
+    "  --lang CODE       the language of the texts, e.g. fr or en (default: the locale's)\n"
+    "  --code CODE       play the level of a level code (or of a link holding one)\n"
+    "  --level-code N    print the level code of classic level N, then exit\n"
+    "  --open-link CODE  open a shared level's item choice (a code refused: the main menu)\n";
 
 // The progress of a replayed run: in memory only.
 class MemoryStore : public engine::Store {
@@ -254,6 +259,33 @@ const OptionRow OPTIONS[] = {
          return true;
      },
      "--lives needs a count from 0 to 99"},
+    {"level-code", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         long n = 0;
+         if (!parseLong(v, 1, n) || n > 100000) return false;
+         cl.game.levelCode = static_cast<int>(n);
+         return true;
+     },
+     "--level-code needs a level number"},
+    {"code", true,
+     [](const char* v, CommandLine& cl, std::string& refused) {
+         if (!needsText(v)) return false;
+         const sharecode::Decoded level = sharecode::decode(sharecode::codeInText(v));
+         if (!level.ok()) {
+             refused = "--code: " + level.message;
+             return false;
+         }
+         cl.game.code = sharecode::codeInText(v);
+         return true;
+     },
+     "--code needs a level code"},
+    {"open-link", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         cl.game.code = v;
+         cl.game.codeFromLink = true;
+         return needsText(v);
+     },
+     "--open-link needs a level code"},
 };
 constexpr int OPTION_COUNT = static_cast<int>(std::size(OPTIONS));
 constexpr int HELP = 0, VERSION = 1;
@@ -338,6 +370,16 @@ int main(int argc, char** argv) {
             return status;
     }
     const std::string& scriptFile = cl.scriptFile;
+    if (game.levelCode > 0) {
+        engine::App::instance().configure(options);
+        std::string code, why;
+        if (!levelcodes::classicLevelCode(game.levelCode, code, why)) {
+            std::fprintf(stderr, "tessellon: --level-code %d: %s\n", game.levelCode, why.c_str());
+            return EXIT_USAGE;
+        }
+        std::printf("%s\n", code.c_str());
+        return 0;
+    }
 
     // A script is read whole before anything starts: a bad line stops here.
     engine::ScriptRunner script;

@@ -157,6 +157,10 @@ public:
     // others go to the controls (engine/DesktopControls.h). Screens never see those as keys.
     void pressKey(KeyCode key);
     void releaseKey(KeyCode key);
+    // While on, the editing keys of engine/Input.h reach the screens as keys (released);
+    // otherwise they do nothing. A screen that wants them turns this on and off again.
+    void setEditingKeys(bool on) { editingKeys_ = on; }
+    bool editingKeys() const { return editingKeys_; }
     // True while a finger (the mouse's) is down.
     bool isTouchDown() const;
     // The keyboard and gamepad (engine/DesktopControls.h), fed from SDL's events.
@@ -192,6 +196,7 @@ public:
 private:
     App();
     ~App();
+    bool editingKeys_ = false;
     void runFrame(int steps, bool present);
     // One frame of a window: as many fixed steps as the clock asks for, then present.
     void windowedFrame();

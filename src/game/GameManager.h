@@ -94,6 +94,11 @@ public:
     void goRetry();
     void goMapLevel();
     void goChoiceItem();
+    void goEditor();
+    // The play field with no fade in between (the editor's test play).
+    void goPlayAtOnce();
+    // Playing the editor's level to try it.
+    bool inTestPlay() const;
     void goShowPopup(engine::Node* owner, int popupId);
     // Freezes the play layer `node`: its timers and actions, its children's, and every
     // ball's velocity. Only the status changes when the play scene is not current.

@@ -15,6 +15,9 @@ struct GameOptions {
     std::string reportFile;       // --report FILE
     std::string configFile;       // --config FILE ("" : config.json of the data root)
     std::string recordFile;       // --record FILE
+    int levelCode = 0;            // --level-code N: print the code of classic level N, then exit
+    std::string code;             // --code CODE: play the level of a level code
+    bool codeFromLink = false;    // --open-link CODE: the code's item choice; a bad code: the menu
 
     static GameOptions& instance() {
         static GameOptions options;

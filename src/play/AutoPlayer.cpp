@@ -482,8 +482,8 @@ bool AutoPlayer::writeReport(const std::string& file, PlayScene* scene, const ch
     if (!scene) return false;
     const PlayScene::Stats& stats = scene->getStats();
     nlohmann::json report;
-    report["mode"] =
-        GameManager::sharedGameManager()->getModeGame() == MODE_ENDLESS ? "endless" : "classic";
+    const int mode = GameManager::sharedGameManager()->getModeGame();
+    report["mode"] = mode == MODE_ENDLESS ? "endless" : mode == MODE_CODE ? "code" : "classic";
     report["level"] = scene->getLevel();
     report["result"] = result;
     report["score"] = scene->getScore();

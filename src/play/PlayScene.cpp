@@ -12,6 +12,7 @@
 #include "engine/Physics.h"
 #include "engine/Texts.h"
 #include "engine/Widgets.h"
+#include "game/CodeLevel.h"
 #include "game/CommonBase.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
@@ -152,7 +153,11 @@ void PlayScene::setData() {
         GameOptions::instance().spareLives >= 0 ? GameOptions::instance().spareLives : START_LIVES;
     // The best score to beat: the level's, or the endless one.
     const bool endless = gameManager->getModeGame() == MODE_ENDLESS;
-    bestScore = gameManager->getScoreByLevel(endless ? ENDLESS_SCORE_LEVEL : level);
+    if (gameManager->getModeGame() == MODE_CODE)
+        bestScore = CodeLevel::instance().bestScore(CodeLevel::instance().code(),
+                                                    gameManager->getSpeedLevel());
+    else
+        bestScore = gameManager->getScoreByLevel(endless ? ENDLESS_SCORE_LEVEL : level);
     // The score bar.
     engine::Node* bar = rootLayout ? rootLayout->getChildByName(WALL_TOP) : nullptr;
     if (!bar) {
@@ -171,7 +176,8 @@ void PlayScene::setData() {
     }
     if (auto* levelLabel = dynamic_cast<engine::Label*>(bar->getChildByName(LABEL_LEVEL))) {
         std::snprintf(text, sizeof text, "%i", level);
-        levelLabel->setString(text);
+        // A level from a code has no number.
+        levelLabel->setString(gameManager->getModeGame() == MODE_CODE ? "-" : text);
     }
     setTouchEventForAllButtons(rootLayout, BUTTON_PAUSE, BUTTON_PAUSE_TAG, true);
 }
@@ -208,6 +214,19 @@ void PlayScene::preapareToLoadBrick() {
     // use to the next, trying each file once.
     const bool endless = gameManager->getModeGame() == MODE_ENDLESS;
     const int tries = endless ? LEVEL_FILE_COUNT : 1;
+    if (gameManager->getModeGame() == MODE_CODE) {
+        // A level from a code: its layout is made from the grid, as the compiler makes one.
+        engine::Node* layer = engine::LayoutLoader::createNodeFromString(
+            CodeLevel::instance().layoutText(), "level code");
+        if (layer) placeBrickLayer(layer);
+        engine::log("load level: from its code");
+        if (brickLayer && bricksLeft > 0) return;
+        cleanLayer(brickLayer);
+        brickLayer = nullptr;
+        bricksLeft = 0;
+        leaveUnplayableLevel();
+        return;
+    }
     for (int attempt = 0; attempt < tries; ++attempt) {
         if (attempt > 0) ++level;
         const std::string file = levelFileName(level);

@@ -4,6 +4,7 @@
 #include "engine/Action.h"
 #include "engine/Scene.h"
 #include "engine/Widgets.h"
+#include "game/CodeLevel.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/RunCapture.h"
@@ -43,6 +44,12 @@ void PlayScene::GameWin() {
         if (gameManager->setScoreByLevel(level, score))
             RunCapture::instance().bestStored(level, gameManager->getSpeedLevel(), score, true);
         classicWin();
+    } else if (mode == MODE_CODE) {
+        // A level from a code keeps its own best; its maker's win in test play marks it.
+        CodeLevel& codeLevel = CodeLevel::instance();
+        codeLevel.recordScore(codeLevel.code(), gameManager->getSpeedLevel(), score);
+        if (codeLevel.isTestPlay()) codeLevel.markCleared(codeLevel.code());
+        classicWin();
     } else if (mode == MODE_ENDLESS) {
         endlessWin();
     }
@@ -55,8 +62,8 @@ void PlayScene::classicWin() {
     gameManager->setIsPlaying(false);
     // The win sound.
     gameManager->playEffectAudio(SOUND_GAME_WIN);
-    // The next level opens.
-    gameManager->unlockLevel();
+    // The next level opens (a level from a code has no next one).
+    if (gameManager->getModeGame() == MODE_CLASSIC) gameManager->unlockLevel();
     // The win popup; its stars tell how many lives the level cost.
     gameManager->goShowPopup(this, POPUP_GAME_WIN);
     if (engine::Scene* scene = getScene()) {
@@ -102,6 +109,10 @@ void PlayScene::GameOver() {
         gameManager->setScoreByLevel(stored, score))
         RunCapture::instance().bestStored(stored, gameManager->getSpeedLevel(), score, false);
     if (mode == MODE_CLASSIC) {
+        classicOver();
+    } else if (mode == MODE_CODE) {
+        CodeLevel::instance().recordScore(CodeLevel::instance().code(),
+                                          gameManager->getSpeedLevel(), score);
         classicOver();
     } else if (mode == MODE_ENDLESS) {
         endlessOver();

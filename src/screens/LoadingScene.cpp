@@ -4,11 +4,15 @@
 #include "engine/App.h"
 #include "engine/CreateInit.h"
 #include "engine/LazyLibraries.h"
+#include "engine/Log.h"
 #include "engine/Sprite.h"
+#include "engine/Store.h"
+#include "game/CodeLevel.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
 #include "game/RunCapture.h"
+#include "game/LevelCodes.h"
 #include "game/SceneRoutes.h"
 #include "game/SoundNames.h"
 #include "game/myAudio.h"
@@ -97,6 +101,13 @@ void LoadingScene::loadNext() {
     ++soundsLoaded_;
 }
 
+namespace {
+std::string saveFolder() {
+    const std::string& dir = engine::App::instance().options().saveDir;
+    return dir.empty() ? engine::defaultSaveDir() : dir;
+}
+}  // namespace
+
 void LoadingScene::lauchGame() {
     unschedule("loading");
     GameManager* gm = GameManager::sharedGameManager();
@@ -107,6 +118,8 @@ void LoadingScene::lauchGame() {
     }
     gm->preloadData();
     const GameOptions& options = GameOptions::instance();
+    CodeLevel::instance().load(saveFolder());
+    std::string why;
     if (const std::optional<RunFile>& run = RunCapture::instance().replay()) {
         // A kept run played again: its level, speed, aim and starting items.
         gm->setModeGame(run->endless ? MODE_ENDLESS : MODE_CLASSIC);
@@ -115,6 +128,15 @@ void LoadingScene::lauchGame() {
         gm->setAimOn(run->aim);
         gm->setFirstitem(run->items);
         gm->goPlay();
+    } else if (!options.code.empty() && levelcodes::startFromCode(options.code, why)) {
+        // A shared link opens at the level's item choice; --code plays at once, as --level.
+        if (options.codeFromLink)
+            gm->goChoiceItem();
+        else
+            gm->goPlay();
+    } else if (!options.code.empty()) {
+        engine::log("the shared level cannot be opened: %s", why.c_str());
+        gm->goMainMenu();
     } else if (options.startLevel > 0) {
         gm->setModeGame(MODE_CLASSIC);
         gm->setLevelPlaying(options.startLevel);

@@ -161,6 +161,11 @@ void PopupParent::touchEventListener(engine::Node* sender, engine::Button::Touch
             }
             break;
         case BTN_TAG_NEXT_LEVEL: {
+            // A level from a code has no next one.
+            if (gm->getModeGame() == MODE_CODE) {
+                closeThen([] { GameManager::sharedGameManager()->goMainMenu(); });
+                break;
+            }
             const int level = gm->getLevelPlaying();
             if (level <= menu::kLastLevelToRaise) gm->setLevelPlaying(level + 1);
             closeThen([] { GameManager::sharedGameManager()->goChoiceItem(); });

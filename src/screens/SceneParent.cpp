@@ -27,6 +27,7 @@ constexpr SharedButton kSharedButtons[] = {
     {"btn_endless", BTN_TAG_ENDLESS}, {"btn_theme", BTN_TAG_THEME},
     {"btn_play", BTN_TAG_PLAY},       {"btn_backtomain", BTN_TAG_BACK_TO_MAIN},
     {"btn_coin", BTN_TAG_COIN},       {"btn_help", BTN_TAG_HELP},
+    {"btn_editor", BTN_TAG_EDITOR},
 };
 
 }  // namespace
@@ -106,6 +107,9 @@ void SceneParent::touchEventListener(engine::Node* sender, engine::Button::Touch
             break;
         case BTN_TAG_SETTING:
             gm->goShowPopup(this, POPUP_SETTING);
+            break;
+        case BTN_TAG_EDITOR:
+            gm->goEditor();
             break;
         case BTN_TAG_CLASSIC:
             gm->setModeGame(MODE_CLASSIC);
