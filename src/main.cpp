@@ -18,10 +18,10 @@
 #include "engine/Store.h"
 #include "game/BuildChoices.h"
 #include "game/GameOptions.h"
-#include "game/RunCapture.h"
-#include "play/RunReplay.h"
 #include "game/LevelCodes.h"
+#include "game/RunCapture.h"
 #include "game/ShareCode.h"
+#include "play/RunReplay.h"
 
 namespace {
 

@@ -220,10 +220,8 @@ void PlayScene::preapareToLoadBrick() {
             CodeLevel::instance().layoutText(), "level code");
         if (layer) placeBrickLayer(layer);
         engine::log("load level: from its code");
-        if (brickLayer && bricksLeft > 0) return;
-        cleanLayer(brickLayer);
-        brickLayer = nullptr;
-        bricksLeft = 0;
+        if (bricks_.layer() && bricks_.left() > 0) return;
+        bricks_.removeLayer(0);
         leaveUnplayableLevel();
         return;
     }

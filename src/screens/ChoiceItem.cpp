@@ -102,7 +102,7 @@ void ChoiceItem::moreMethod() {
         char text[64];
         std::snprintf(text, sizeof text, engine::tr("Level %i").c_str(), gm->getLevelPlaying());
         level->setString(gm->getModeGame() == MODE_CODE ? engine::tr("Shared level")
-                                                         : std::string(text));
+                                                        : std::string(text));
     }
     // The slots and the cost label.
     if (engine::Node* selecting = rootLayout->getChildByName("selecting")) {
