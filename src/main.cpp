@@ -11,8 +11,10 @@
 #include "app/AppDelegate.h"
 #include "engine/App.h"
 #include "engine/DataLimits.h"
+#include "engine/Log.h"
 #include "engine/Script.h"
 #include "engine/Store.h"
+#include "game/GameConstants.h"
 #include "game/GameOptions.h"
 
 namespace {
@@ -39,7 +41,12 @@ const char* const USAGE =
     "  --aim             aim on for this run: the paddle and the launch steer the ball\n"
     "  --level N         start classic level N after the logo\n"
     "  --endless         start an endless game after the logo\n"
-    "  --record FILE     record the run's input to FILE\n";
+    "  --record FILE     record the run's input to FILE\n"
+    "  --verbose         also show the log's details on the terminal (or TESSELLON_VERBOSE=1)\n"
+    "\n"
+    "exit status: 0 done; 1 the report or a script's file could not be written, or progress\n"
+    "could not be saved; 2 a wrong command line or script; 4 the save folder is in use by\n"
+    "another game or is no folder a lock can be taken in; 128 + N ended by signal N\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "tessellon: %s\n(try --help)\n", message.c_str());
@@ -184,13 +191,26 @@ const OptionRow OPTIONS[] = {
      },
      "--record needs a file"},
     {"level", true,
-     [](const char* v, CommandLine& cl, std::string&) {
+     [](const char* v, CommandLine& cl, std::string& refused) {
          long n = 0;
-         if (!parseLong(v, 1, n) || n > 100000) return false;
+         if (!parseLong(v, 1, n)) return false;
+         // Nothing is played, and nothing stored, under a level that does not exist.
+         if (n > LEVEL_COUNT) {
+             refused = "--level " + std::string(v) +
+                       ": there is no such level (the levels are 1 to " +
+                       std::to_string(LEVEL_COUNT) + ")";
+             return false;
+         }
          cl.game.startLevel = static_cast<int>(n);
          return true;
      },
      "--level needs a level number"},
+    {"verbose", false,
+     [](const char*, CommandLine&, std::string&) {
+         engine::logsink::setVerbose(true);
+         return true;
+     },
+     nullptr},
 };
 constexpr int OPTION_COUNT = static_cast<int>(std::size(OPTIONS));
 constexpr int HELP = 0, VERSION = 1;
@@ -278,7 +298,16 @@ int main(int argc, char** argv) {
     const std::string saveDir =
         options.saveDir.empty() ? engine::defaultSaveDir() : options.saveDir;
     engine::SaveFolderLock saveLock;
-    if (saveLock.take(saveDir) == engine::SaveFolderLock::Result::InUse) {
+    const engine::SaveFolderLock::Result claim = saveLock.take(saveDir);
+    if (claim == engine::SaveFolderLock::Result::Refused) {
+        // Played without the lock, two games could share the folder and lose coins.
+        std::fprintf(stderr,
+                     "tessellon: the save folder's lock %s %s; remove it, or give this game "
+                     "another folder with --save DIR\n",
+                     saveLock.path().c_str(), saveLock.problem().c_str());
+        return engine::SaveFolderLock::EXIT_IN_USE;
+    }
+    if (claim == engine::SaveFolderLock::Result::InUse) {
         const std::string by = saveLock.holder() > 0
                                    ? " (process " + std::to_string(saveLock.holder()) + ")"
                                    : std::string();

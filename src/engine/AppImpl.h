@@ -81,9 +81,11 @@ struct App::Impl {
 // drains. Clears `scene`; nothing happens when it is already empty.
 void retireScene(RefPtr<Scene>& scene);
 
-// Records SIGTERM and SIGINT for the length of a run (App::run) and puts the old handlers
-// back after it. The handler only records the signal: the frame loop ends the run as it
-// would on end(), so the shutdown hooks (the report) run and the store is closed.
+// Records SIGTERM, SIGINT and SIGHUP (a closed terminal) for the length of a run (App::run)
+// and puts the old handlers back after it. The handler only records the signal: the frame
+// loop ends the run as it would on end(), so the shutdown hooks (the report) run and the
+// store is closed. SIGPIPE is ignored meanwhile: a closed pipe on the log's way (a
+// `| head -1`) fails that write and nothing else.
 class EndingSignals {
 public:
     EndingSignals();
@@ -97,6 +99,8 @@ public:
 private:
     struct sigaction oldTerm_ {};
     struct sigaction oldInt_ {};
+    struct sigaction oldHup_ {};
+    struct sigaction oldPipe_ {};
 };
 
 }  // namespace engine

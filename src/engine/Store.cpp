@@ -5,10 +5,12 @@
 #include <pwd.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -303,20 +305,47 @@ SaveFolderLock::~SaveFolderLock() {
 SaveFolderLock::Result SaveFolderLock::take(const std::string& dir) {
     std::error_code ec;
     if (!dir.empty()) fs::create_directories(dir, ec);
-    const std::string path = (dir.empty() ? std::string(".") : dir) + "/" + LOCK_FILE_NAME;
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return Result::NoFolder;  // the store will say it cannot be opened either
+    path_ = (dir.empty() ? std::string(".") : dir) + "/" + LOCK_FILE_NAME;
+    problem_.clear();
+    // Whatever is at the path is the lock: a link is not followed (it could point at any
+    // file, which would be cut and written), and only a regular file is one. Opened without
+    // blocking, so that a FIFO put there cannot stop the game.
+    constexpr int FLAGS = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    int fd = open(path_.c_str(), O_RDWR | O_CREAT | FLAGS, 0644);
+    bool writable = fd >= 0;
+    // A lock file of another user's may still be read, and a lock held on it all the same.
+    if (fd < 0 && errno == EACCES) fd = open(path_.c_str(), O_RDONLY | FLAGS);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
+        if (lstat(path_.c_str(), &st) != 0) {
+            // Nothing there and nothing can be made (a read-only place): the store will say
+            // it cannot be opened either, and nothing would be saved for a second game to lose.
+            return Result::NoFolder;
+        }
+        problem_ = S_ISLNK(st.st_mode) ? "is a link"
+                   : S_ISDIR(st.st_mode)
+                       ? "is a folder"
+                       : std::string("cannot be opened (") + std::strerror(err) + ")";
+        return Result::Refused;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        problem_ = "is not a regular file";
+        return Result::Refused;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool inUse = errno == EWOULDBLOCK;
+        // Whatever the reason, a lock that cannot be taken is a folder in use, never a free one.
         char buf[32] = {};
         const ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
         holder_ = n > 0 ? std::atol(buf) : 0;
         close(fd);
-        return inUse ? Result::InUse : Result::NoFolder;
+        return Result::InUse;
     }
     // The holder's process number, for the message of a second game.
     const std::string pid = std::to_string(static_cast<long>(getpid())) + "\n";
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+    if (writable && (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) < 0)) {
         // The lock holds all the same; only the message would lack the number.
     }
     if (fd_ >= 0) close(fd_);

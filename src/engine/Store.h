@@ -43,6 +43,7 @@ public:
         Taken,     // this process holds the folder now
         InUse,     // another process holds it (holder() tells which, 0 when unknown)
         NoFolder,  // no lock file can be made (a read-only place): nothing to claim
+        Refused,   // something that is no lock file is at its path (problem() says what)
     };
     SaveFolderLock() = default;
     ~SaveFolderLock();
@@ -51,9 +52,12 @@ public:
     // Creates `dir` when missing.
     Result take(const std::string& dir);
     long holder() const { return holder_; }
+    const std::string& path() const { return path_; }
+    const std::string& problem() const { return problem_; }
 
 private:
     int fd_ = -1;
+    std::string path_, problem_;
     long holder_ = 0;
 };
 

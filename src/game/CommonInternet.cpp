@@ -140,17 +140,17 @@ void CommonInternet::checkConnectAviable() {
 }
 
 void CommonInternet::onProbeAnswer(const engine::HttpResponse* response) {
-    engine::log("response is %s", response ? "true" : "false");
+    engine::logDetail("response is %s", response ? "true" : "false");
     if (response)
-        engine::log("response->isSucceed() is %s", response->succeeded ? "true" : "false");
+        engine::logDetail("response->isSucceed() is %s", response->succeeded ? "true" : "false");
     if (!response || !response->succeeded) {
         isConnectAviable = false;
-        engine::log("No internet connection");
+        engine::logDetail("No internet connection");
         if (response && !response->error.empty())
-            engine::log("probe: %s failed: %s", GameConfig::get().probeUrl.c_str(),
-                        response->error.c_str());
+            engine::logDetail("probe: %s failed: %s", GameConfig::get().probeUrl.c_str(),
+                              response->error.c_str());
     } else {
         isConnectAviable = true;
-        engine::log("Internet connection available");
+        engine::logDetail("Internet connection available");
     }
 }

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/Log.h"
 #include "engine/Store.h"
@@ -21,6 +23,7 @@ class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::logsink::setQuiet(true);
+        engine::logsink::setCapture(true);
         engine::logsink::clearCaptured();
     }
 
@@ -159,6 +162,45 @@ TEST_F(StoreTest, WritesWhileAnotherProgramHoldsTheFileAreKeptAndWrittenWhenItLe
     store.reset();
     store = engine::openSqliteStore(dir);
     EXPECT_EQ(store->getInteger("Visible_Gold"), 410);
+}
+
+// The lock is whatever is at its path: nothing there but a regular file may let a game
+// run, and a file a link points at is never cut or written.
+TEST_F(StoreTest, TheSaveFolderLockTakesOnlyARegularFileAtItsPath) {
+    using Result = engine::SaveFolderLock::Result;
+    const std::string lock = dir + "/progress.lock";
+    const std::string other = dir + "/precious.txt";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        Result want;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, Result::Taken},
+        {"a folder", [&] { fs::create_directory(lock); }, Result::Refused},
+        {"a dangling link", [&] { fs::create_symlink(dir + "/nowhere", lock); }, Result::Refused},
+        {"a link to another file", [&] { fs::create_symlink(other, lock); }, Result::Refused},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0); }, Result::Refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(lock);
+        std::ofstream(other) << "keep me\n";
+        c.make();
+        engine::SaveFolderLock claim;
+        EXPECT_EQ(claim.take(dir), c.want);
+        if (c.want == Result::Refused) {
+            EXPECT_EQ(claim.path(), lock);
+            EXPECT_FALSE(claim.problem().empty());
+        }
+        std::ifstream in(other);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me\n");
+    }
+    // Held by another claim (here the same process's second open file): in use, not free.
+    fs::remove_all(lock);
+    engine::SaveFolderLock first, second;
+    ASSERT_EQ(first.take(dir), Result::Taken);
+    EXPECT_EQ(second.take(dir), Result::InUse);
 }
 
 TEST(StoreDefaultDir, FollowsXdgDataHomeThenHome) {

@@ -64,6 +64,7 @@ protected:
         CommonInternet::sharedCommonInternet()->setUrlOpener(
             [this](const std::string& url) { opened.push_back(url); });
         engine::logsink::setQuiet(true);
+        engine::logsink::setCapture(true);
         engine::logsink::clearCaptured();
     }
     void TearDown() override {

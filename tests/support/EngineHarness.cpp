@@ -38,6 +38,7 @@ engine::ApplicationDelegate& EngineHarness::emptySceneDelegate() {
 EngineHarness::EngineHarness(const HarnessOptions& options, Unstarted) {
     engine::App& a = engine::App::instance();
     a.reset();
+    engine::logsink::setCapture(true);
     engine::logsink::clearCaptured();
     dataDir_ = options.dataDir.empty() ? TESSELLON_TEST_DATA_DIR : options.dataDir;
     if (options.saveDir.empty()) {

@@ -40,7 +40,9 @@ constexpr int CHILD_ACTIONS = 100000;  // far more than any run lives
 [[noreturn]] void childMain(const std::string& dir, uint64_t seed, int fd) {
     // As the program does before anything else: one save folder, one game.
     engine::SaveFolderLock lock;
-    if (lock.take(dir) == engine::SaveFolderLock::Result::InUse)
+    const engine::SaveFolderLock::Result claim = lock.take(dir);
+    if (claim == engine::SaveFolderLock::Result::InUse ||
+        claim == engine::SaveFolderLock::Result::Refused)
         std::_Exit(engine::SaveFolderLock::EXIT_IN_USE);
     DriverOptions o;
     o.saveDir = dir;
@@ -210,6 +212,7 @@ int main(int argc, char** argv) {
         ownDir = true;
     }
     engine::logsink::setQuiet(true);
+    engine::logsink::setCapture(true);
     std::mt19937_64 rng(seed);
     std::map<std::string, Expected> expect;
     Tally tally;
