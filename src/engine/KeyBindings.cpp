@@ -88,6 +88,11 @@ bool KeyBindings::load(const std::string& path) {
             log("keys: %s %s; the default keys stay", path.c_str(), why.c_str());
         return false;
     }
+    loadText(content, path);
+    return true;
+}
+
+void KeyBindings::loadText(const std::string& content, const std::string& path) {
     std::istringstream in(content);
     // The file's problems go into one log line: the first few in full, then a count.
     std::string problems;
@@ -158,7 +163,6 @@ bool KeyBindings::load(const std::string& path) {
     std::erase_if(keys_,
                   [&](const auto& kv) { return controlLine.count(int(controlOf(kv.second))) > 0; });
     for (const auto& [k, control] : given) keys_[k] = control.first;
-    return true;
 }
 
 KeyCode KeyBindings::keyFor(int32_t sdlKey) const {
