@@ -113,7 +113,9 @@ int App::run(ApplicationDelegate& delegate) {
         }
     }
     runShutdownHooks();
-    const int code = exitCode_;
+    int code = exitCode_;
+    // A run whose progress could not be saved at all does not end as a success.
+    if (code == 0 && impl_->store && impl_->store->heldElsewhere()) code = Store::EXIT_UNSAVED;
     reset();
     if (impl_->sdlVideo) {
         SDL_Quit();

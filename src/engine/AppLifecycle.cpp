@@ -122,7 +122,8 @@ HttpClient& App::http() {
 Store& App::store() {
     if (!impl_->store)
         impl_->store =
-            openSqliteStore(options_.saveDir.empty() ? defaultSaveDir() : options_.saveDir);
+            openSqliteStore(options_.saveDir.empty() ? defaultSaveDir() : options_.saveDir,
+                            StoreOpenWait{options_.storeOpenWaitMs, {}});
     return *impl_->store;
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -16,6 +17,7 @@
 #include <map>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "engine/Log.h"
 
@@ -27,8 +29,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* STORE_FILE_NAME = "progress.db";
 constexpr const char* LOCK_FILE_NAME = "progress.lock";
-// Opening and reading may wait this long for another program that holds the file; a
-// write never waits on the frame loop: it is kept and tried again on the next frame.
+// Opening waits for another program that holds the file (StoreOpenWait), reading this
+// long; a write never waits on the frame loop: it is kept and tried again on the next frame.
 constexpr int BUSY_TIMEOUT_MS = 2000;
 constexpr int READ_BUSY_TIMEOUT_MS = 250;
 constexpr int WRITE_BUSY_TIMEOUT_MS = 0;
@@ -38,11 +40,16 @@ constexpr int CLOSE_BUSY_TIMEOUT_MS = 2000;
 // Reads give defaults and writes do nothing: used when no store file can be opened.
 class UnavailableStore : public Store {
 public:
+    explicit UnavailableStore(bool held = false) : held_(held) {}
+    bool heldElsewhere() const override { return held_; }
     int getInteger(const std::string&, int defaultValue) override { return defaultValue; }
     void setInteger(const std::string&, int) override {}
     bool getBool(const std::string&, bool defaultValue) override { return defaultValue; }
     void setBool(const std::string&, bool) override {}
     bool isAvailable() const override { return false; }
+
+private:
+    bool held_;
 };
 
 class SqliteStore : public Store {
@@ -174,15 +181,45 @@ private:
     std::map<std::string, sqlite3_int64> pending_;  // changes the file could not take yet
 };
 
-enum class OpenResult { Ok, Broken, CannotOpen };
+enum class OpenResult { Ok, Broken, CannotOpen, Held };
 
 bool exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// While opening, a file held by another program is waited for up to the deadline, a try
+// every few milliseconds; the first wait is said in the log.
+struct OpenWaiting {
+    const std::string* path;
+    const StoreOpenWait* wait;
+    std::chrono::steady_clock::time_point deadline;
+    int attempts = 0;
+};
+
+constexpr int OPEN_RETRY_MS = 5;
+
+extern "C" int waitWhileOpening(void* context, int) {
+    auto* w = static_cast<OpenWaiting*>(context);
+    if (std::chrono::steady_clock::now() >= w->deadline) return 0;
+    if (++w->attempts == 1) {
+        log("store: %s is held by another program: waiting for it (at most %d s)", w->path->c_str(),
+            (w->wait->milliseconds + 999) / 1000);
+    }
+    if (w->wait->onRetry) {
+        w->wait->onRetry(w->attempts);
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(OPEN_RETRY_MS));
+    }
+    return 1;
+}
+
+bool isBusyCode(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
 // A file that is there but is no usable database (garbage, damaged pages) counts as broken;
-// a folder we may not write to counts as "cannot open".
-OpenResult tryOpen(const std::string& path, std::unique_ptr<Store>& out, std::string& why) {
+// a folder we may not write to counts as "cannot open"; a file another program held until
+// the deadline as "held".
+OpenResult tryOpen(const std::string& path, std::unique_ptr<Store>& out, std::string& why,
+                   OpenWaiting& waiting) {
     sqlite3* db = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -192,7 +229,7 @@ OpenResult tryOpen(const std::string& path, std::unique_ptr<Store>& out, std::st
         return result;
     };
     if (rc != SQLITE_OK) return fail(OpenResult::CannotOpen);
-    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+    sqlite3_busy_handler(db, waitWhileOpening, &waiting);
     if (sqlite3_db_readonly(db, "main") == 1) {
         why = "the file is read-only";
         sqlite3_close(db);
@@ -201,6 +238,7 @@ OpenResult tryOpen(const std::string& path, std::unique_ptr<Store>& out, std::st
 
     auto brokenOrNot = [&]() {
         const int code = sqlite3_errcode(db);
+        if (isBusyCode(code)) return OpenResult::Held;
         return (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) ? OpenResult::Broken
                                                                  : OpenResult::CannotOpen;
     };
@@ -225,6 +263,7 @@ OpenResult tryOpen(const std::string& path, std::unique_ptr<Store>& out, std::st
         rc == SQLITE_ROW &&
         std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) == "ok";
     sqlite3_finalize(stmt);
+    if (!healthy && isBusyCode(rc)) return fail(OpenResult::Held);
     if (!healthy) {
         why = "integrity check failed";
         sqlite3_close(db);
@@ -248,6 +287,7 @@ OpenResult tryOpen(const std::string& path, std::unique_ptr<Store>& out, std::st
         sqlite3_finalize(upsert);
         return fail(brokenOrNot());
     }
+    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);  // the store sets its own waits from here
     out = std::make_unique<SqliteStore>(db, select, upsert, path);
     return OpenResult::Ok;
 }
@@ -278,23 +318,37 @@ std::unique_ptr<Store> unavailable(const std::string& path, const std::string& w
 
 }  // namespace
 
-std::unique_ptr<Store> openSqliteStore(const std::string& dir) {
+std::unique_ptr<Store> openSqliteStore(const std::string& dir, const StoreOpenWait& wait) {
     std::error_code ec;
     if (!dir.empty()) fs::create_directories(dir, ec);
     const std::string path = (dir.empty() ? std::string(".") : dir) + "/" + STORE_FILE_NAME;
+    OpenWaiting waiting{
+        &path, &wait,
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(wait.milliseconds)};
+    auto held = [&] {
+        log("store: %s was held by another program for %d s: progress cannot be saved in this "
+            "run",
+            path.c_str(), (wait.milliseconds + 999) / 1000);
+        return std::make_unique<UnavailableStore>(true);
+    };
 
     std::unique_ptr<Store> store;
     std::string why;
-    OpenResult result = tryOpen(path, store, why);
-    if (result == OpenResult::Ok) return store;
+    OpenResult result = tryOpen(path, store, why, waiting);
+    if (result == OpenResult::Ok) {
+        if (waiting.attempts > 0) log("store: %s is free: progress is saved", path.c_str());
+        return store;
+    }
+    if (result == OpenResult::Held) return held();
     if (result == OpenResult::CannotOpen) return unavailable(path, why);
 
     std::string movedTo;
     if (!moveAside(path, movedTo)) return unavailable(path, why + "; it could not be moved aside");
     log("store: %s is damaged (%s): moved aside to %s, starting a fresh one", path.c_str(),
         why.c_str(), movedTo.c_str());
-    result = tryOpen(path, store, why);
+    result = tryOpen(path, store, why, waiting);
     if (result == OpenResult::Ok) return store;
+    if (result == OpenResult::Held) return held();
     return unavailable(path, why);
 }
 

@@ -203,6 +203,52 @@ TEST_F(StoreTest, TheSaveFolderLockTakesOnlyARegularFileAtItsPath) {
     EXPECT_EQ(second.take(dir), Result::InUse);
 }
 
+// Another program holds the whole file with an exclusive lock while the game opens it.
+class HeldStore : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        engine::openSqliteStore(dir)->setInteger("Visible_Gold", 700);
+        ASSERT_EQ(sqlite3_open((dir + "/progress.db").c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    void TearDown() override { letGo(); }
+    void letGo() {
+        if (other) sqlite3_close(other);
+        other = nullptr;
+    }
+    sqlite3* other = nullptr;
+};
+
+TEST_F(HeldStore, OpeningWaitsForTheFileAndTheRunsProgressReachesIt) {
+    int tries = 0;
+    auto store = engine::openSqliteStore(dir, {10000, [&](int attempt) {
+                                                   tries = attempt;
+                                                   if (attempt == 3) letGo();
+                                               }});
+    EXPECT_GE(tries, 3);
+    ASSERT_TRUE(store->isAvailable());
+    EXPECT_FALSE(store->heldElsewhere());
+    EXPECT_EQ(store->getInteger("Visible_Gold"), 700);
+    store->setInteger("Visible_Gold", 750);
+    store.reset();
+    EXPECT_EQ(engine::openSqliteStore(dir)->getInteger("Visible_Gold"), 750);
+    EXPECT_EQ(logLinesWith("waiting for it").size(), 1u);
+}
+
+TEST_F(HeldStore, AFileHeldPastTheWaitIsSaidToBeUnsaved) {
+    auto store = engine::openSqliteStore(dir, {50, {}});
+    EXPECT_FALSE(store->isAvailable());
+    EXPECT_TRUE(store->heldElsewhere());
+    EXPECT_EQ(logLinesWith("progress cannot be saved").size(), 1u);
+    letGo();
+    // Nothing of the run was written over the file's progress.
+    store->setInteger("Visible_Gold", 1);
+    EXPECT_EQ(engine::openSqliteStore(dir)->getInteger("Visible_Gold"), 700);
+}
+
 TEST(StoreDefaultDir, FollowsXdgDataHomeThenHome) {
     const char* oldXdg = std::getenv("XDG_DATA_HOME");
     const char* oldHome = std::getenv("HOME");

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,6 +178,29 @@ TEST_F(Processes, TermIntAndHupEndAHeadlessRunWithTheReportWrittenAndTheStoreClo
         // so a copy of progress.db alone (the backup the player is told to make) is whole.
         EXPECT_FALSE(fs::exists(runSave / "progress.db-wal"));
     }
+}
+
+// Another program holds the save file with an exclusive lock for the whole start: the
+// game waits for it, then plays unsaved, and its run does not end as a success.
+TEST_F(Processes, AStoreHeldAllTheWhileTheGameOpensItEndsTheRunWithStatusOne) {
+    {
+        Game first({"--max-frames", "30", "--save", save.string()}, (dir / "first.txt").string());
+        int status = 0;
+        ASSERT_TRUE(first.wait(status));
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((save / "progress.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    Game game({"--max-frames", "30", "--save", save.string()}, (dir / "out.txt").string());
+    int status = 0;
+    ASSERT_TRUE(game.wait(status));
+    sqlite3_close(other);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(readFile(dir / "out.txt").find("progress cannot be saved"), std::string::npos)
+        << readFile(dir / "out.txt");
 }
 
 // `tessellon ... | head -1`: the reader goes away, and the game's next line to it would

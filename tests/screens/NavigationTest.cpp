@@ -1,6 +1,9 @@
 // Start-up, the scene base's buttons and the popup stack.
+#include <sqlite3.h>
+
 #include "ScreensFixture.h"
 #include "engine/Sprite.h"
+#include "engine/Store.h"
 #include "game/GameConstants.h"
 #include "game/GameOptions.h"
 #include "screens/ChoiceItem.h"
@@ -9,6 +12,7 @@
 #include "screens/MapLevel.h"
 #include "screens/PopupAll.h"
 #include "screens/PopupSetting.h"
+#include "support/TempDir.h"
 
 namespace screens_test {
 namespace {
@@ -41,6 +45,30 @@ TEST_F(LoadingTest, LogoSpansSixtyPercentOfTheWidthThenTheMainMenu) {
     h().step(kBootFrames - 58);
     EXPECT_NE(screen<MainScene>(), nullptr);
     EXPECT_EQ(h().find("loading"), nullptr);
+}
+
+// Another program held the save file all the while the game started: the menu says that
+// nothing will be kept, and a game whose store opened says nothing.
+TEST_F(LoadingTest, TheMainMenuSaysWhenProgressCannotBeSaved) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "free");
+        test::TempDir save{"held"};
+        engine::openSqliteStore(save.str())->setInteger("Visible_Gold", 700);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open((save.str() + "/progress.db").c_str(), &other), SQLITE_OK);
+        const char* hold = held ? "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE" : "SELECT 1";
+        ASSERT_EQ(sqlite3_exec(other, hold, nullptr, nullptr, nullptr), SQLITE_OK);
+        test::HarnessOptions options;
+        options.saveDir = save.str();
+        options.storeOpenWaitMs = 20;
+        harness = std::make_unique<test::Harness>(options);
+        h().step(kBootFrames);
+        ASSERT_NE(screen<MainScene>(), nullptr);
+        engine::Node* notice = h().find(MainScene::UNSAVED_NOTICE);
+        EXPECT_EQ(notice != nullptr, held);
+        harness.reset();
+        sqlite3_close(other);
+    }
 }
 
 struct StartCase {

@@ -57,6 +57,7 @@ EngineHarness::EngineHarness(const HarnessOptions& options, Unstarted) {
     o.saveDir = saveDir_;
     o.frameSize = options.frameSize;
     o.frameSizeGiven = true;
+    o.storeOpenWaitMs = options.storeOpenWaitMs;
     a.configure(o);
     if (options.scriptedHttp) {
         auto http = std::make_unique<engine::ScriptedHttp>();
