@@ -52,10 +52,18 @@ private:
     bool held_;
 };
 
+struct OpenWaiting;
+enum class OpenResult { Ok, Broken, CannotOpen, Held };
+OpenResult tryOpen(const std::string& path, std::unique_ptr<Store>& out, std::string& why,
+                   OpenWaiting& waiting);
+bool makeAgain(const std::string& path, std::unique_ptr<Store>& out, std::string& why);
+
 class SqliteStore : public Store {
 public:
     SqliteStore(sqlite3* db, sqlite3_stmt* select, sqlite3_stmt* upsert, std::string path)
-        : db_(db), select_(select), upsert_(upsert), path_(std::move(path)) {}
+        : db_(db), select_(select), upsert_(upsert), path_(std::move(path)) {
+        rememberFile();
+    }
     ~SqliteStore() override {
         if (!pending_.empty()) {
             sqlite3_busy_timeout(db_, CLOSE_BUSY_TIMEOUT_MS);
@@ -118,6 +126,7 @@ private:
     // the file the change is kept (the last value of each key) and written with the kept
     // ones on a later write or flush, so that the frame loop never waits for the file.
     void write(const std::string& key, sqlite3_int64 value) {
+        followThePath();
         sqlite3_busy_timeout(db_, WRITE_BUSY_TIMEOUT_MS);
         if (!pending_.empty()) {
             pending_[key] = value;
@@ -174,14 +183,68 @@ private:
         return false;
     }
 
+    // The file this connection has open, to tell it from whatever is at the path later.
+    void rememberFile() {
+        struct stat st {};
+        if (stat(path_.c_str(), &st) == 0) {
+            device_ = st.st_dev;
+            inode_ = st.st_ino;
+        }
+    }
+
+    // The save folder removed or the file replaced while the game runs: the connection
+    // still writes to the old file, which nobody will ever open again. Before a write the
+    // path is looked at; when it no longer holds the open file, everything the open file
+    // holds is written to a store made at the path again, and the game goes on with that.
+    void followThePath() {
+        struct stat st {};
+        if (stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) return;
+        std::map<std::string, sqlite3_int64> all;
+        sqlite3_stmt* every = nullptr;
+        if (sqlite3_prepare_v2(db_, "SELECT key, value FROM kv", -1, &every, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(every) == SQLITE_ROW) {
+                const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(every, 0));
+                if (k) all[k] = sqlite3_column_int64(every, 1);
+            }
+        }
+        sqlite3_finalize(every);
+        for (const auto& [key, value] : pending_) all[key] = value;
+
+        std::unique_ptr<Store> fresh;
+        std::string why;
+        if (!makeAgain(path_, fresh, why)) {
+            if (!pathLost_)
+                log("store: %s was removed or replaced while the game ran, and cannot be made "
+                    "again (%s): progress is kept in the old file until it can",
+                    path_.c_str(), why.c_str());
+            pathLost_ = true;
+            return;
+        }
+        log("store: %s was removed or replaced while the game ran: the progress (%zu values) "
+            "is written there again",
+            path_.c_str(), all.size());
+        pathLost_ = false;
+        auto* other = static_cast<SqliteStore*>(fresh.get());
+        std::swap(db_, other->db_);
+        std::swap(select_, other->select_);
+        std::swap(upsert_, other->upsert_);
+        device_ = other->device_;
+        inode_ = other->inode_;
+        fresh.reset();  // closes the old file
+        pending_ = std::move(all);
+        sqlite3_busy_timeout(db_, WRITE_BUSY_TIMEOUT_MS);
+        writePending();
+    }
+
     sqlite3* db_;
     sqlite3_stmt* select_;
     sqlite3_stmt* upsert_;
     std::string path_;
     std::map<std::string, sqlite3_int64> pending_;  // changes the file could not take yet
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    bool pathLost_ = false;  // said once while the path cannot be made again
 };
-
-enum class OpenResult { Ok, Broken, CannotOpen, Held };
 
 bool exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -314,6 +377,15 @@ std::unique_ptr<Store> unavailable(const std::string& path, const std::string& w
     log("store: cannot open %s (%s): progress will not be saved in this run", path.c_str(),
         why.c_str());
     return std::make_unique<UnavailableStore>();
+}
+
+// A store made at `path` again (its folder too), without waiting for a held file.
+bool makeAgain(const std::string& path, std::unique_ptr<Store>& out, std::string& why) {
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    const StoreOpenWait noWait{0, {}};
+    OpenWaiting waiting{&path, &noWait, std::chrono::steady_clock::now()};
+    return tryOpen(path, out, why, waiting) == OpenResult::Ok;
 }
 
 }  // namespace

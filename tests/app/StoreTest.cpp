@@ -203,6 +203,46 @@ TEST_F(StoreTest, TheSaveFolderLockTakesOnlyARegularFileAtItsPath) {
     EXPECT_EQ(second.take(dir), Result::InUse);
 }
 
+// The save folder removed, or the file replaced, while the game runs: the next write sees
+// that the path no longer holds the open file and writes all the progress there again.
+TEST_F(StoreTest, AFolderOrFileTakenAwayWhileRunningGetsTheProgressAgain) {
+    struct Case {
+        const char* what;
+        std::function<void()> takeAway;
+    };
+    const std::string file = dir + "/progress.db";
+    const Case cases[] = {
+        {"the folder removed", [&] { fs::remove_all(dir); }},
+        {"the file removed", [&] { fs::remove(file); }},
+        {"the folder moved away", [&] { fs::rename(dir, dir + "-old"); }},
+        {"the file replaced by another store",
+         [&] {
+             const std::string elsewhere = temp_.str() + "-other";
+             engine::openSqliteStore(elsewhere)->setInteger("Visible_Gold", 3);
+             fs::rename(elsewhere + "/progress.db", file);
+             fs::remove_all(elsewhere);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::remove_all(dir + "-old");
+        engine::logsink::clearCaptured();
+        auto store = engine::openSqliteStore(dir);
+        store->setInteger("Visible_Gold", 500);
+        store->setInteger("unlock", 7);
+        c.takeAway();
+        store->setInteger("Visible_Gold", 650);
+        EXPECT_EQ(store->getInteger("Visible_Gold"), 650);
+        store.reset();
+        auto again = engine::openSqliteStore(dir);
+        EXPECT_EQ(again->getInteger("Visible_Gold"), 650);
+        EXPECT_EQ(again->getInteger("unlock"), 7);
+        EXPECT_EQ(logLinesWith("written there again").size(), 1u);
+    }
+    fs::remove_all(dir + "-old");
+}
+
 // Another program holds the whole file with an exclusive lock while the game opens it.
 class HeldStore : public StoreTest {
 protected:
