@@ -201,7 +201,8 @@ private:
         if (stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) return;
         std::map<std::string, sqlite3_int64> all;
         sqlite3_stmt* every = nullptr;
-        if (sqlite3_prepare_v2(db_, "SELECT key, value FROM kv", -1, &every, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(db_, "SELECT key, value FROM kv", -1, &every, nullptr) ==
+            SQLITE_OK) {
             while (sqlite3_step(every) == SQLITE_ROW) {
                 const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(every, 0));
                 if (k) all[k] = sqlite3_column_int64(every, 1);
