@@ -37,6 +37,12 @@ struct App::Impl {
     Size rendererSize;
     bool rendererFailed = false;
 
+    // The main thread's task queue comes before the back-ends: members go in the reverse
+    // order, so the network worker, which posts its answers here, is always stopped before
+    // the queue is gone (also when the process ends without reset()).
+    std::mutex taskMutex;
+    std::vector<std::function<void()>> tasks;
+
     std::unique_ptr<Audio> audio;
     std::unique_ptr<HttpClient> http;
     std::unique_ptr<Store> store;
@@ -49,9 +55,6 @@ struct App::Impl {
     float transitionTime = 0.0f;
     float transitionDuration = 0.0f;
     Color3B transitionColor;
-
-    std::mutex taskMutex;
-    std::vector<std::function<void()>> tasks;
 
     std::vector<std::pair<int, FrameHook>> hooks;
     int nextHookId = 1;

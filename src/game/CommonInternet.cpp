@@ -1,6 +1,8 @@
 #include "game/CommonInternet.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "bridge/PlatformBridge.h"
 #include "engine/App.h"
@@ -108,9 +110,12 @@ void CommonInternet::submitScore() {
     int values[GameConfig::BOARD_COUNT] = {};
     for (int speed = SPEED_SLOW; speed <= SPEED_SUPER; ++speed) {
         // Classic total: every level number from 0 to the unlock count inclusive.
-        int total = 0;
+        // Summed wide and kept within what a board takes: forty stored scores near the top
+        // of an int (a store edited by hand) would overflow an int's sum.
+        long long total = 0;
         for (int level = 0; level <= unlocked; ++level) total += storedScore(level, speed);
-        values[speed - SPEED_SLOW] = total;
+        values[speed - SPEED_SLOW] = static_cast<int>(std::clamp<long long>(
+            total, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
         // Endless best.
         values[speedCount + speed - SPEED_SLOW] = storedScore(ENDLESS_SCORE_LEVEL, speed);
     }

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "pieces/Tags.h"
+
 class ItemTemplate;
 
 enum ItemKind {
@@ -22,6 +24,21 @@ enum ItemKind {
     ITEM_BOMB = 16,
     ITEM_BULLET = 17,
 };
+
+// A falling item's sprite has its kind as its tag, and the contact handler dispatches on
+// tags: a kind numbered as a piece's tag (18 is the bullet's) would be taken for that piece.
+inline constexpr ItemKind ALL_ITEM_KINDS[] = {
+    ITEM_MAGNET,    ITEM_MANTA,   ITEM_LONG_BADLE, ITEM_SHORT_BADLE, ITEM_BIG_BALL, ITEM_FAST_BALL,
+    ITEM_SLOW_BALL, ITEM_SCURITY, ITEM_LIFE,       ITEM_GOLD,        ITEM_BOMB,     ITEM_BULLET};
+inline constexpr PieceTag ALL_PIECE_TAGS[] = {TAG_WALL,   TAG_TOP_WALL, TAG_BRICK, TAG_BALL,
+                                              TAG_PADDLE, TAG_BULLET,   TAG_SHIELD};
+constexpr bool noItemKindIsAPieceTag() {
+    for (ItemKind kind : ALL_ITEM_KINDS)
+        for (PieceTag tag : ALL_PIECE_TAGS)
+            if (static_cast<int>(kind) == static_cast<int>(tag)) return false;
+    return true;
+}
+static_assert(noItemKindIsAPieceTag(), "an item kind has the number of a piece's tag");
 
 namespace powerups {
 

@@ -177,20 +177,40 @@ TEST_F(SceneBaseTest, TwoPopupsStackInTheOrderTheyOpened) {
     EXPECT_FALSE(gm()->getIsPopup());
 }
 
-TEST_F(SceneBaseTest, UnknownIdsGiveAnEmptySceneAndAnEmptyLayer) {
-    go([] { SceneHandler::sharedSceneHandler()->runSceneWithID(99); });
-    EXPECT_EQ(sceneId(), 99);
-    ASSERT_NE(h().scene(), nullptr);
-    EXPECT_EQ(h().scene()->getChildrenCount(), 0u);
-    SceneHandler::sharedSceneHandler()->runPopupWithID(nullptr, 99);
-    ASSERT_EQ(h().scene()->getChildrenCount(), 1u);
-    EXPECT_EQ(h().scene()->getChildren()[0]->getLocalZOrder(), SceneHandler::kPopupZ);
-}
-
 // Creating the factory loads the atlas: the map's cloud is one of its frames.
 TEST_F(SceneBaseTest, FactoryLoadsTheAtlas) {
     EXPECT_NE(engine::SpriteFrameCache::instance().getSpriteFrameByName("ipad/images/clond.png"),
               nullptr);
+}
+
+}  // namespace
+}  // namespace screens_test
+
+namespace screens_test {
+namespace {
+
+// Every screen and popup the game can ask for has its creator; an id without one opens
+// nothing and says so (an empty screen or layer used to leave a paused player stuck).
+TEST_F(ScreensTest, EveryScreenAndPopupIdHasACreatorAndAnUnknownOneOpensNothing) {
+    for (SceneID id : ALL_SCENE_IDS) EXPECT_TRUE(SceneHandler::hasScene(id)) << id;
+    for (PopupID id : ALL_POPUP_IDS) EXPECT_TRUE(SceneHandler::hasPopup(id)) << id;
+
+    std::vector<std::string> said;
+    SceneHandler::setUnknownIdHandler([&](const std::string& line) { said.push_back(line); });
+    SceneHandler* handler = SceneHandler::sharedSceneHandler();
+    engine::Scene* before = h().scene();
+    const size_t children = before->getChildren().size();
+    const int current = handler->getCurSceneID();
+    handler->runSceneWithID(99);
+    handler->runPopupWithID(before, 99);
+    h().settle();
+    EXPECT_EQ(h().scene(), before);
+    EXPECT_EQ(before->getChildren().size(), children);
+    EXPECT_EQ(handler->getCurSceneID(), current);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_NE(said[0].find("no screen is registered under id 99"), std::string::npos) << said[0];
+    EXPECT_NE(said[1].find("no popup is registered under id 99"), std::string::npos) << said[1];
+    SceneHandler::setUnknownIdHandler(nullptr);
 }
 
 }  // namespace

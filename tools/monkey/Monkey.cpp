@@ -243,8 +243,8 @@ int main(int argc, char** argv) {
         "monkey: %ld events, seed %llu, %ld frames (%.1f simulated minutes), %ld homings, %ld "
         "quits, "
         "%ld events with a popup open, %ld play frames checked, %ld failures\n",
-        eventsRun, seed, run.frames, double(run.frames) / 3600.0,
-        run.homings, run.quits, run.popupEvents, run.invariants.playFramesChecked(), run.failures);
+        eventsRun, seed, run.frames, double(run.frames) / 3600.0, run.homings, run.quits,
+        run.popupEvents, run.invariants.playFramesChecked(), run.failures);
     std::printf(
         "monkey: %ld levels cleared by hand, %ld fields found dead; back key as a popup's first "
         "event:",

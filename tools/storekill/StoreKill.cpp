@@ -187,8 +187,8 @@ void oddLockRun(const std::string& dir, int kind, uint64_t seed, Tally& tally, l
 // `twoGames`, a second game is tried on the same folder after the first line. With
 // `holdMs` >= 0 another connection holds the store file (an exclusive lock) while the
 // child starts, and lets go after that many milliseconds: the child's writes must land.
-std::string runOnce(const std::string& dir, uint64_t seed, int killAfter, bool twoGames,
-                    int holdMs, Tally& tally, long run) {
+std::string runOnce(const std::string& dir, uint64_t seed, int killAfter, bool twoGames, int holdMs,
+                    Tally& tally, long run) {
     // The holder is a process of its own: an SQLite connection must not be carried into a
     // forked child (the child would take its locks for its own).
     pid_t holder = -1;
@@ -200,10 +200,9 @@ std::string runOnce(const std::string& dir, uint64_t seed, int killAfter, bool t
         if (holder == 0) {
             close(ready[0]);
             sqlite3* db = nullptr;
-            const bool held =
-                sqlite3_open((dir + "/progress.db").c_str(), &db) == SQLITE_OK &&
-                sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr,
-                             nullptr, nullptr) == SQLITE_OK;
+            const bool held = sqlite3_open((dir + "/progress.db").c_str(), &db) == SQLITE_OK &&
+                              sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE",
+                                           nullptr, nullptr, nullptr) == SQLITE_OK;
             const char said = held ? 'y' : 'n';
             if (write(ready[1], &said, 1) != 1) std::_Exit(3);
             usleep(static_cast<useconds_t>(holdMs) * 1000);
