@@ -45,8 +45,9 @@ const char* const USAGE =
     "  --verbose         also show the log's details on the terminal (or TESSELLON_VERBOSE=1)\n"
     "\n"
     "exit status: 0 done; 1 the report or a script's file could not be written, or progress\n"
-    "could not be saved; 2 a wrong command line or script; 4 the save folder is in use by\n"
-    "another game or is no folder a lock can be taken in; 128 + N ended by signal N\n";
+    "could not be saved; 2 a wrong command line or script; 3 a script's expect failed; 4 the\n"
+    "save folder is in use by another game, or its lock's path holds no lock file; 128 + N\n"
+    "ended by signal N\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "tessellon: %s\n(try --help)\n", message.c_str());
