@@ -196,10 +196,10 @@ TEST_F(CommandLineTest, HelpListsEveryOption) {
     const RunResult r = run("--help");
     EXPECT_EQ(r.exitCode, 0);
     for (const char* option :
-         {"--headless", "--seed", "--data", "--save", "--config", "--frame-size", "--max-frames",
-          "--script", "--log", "--autoplay", "--report", "--level", "--endless", "--record",
-          "--aim", "--map", "--version", "--autoplay=simple", "--lives", "--verbose",
-          "exit status"})
+         {"--headless",   "--seed",    "--data",     "--save",     "--config",  "--frame-size",
+          "--max-frames", "--script",  "--log",      "--autoplay", "--report",  "--level",
+          "--endless",    "--record",  "--aim",      "--map",      "--version", "--autoplay=simple",
+          "--lives",      "--verbose", "exit status"})
         EXPECT_NE(r.output.find(option), std::string::npos) << option;
 }
 
