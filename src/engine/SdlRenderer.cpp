@@ -1,6 +1,9 @@
 #include "engine/SdlRenderer.h"
 
 #include <SDL.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -133,6 +136,13 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title,
 #ifndef __EMSCRIPTEN__
     // A window's frames go on while its large pictures are decoded.
     TextureCache::instance().setDecodeLargeInBackground(true);
+#endif
+#ifdef __GLIBC__
+    // Pictures (decoded, uploaded, resampled) are the bulk of the memory and come and go
+    // with the screens, several of them decoded on other threads: each is given pages of
+    // its own, handed back when it goes, instead of leaving holes in the heaps of the
+    // threads that made them (a walk through every screen kept 15 MB more).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
     r->setDrawOnlyChanges(!std::getenv("TESSELLON_DRAW_WHOLE_FRAMES"));
     return r;
