@@ -14,6 +14,7 @@
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
+#include "pieces/Brick.h"
 #include "pieces/Tags.h"
 #include "play/AutoAim.h"
 #include "play/PlayConstants.h"
@@ -333,7 +334,7 @@ float AutoPlayer::chooseShot(PlayScene& scene, const engine::Vec2& from, float r
             bricks.push_back({box,
                               engine::Vec2(box.origin.x + box.size.width * 0.5f,
                                            box.origin.y + box.size.height * 0.5f),
-                              !PlayScene::isStr2ExistInStr1(brick->getName().c_str(), "grey")});
+                              !pieces::isGrey(brick)});
         }
     }
     const float nothing = std::numeric_limits<float>::quiet_NaN();

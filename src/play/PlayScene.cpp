@@ -18,6 +18,7 @@
 #include "game/GameManager.h"
 #include "game/SceneIds.h"
 #include "game/SoundNames.h"
+#include "pieces/Brick.h"
 #include "pieces/Tags.h"
 #include "play/AutoPlayer.h"
 #include "play/PlayConstants.h"
@@ -331,18 +332,20 @@ void PlayScene::setBricksBodyPhysics() {
         engine::log("Brick Layer is Nullptr");
         return;
     }
-    // Every brick gets its body by its shape.
+    // Every brick keeps its look and gets its body by its shape.
     for (engine::Node* child : brickLayer->getChildren()) {
-        const char* name = child->getName().c_str();
-        if (!isStr2ExistInStr1(name, WORD_BRICK)) continue;
-        if (isStr2ExistInStr1(name, WORD_CIRCLE)) {
-            fixSize(child, true);
-            setBrickBodyPhysicsCircle(child);
-        } else {
-            fixSize(child, isStr2ExistInStr1(name, WORD_SQUARE));
-            setBrickBodyPhysics(child);
+        if (!pieces::adopt(child)) {
+            engine::log("layout: '%s' is not a brick's name; it gets no body",
+                        child->getName().c_str());
+            continue;
         }
-        if (!isStr2ExistInStr1(name, WORD_GREY)) ++bricksLeft;
+        const pieces::BrickLook& look = *pieces::lookOf(child);
+        fixSize(child, look.keepsAspect());
+        if (look.round())
+            setBrickBodyPhysicsCircle(child);
+        else
+            setBrickBodyPhysics(child);
+        if (!look.grey()) ++bricksLeft;
     }
 }
 

@@ -179,7 +179,7 @@ public:
     // -- feedback (PlaySceneEffects.cpp): pictures and motion only; they change nothing of
     // play and draw no random numbers ------------------------------------------------------
     // The debris colour of a brick: its colour word's, or grey without one.
-    static engine::Color3B brickTint(const std::string& name);
+    static engine::Color3B brickTint(const std::string& colour);
     // "+points" rising from p (world coordinates) and fading.
     void showPoints(const engine::Vec2& p, int points);
     // A glow at the bottom of the screen where a ball fell out, at world x.
@@ -223,7 +223,6 @@ private:
     void keepBallsInsideTheWalls();
     void addTrail(MyBall* ball);
     void runBallEffect(int state);
-    static std::string brickShape(const std::string& name);
     static std::string pieceKindName(int tag, engine::Node* node);
     // The pace counts of a brick broken now.
     void countBreakPace();

@@ -15,6 +15,7 @@
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/SoundNames.h"
+#include "pieces/Brick.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"
 #include "powerups/PowerUpConstants.h"
@@ -97,7 +98,8 @@ engine::ParticleSystem* PlayScene::createEffectWithId(int id) {
 
 void PlayScene::breakingBrick(engine::Node* brick, int n) {
     if (!brick) return;
-    ++stats.bricksBroken[brickShape(brick->getName())];
+    const pieces::BrickLook* look = pieces::lookOf(brick);
+    ++stats.bricksBroken[look ? look->shape : "other"];
     // The break sound.
     gameManager->playEffectAudio(SOUND_BRICK);
     // One brick fewer to clear.
@@ -113,7 +115,7 @@ void PlayScene::breakingBrick(engine::Node* brick, int n) {
         // A finished burst leaves the field: an endless game breaks bricks for hours.
         effect->setAutoRemoveOnFinish(true);
         // The debris is the brick's own colour (the node's colour tints the shards).
-        effect->setColor(brickTint(brick->getName()));
+        effect->setColor(brickTint(look ? look->colour : ""));
         addChild(effect, Z_BREAK_EFFECT);
     }
     // A ball's break (100 passed) earned its points; big balls and bullets earn none.
@@ -155,13 +157,9 @@ void PlayScene::nodePlasticEffect(engine::Node* node) {
 
 // -- feedback ----------------------------------------------------------------------------
 
-engine::Color3B PlayScene::brickTint(const std::string& name) {
-    constexpr size_t count = sizeof BRICK_COLOURS / sizeof BRICK_COLOURS[0];
-    static_assert(count == sizeof BRICK_COLOUR_TINTS / sizeof BRICK_COLOUR_TINTS[0]);
-    for (size_t i = 0; i < count; ++i) {
-        if (isStr2ExistInStr1(name.c_str(), BRICK_COLOURS[i]))
-            return toColor(BRICK_COLOUR_TINTS[i]);
-    }
+engine::Color3B PlayScene::brickTint(const std::string& colour) {
+    for (const ColourTint& c : BRICK_COLOUR_TINTS)
+        if (colour == c.colour) return toColor(c.tint);
     return toColor(BRICK_GREY_TINT);
 }
 

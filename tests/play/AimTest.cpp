@@ -11,6 +11,7 @@
 #include "PlayFixture.h"
 #include "engine/App.h"
 #include "engine/Store.h"
+#include "pieces/Brick.h"
 #include "play/AutoPlayer.h"
 #include "play/PlayConstants.h"
 
@@ -214,7 +215,7 @@ TEST_F(Aim, NoBounceLeavesABallFlatterThanTwentyDegrees) {
             if (child->getTag() == TAG_BRICK) grey = child;
         }
         ASSERT_NE(grey, nullptr);
-        grey->setName("brick_square_grey");
+        pieces::restyle(grey, {"square", "", 0});
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.piece) + (aim ? " aim on" : " aim off"));
             engine::Node* other = std::string(c.piece) == "grey"     ? grey
@@ -258,8 +259,7 @@ TEST_F(Aim, ReportCountsTheLongestWaitAndTheLastTenth) {
     const int tenth = (bricks + 9) / 10;
     std::vector<engine::Node*> all;
     for (engine::Node* child : play->getBrickLayer()->getChildren()) {
-        if (child->getTag() == TAG_BRICK &&
-            !PlayScene::isStr2ExistInStr1(child->getName().c_str(), "grey")) {
+        if (child->getTag() == TAG_BRICK && !pieces::isGrey(child)) {
             all.push_back(child);
         }
     }

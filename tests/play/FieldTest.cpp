@@ -2,6 +2,7 @@
 // bar, level files, the paddle's limits and the held ball.
 #include "PlayFixture.h"
 #include "engine/Layout.h"
+#include "pieces/Brick.h"
 #include "play/PlayConstants.h"
 
 namespace {
@@ -81,10 +82,10 @@ TEST_F(Field, LevelCountsOnlyBreakableBricksAndShowsTheBar) {
     ASSERT_NE(play->getBrickLayer(), nullptr);
     int breakable = 0;
     for (engine::Node* child : play->getBrickLayer()->getChildren()) {
-        const std::string& name = child->getName();
-        if (name.find("brick") == std::string::npos) continue;
-        EXPECT_EQ(child->getTag(), TAG_BRICK) << name;
-        breakable += name.find("grey") == std::string::npos ? 1 : 0;
+        const pieces::BrickLook* look = pieces::lookOf(child);
+        ASSERT_NE(look, nullptr) << child->getName();
+        EXPECT_EQ(child->getTag(), TAG_BRICK) << child->getName();
+        breakable += look->grey() ? 0 : 1;
     }
     EXPECT_GT(breakable, 0);
     EXPECT_EQ(play->getBricksLeft(), breakable);

@@ -4,6 +4,7 @@
 #include "app/SceneHandler.h"
 #include "engine/Sprite.h"
 #include "game/CommonStorage.h"
+#include "pieces/Brick.h"
 
 namespace {
 
@@ -15,8 +16,7 @@ protected:
     void clearLayout() {
         const std::vector<engine::Node*> bricks = play->getBrickLayer()->getChildren();
         for (engine::Node* brick : bricks) {
-            if (brick->getTag() == TAG_BRICK &&
-                brick->getName().find("grey") == std::string::npos && brick->getParent()) {
+            if (brick->getTag() == TAG_BRICK && !pieces::isGrey(brick) && brick->getParent()) {
                 play->breakingBrick(brick, 100);
             }
         }
@@ -56,7 +56,7 @@ TEST_F(Results, LivesCountDownToGameOverAndTheScoreIsStored) {
 
     engine::Node* brick = nullptr;
     for (engine::Node* c : play->getBrickLayer()->getChildren())
-        if (c->getName().find("01level") != std::string::npos) {
+        if (const pieces::BrickLook* l = pieces::lookOf(c); l && l->hits == 1) {
             brick = c;
             break;
         }
@@ -178,7 +178,7 @@ TEST_F(Results, EndlessGameOverStoresUnderTheEndlessLevelWithTheWinSound) {
     start({.level = 1, .mode = MODE_ENDLESS});
     engine::Node* brick = nullptr;
     for (engine::Node* c : play->getBrickLayer()->getChildren())
-        if (c->getName().find("01level") != std::string::npos) {
+        if (const pieces::BrickLook* l = pieces::lookOf(c); l && l->hits == 1) {
             brick = c;
             break;
         }

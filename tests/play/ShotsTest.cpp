@@ -5,6 +5,7 @@
 
 #include "PlayFixture.h"
 #include "engine/Renderer.h"
+#include "pieces/Brick.h"
 #include "powerups/ItemKinds.h"
 
 namespace {
@@ -62,8 +63,7 @@ TEST_F(Shots, FeedbackDrawsOnTheField) {
     int broken = 0;
     const std::vector<engine::Node*> bricks = play->getBrickLayer()->getChildren();
     for (engine::Node* brick : bricks) {
-        if (brick->getTag() != TAG_BRICK || brick->getName().find("grey") != std::string::npos)
-            continue;
+        if (brick->getTag() != TAG_BRICK || pieces::isGrey(brick)) continue;
         play->breakingBrick(brick, 100);
         if (++broken == 6) break;
     }
@@ -88,8 +88,7 @@ TEST_F(Shots, EndlessAnnouncesTheNextLayout) {
     start({.level = 1, .mode = MODE_ENDLESS});
     const std::vector<engine::Node*> bricks = play->getBrickLayer()->getChildren();
     for (engine::Node* brick : bricks) {
-        if (brick->getTag() == TAG_BRICK && brick->getName().find("grey") == std::string::npos &&
-            brick->getParent())
+        if (brick->getTag() == TAG_BRICK && !pieces::isGrey(brick) && brick->getParent())
             play->breakingBrick(brick, 100);
     }
     harness->step(40);
@@ -103,8 +102,7 @@ TEST_F(Shots, WinPopupStarsShowTheLivesLost) {
     b->setPosition(300, gm()->getOrigin().y - 1.0f);
     harness->step(1);
     for (engine::Node* brick : std::vector<engine::Node*>(play->getBrickLayer()->getChildren()))
-        if (brick->getTag() == TAG_BRICK && brick->getName().find("grey") == std::string::npos &&
-            brick->getParent())
+        if (brick->getTag() == TAG_BRICK && !pieces::isGrey(brick) && brick->getParent())
             play->breakingBrick(brick, 100);
     harness->step(70);
     EXPECT_TRUE(shot("feedback_win_two_stars"));

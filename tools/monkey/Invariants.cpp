@@ -10,6 +10,7 @@
 #include "engine/Script.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
+#include "pieces/Brick.h"
 #include "pieces/MyBall.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"
@@ -54,10 +55,8 @@ int breakableBricks(engine::Node* layer) {
     int n = 0;
     if (!layer) return 0;
     for (engine::Node* c : layer->getChildren()) {
-        const std::string& name = c->getName();
-        if (name.find(play::WORD_BRICK) != std::string::npos &&
-            name.find(play::WORD_GREY) == std::string::npos)
-            ++n;
+        const pieces::BrickLook* look = pieces::lookOf(c);
+        if (look && !look->grey()) ++n;
     }
     return n;
 }
