@@ -7,7 +7,8 @@ usage: levelcode.py code GRID_FILE     prints the code of a level grid (docs/for
 A code is "TS1." and base64url (no padding) of: one byte n, n bytes of raw deflate of the
 192 cells (row by row, each its brick kind number), and the CRC-32 of those n + 1 bytes.
 Kind numbers: 0 empty; 1 + (shape * 6 + colour) * 3 + hits - 1 for coloured bricks;
-73 + shape for grey ones (shapes and colours in the order of levelc.py).
+73 + shape for grey ones, with the shapes, colours and hit counts below: the table of
+version 1 of the code. A brick art with more of them needs a new version.
 """
 import base64
 import binascii
@@ -19,8 +20,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import levelc  # noqa: E402
 
 PREFIX = "TS1."
-FIRST_GREY = 1 + len(levelc.SHAPES) * len(levelc.COLOURS) * 3
-KIND_COUNT = FIRST_GREY + len(levelc.SHAPES)
+SHAPES = ("square", "rectangle", "circle", "stand")
+COLOURS = ("blue", "green", "orange", "pink", "violet", "yellow")
+MAX_HITS = 3
+FIRST_GREY = 1 + len(SHAPES) * len(COLOURS) * MAX_HITS
+KIND_COUNT = FIRST_GREY + len(SHAPES)
 CHARS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
 
 
@@ -29,21 +33,24 @@ class CodeError(Exception):
 
 
 def kind_id(kind):
-    s = levelc.SHAPES.index(kind.shape)
+    if kind.shape not in SHAPES or not (kind.grey or (kind.colour in COLOURS and 1 <= kind.hits <= MAX_HITS)):
+        raise CodeError("%s has no number in a version 1 code" % kind.name())
+    s = SHAPES.index(kind.shape)
     if kind.grey:
         return FIRST_GREY + s
-    return 1 + (s * len(levelc.COLOURS) + levelc.COLOURS.index(kind.colour)) * 3 + kind.hits - 1
+    return 1 + (s * len(COLOURS) + COLOURS.index(kind.colour)) * MAX_HITS + kind.hits - 1
 
 
 def kind_of(n):
     if n >= FIRST_GREY:
-        return levelc.Kind(levelc.SHAPES[n - FIRST_GREY], None, 0)
+        return levelc.Kind(SHAPES[n - FIRST_GREY], None, 0)
     n -= 1
-    return levelc.Kind(levelc.SHAPES[n // 18], levelc.COLOURS[(n // 3) % 6], n % 3 + 1)
+    return levelc.Kind(SHAPES[n // (len(COLOURS) * MAX_HITS)], COLOURS[(n // MAX_HITS) % len(COLOURS)],
+                       n % MAX_HITS + 1)
 
 
 def cells_of_file(path):
-    legend, rows = levelc.parse(path)
+    legend, rows = levelc.parse(levelc.BrickTable(levelc.DEFAULT_MANIFEST), path)
     bricks = levelc.place(legend, rows)
     cells = bytearray(levelc.COLUMNS * levelc.ROWS)
     for kind, c, r, w, h in bricks:
