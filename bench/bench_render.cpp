@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/App.h"
-#include "engine/Files.h"
-#include "engine/Log.h"
-#include "engine/Renderer.h"
-#include "engine/Scene.h"
-#include "engine/Sprite.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/App.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
 #include "game/FrameNames.h"
 #include "pieces/Brick.h"
 

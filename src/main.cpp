@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "engine/App.h"
-#include "engine/DataLimits.h"
-#include "engine/Log.h"
-#include "engine/Script.h"
-#include "engine/Store.h"
+#include "engine/core/DataLimits.h"
+#include "engine/core/Log.h"
+#include "engine/input/Script.h"
+#include "engine/platform/App.h"
+#include "engine/store/Store.h"
 #include "game/BuildChoices.h"
 #include "game/GameConstants.h"
 #include "game/GameOptions.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "engine/App.h"
-#include "engine/Log.h"
-#include "engine/Sprite.h"
+#include "engine/core/Log.h"
+#include "engine/platform/App.h"
+#include "engine/render/Sprite.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/Ref.h"
-#include "engine/Scene.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Scene.h"
 #include "game/SceneIds.h"
 
 class SceneHandler : public engine::Ref {

@@ -1,6 +1,6 @@
 #include "bridge/DesktopBridge.h"
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 void DesktopBridge::setUp() { engine::logDetail("bridge: set up (desktop: no platform services)"); }
 

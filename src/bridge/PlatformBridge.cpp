@@ -1,7 +1,7 @@
 #include "bridge/PlatformBridge.h"
 
 #include "bridge/DesktopBridge.h"
-#include "engine/Clipboard.h"
+#include "engine/platform/Clipboard.h"
 #ifdef __EMSCRIPTEN__
 #include "bridge/WebBridge.h"
 using DefaultBridge = WebBridge;

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 void WebBridge::setUp() {
     engine::logDetail("bridge: set up (browser: no advertisements, no leaderboards)");

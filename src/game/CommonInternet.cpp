@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "bridge/PlatformBridge.h"
-#include "engine/App.h"
-#include "engine/Http.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
+#include "engine/net/Http.h"
+#include "engine/platform/App.h"
 #include "game/BuildChoices.h"
 #include "game/CommonBase.h"
 #include "game/CommonStorage.h"

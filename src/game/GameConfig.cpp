@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "engine/DataLimits.h"
-#include "engine/Files.h"
-#include "engine/Log.h"
+#include "engine/core/DataLimits.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
 #include "game/BuildChoices.h"
 #include "game/GameOptions.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "engine/App.h"
-#include "engine/Log.h"
-#include "engine/Node.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/platform/App.h"
 #include "game/CodeLevel.h"
 #include "game/CommonAudio.h"
 #include "game/CommonBase.h"

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "engine/Types.h"
+#include "engine/core/Types.h"
 
 namespace engine {
 class Node;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/Files.h"
+#include "engine/core/Files.h"
 #include "game/CodeLevel.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"

@@ -1,7 +1,7 @@
 #include "game/RunCapture.h"
 
-#include "engine/App.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
+#include "engine/platform/App.h"
 #include "game/GameConstants.h"
 
 RunCapture& RunCapture::instance() {

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "engine/DataLimits.h"
-#include "engine/Log.h"
+#include "engine/core/DataLimits.h"
+#include "engine/core/Log.h"
 #include "game/GameConstants.h"
 
 namespace {

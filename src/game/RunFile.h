@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Random.h"
+#include "engine/core/Random.h"
 
 struct RunFile {
     // What the play field heard, in the order heard.

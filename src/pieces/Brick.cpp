@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cstdio>
 
-#include "engine/Log.h"
-#include "engine/Node.h"
-#include "engine/Sprite.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/render/Sprite.h"
 
 namespace pieces {
 

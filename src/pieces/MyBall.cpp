@@ -5,9 +5,9 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/Log.h"
-#include "engine/Physics.h"
-#include "engine/Random.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/physics/Physics.h"
 #include "game/CommonBase.h"
 #include "game/GameManager.h"
 #include "pieces/Tags.h"

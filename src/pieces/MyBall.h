@@ -11,7 +11,7 @@
 // and its ball lists retain them.
 #pragma once
 
-#include "engine/Types.h"
+#include "engine/core/Types.h"
 #include "game/FrameNames.h"
 #include "pieces/ItemTemplate.h"
 

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/App.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
+#include "engine/platform/App.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"

@@ -27,7 +27,7 @@
 #include <set>
 #include <string>
 
-#include "engine/Types.h"
+#include "engine/core/Types.h"
 
 class MyBall;
 class PlayScene;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/App.h"
+#include "engine/platform/App.h"
 #include "play/AutoPlayer.h"
 #include "play/PlayScene.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/Log.h"
-#include "engine/Node.h"
-#include "engine/Physics.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/physics/Physics.h"
 #include "game/CommonBase.h"
 #include "game/GameManager.h"
 #include "pieces/Tags.h"

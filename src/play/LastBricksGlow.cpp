@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/Sprite.h"
+#include "engine/render/Sprite.h"
 
 namespace play {
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "engine/Node.h"
-#include "engine/Ref.h"
+#include "engine/core/Node.h"
+#include "engine/core/Ref.h"
 
 namespace engine {
 class Sprite;

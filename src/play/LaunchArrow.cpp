@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/Renderer.h"
+#include "engine/render/Renderer.h"
 
 namespace play {
 

@@ -3,7 +3,7 @@
 // at and changes nothing of play.
 #pragma once
 
-#include "engine/Node.h"
+#include "engine/core/Node.h"
 
 namespace play {
 

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/Action.h"
-#include "engine/App.h"
-#include "engine/CreateInit.h"
-#include "engine/Layout.h"
-#include "engine/Log.h"
-#include "engine/Physics.h"
-#include "engine/Texts.h"
-#include "engine/Widgets.h"
+#include "engine/core/Action.h"
+#include "engine/core/CreateInit.h"
+#include "engine/core/Log.h"
+#include "engine/core/Texts.h"
+#include "engine/physics/Physics.h"
+#include "engine/platform/App.h"
+#include "engine/render/Layout.h"
+#include "engine/render/Widgets.h"
 #include "game/CodeLevel.h"
 #include "game/CommonBase.h"
 #include "game/GameConstants.h"

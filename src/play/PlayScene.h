@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/CreateInit.h"
-#include "engine/Physics.h"
-#include "engine/Ref.h"
+#include "engine/core/CreateInit.h"
+#include "engine/core/Ref.h"
+#include "engine/physics/Physics.h"
 #include "pieces/Badle.h"
 #include "pieces/MyBall.h"
 #include "play/BrickField.h"

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/Action.h"
-#include "engine/App.h"
-#include "engine/Physics.h"
-#include "engine/Scene.h"
+#include "engine/core/Action.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Physics.h"
+#include "engine/platform/App.h"
 #include "game/GameManager.h"
 #include "game/SoundNames.h"
 #include "pieces/Brick.h"

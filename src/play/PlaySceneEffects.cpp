@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <functional>
 
-#include "engine/Action.h"
-#include "engine/Particles.h"
-#include "engine/Sprite.h"
-#include "engine/Texts.h"
-#include "engine/Widgets.h"
+#include "engine/core/Action.h"
+#include "engine/core/Texts.h"
+#include "engine/render/Particles.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Widgets.h"
 #include "game/CommonBase.h"
 #include "game/CommonStorage.h"
 #include "game/GameConstants.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/App.h"
-#include "engine/Input.h"
+#include "engine/input/Input.h"
+#include "engine/platform/App.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/RunCapture.h"

@@ -1,9 +1,9 @@
 // PlayScene: lives, score, winning and losing, pause and resume.
 #include <cstdio>
 
-#include "engine/Action.h"
-#include "engine/Scene.h"
-#include "engine/Widgets.h"
+#include "engine/core/Action.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Widgets.h"
 #include "game/CodeLevel.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"

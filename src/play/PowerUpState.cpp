@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/Action.h"
-#include "engine/Layout.h"
-#include "engine/Log.h"
-#include "engine/Particles.h"
-#include "engine/Physics.h"
-#include "engine/Random.h"
+#include "engine/core/Action.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Layout.h"
+#include "engine/render/Particles.h"
 #include "game/CommonBase.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"

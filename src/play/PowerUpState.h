@@ -4,8 +4,8 @@
 // they pause, resume and end with it; endAll ends every timed state at once (the bomb).
 #pragma once
 
-#include "engine/Ref.h"
-#include "engine/Types.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Types.h"
 #include "powerups/ItemKinds.h"
 
 namespace engine {

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "engine/App.h"
-#include "engine/Input.h"
+#include "engine/input/Input.h"
+#include "engine/platform/App.h"
 #include "game/GameManager.h"
 #include "game/RunCapture.h"
 #include "play/PlayScene.h"

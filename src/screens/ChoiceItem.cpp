@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "engine/Action.h"
-#include "engine/CreateInit.h"
-#include "engine/Sprite.h"
-#include "engine/Texts.h"
-#include "engine/Widgets.h"
+#include "engine/core/Action.h"
+#include "engine/core/CreateInit.h"
+#include "engine/core/Texts.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Widgets.h"
 #include "game/FrameNames.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"

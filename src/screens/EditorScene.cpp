@@ -5,11 +5,11 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/Action.h"
-#include "engine/App.h"
-#include "engine/CreateInit.h"
-#include "engine/Input.h"
-#include "engine/Sprite.h"
+#include "engine/core/Action.h"
+#include "engine/core/CreateInit.h"
+#include "engine/input/Input.h"
+#include "engine/platform/App.h"
+#include "engine/render/Sprite.h"
 #include "game/CodeLevel.h"
 #include "game/EditorModel.h"
 #include "game/GameConstants.h"

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "bridge/PlatformBridge.h"
-#include "engine/Action.h"
-#include "engine/Input.h"
-#include "engine/Scene.h"
-#include "engine/Widgets.h"
+#include "engine/core/Action.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "engine/render/Widgets.h"
 #include "game/CodeLevel.h"
 #include "game/EditorModel.h"
 #include "game/GameConstants.h"

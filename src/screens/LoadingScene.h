@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "engine/Scene.h"
+#include "engine/core/Scene.h"
 
 class LoadingScene : public engine::Layer {
 public:

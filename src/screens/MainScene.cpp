@@ -1,9 +1,9 @@
 #include "screens/MainScene.h"
 
-#include "engine/App.h"
-#include "engine/CreateInit.h"
-#include "engine/Store.h"
-#include "engine/Widgets.h"
+#include "engine/core/CreateInit.h"
+#include "engine/platform/App.h"
+#include "engine/render/Widgets.h"
+#include "engine/store/Store.h"
 #include "game/CommonInternet.h"
 #include "game/FrameNames.h"
 #include "game/GameManager.h"

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "engine/Action.h"
-#include "engine/App.h"
-#include "engine/CreateInit.h"
-#include "engine/Files.h"
-#include "engine/Layout.h"
-#include "engine/Log.h"
-#include "engine/Random.h"
-#include "engine/Sprite.h"
+#include "engine/core/Action.h"
+#include "engine/core/CreateInit.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/platform/App.h"
+#include "engine/render/Layout.h"
+#include "engine/render/Sprite.h"
 #include "game/FrameNames.h"
 #include "game/GameManager.h"
 #include "game/SceneIds.h"

@@ -1,7 +1,7 @@
 #include "screens/PopupAll.h"
 
-#include "engine/CreateInit.h"
-#include "engine/Sprite.h"
+#include "engine/core/CreateInit.h"
+#include "engine/render/Sprite.h"
 #include "game/GameManager.h"
 #include "screens/ButtonTags.h"
 

@@ -1,7 +1,7 @@
 #include "screens/PopupConfirm.h"
 
-#include "engine/CreateInit.h"
-#include "engine/Texts.h"
+#include "engine/core/CreateInit.h"
+#include "engine/core/Texts.h"
 #include "game/SceneIds.h"
 #include "screens/ButtonTags.h"
 

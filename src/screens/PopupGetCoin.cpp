@@ -1,6 +1,6 @@
 #include "screens/PopupGetCoin.h"
 
-#include "engine/CreateInit.h"
+#include "engine/core/CreateInit.h"
 #include "game/CommonInternet.h"
 #include "game/GameManager.h"
 #include "game/SoundNames.h"

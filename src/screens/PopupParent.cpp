@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "engine/Action.h"
-#include "engine/App.h"
-#include "engine/Layout.h"
+#include "engine/core/Action.h"
+#include "engine/platform/App.h"
+#include "engine/render/Layout.h"
 #include "game/CommonBase.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"

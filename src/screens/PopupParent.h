@@ -14,8 +14,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/Scene.h"
-#include "engine/Widgets.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Widgets.h"
 
 class PopupParent : public engine::Layer {
 public:

@@ -1,7 +1,7 @@
 #include "screens/PopupSetting.h"
 
-#include "engine/CreateInit.h"
-#include "engine/Texts.h"
+#include "engine/core/CreateInit.h"
+#include "engine/core/Texts.h"
 #include "game/CommonStorage.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/Widgets.h"
+#include "engine/render/Widgets.h"
 
 namespace {
 constexpr const char* kFont = "Comfortaa-Bold.ttf";

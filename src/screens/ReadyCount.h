@@ -3,7 +3,7 @@
 // warning. It runs on its own clock (the field is still frozen) and leaves when done.
 #pragma once
 
-#include "engine/Node.h"
+#include "engine/core/Node.h"
 
 namespace engine {
 class Label;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/App.h"
-#include "engine/Layout.h"
+#include "engine/platform/App.h"
+#include "engine/render/Layout.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/RunCapture.h"

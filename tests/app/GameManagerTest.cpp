@@ -6,12 +6,12 @@
 #include <map>
 
 #include "app/Common.h"
-#include "engine/App.h"
-#include "engine/Audio.h"
-#include "engine/Http.h"
-#include "engine/Log.h"
-#include "engine/Ref.h"
-#include "engine/Store.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Log.h"
+#include "engine/core/Ref.h"
+#include "engine/net/Http.h"
+#include "engine/platform/App.h"
+#include "engine/store/Store.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"

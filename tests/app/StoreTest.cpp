@@ -11,8 +11,8 @@
 #include <fstream>
 #include <functional>
 
-#include "engine/Log.h"
-#include "engine/Store.h"
+#include "engine/core/Log.h"
+#include "engine/store/Store.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

@@ -206,9 +206,9 @@ INSTANTIATE_TEST_SUITE_P(Grids, LevelCompilerRejects,
 
 }  // namespace
 
-#include "engine/Files.h"
-#include "engine/Layout.h"
-#include "engine/Sprite.h"
+#include "engine/core/Files.h"
+#include "engine/render/Layout.h"
+#include "engine/render/Sprite.h"
 #include "support/Harness.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/SceneHandler.h"
-#include "engine/App.h"
-#include "engine/DesktopControls.h"
-#include "engine/Renderer.h"
-#include "engine/Widgets.h"
+#include "engine/input/DesktopControls.h"
+#include "engine/platform/App.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Widgets.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"

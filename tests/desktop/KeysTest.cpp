@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/SceneHandler.h"
-#include "engine/App.h"
-#include "engine/KeyBindings.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
+#include "engine/input/KeyBindings.h"
+#include "engine/platform/App.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"

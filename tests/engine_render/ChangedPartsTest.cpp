@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/SceneHandler.h"
-#include "engine/App.h"
-#include "engine/Renderer.h"
-#include "engine/SdlRenderer.h"
+#include "engine/platform/App.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/internal/SdlRenderer.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"

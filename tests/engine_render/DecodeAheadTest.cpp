@@ -9,7 +9,7 @@
 #include <string>
 
 #include "RenderFixture.h"
-#include "engine/Sprite.h"
+#include "engine/render/Sprite.h"
 
 namespace {
 

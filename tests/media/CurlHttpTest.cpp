@@ -7,9 +7,9 @@
 #include <optional>
 #include <thread>
 
-#include "engine/App.h"
-#include "engine/Http.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
+#include "engine/net/Http.h"
+#include "engine/platform/App.h"
 #include "media/LoopbackServer.h"
 
 namespace {

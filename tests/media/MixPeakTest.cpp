@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/Audio.h"
-#include "engine/Files.h"
-#include "engine/Log.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
 #include "game/SoundNames.h"
 #include "support/TempDir.h"
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/Audio.h"
-#include "engine/Files.h"
-#include "engine/Log.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
 #include "game/SoundNames.h"
 #include "support/TempDir.h"
 

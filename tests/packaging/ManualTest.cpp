@@ -13,8 +13,8 @@
 #include <sstream>
 #include <string>
 
-#include "engine/Script.h"
-#include "engine/Store.h"
+#include "engine/input/Script.h"
+#include "engine/store/Store.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <numbers>
 
 #include "PlayFixture.h"
-#include "engine/App.h"
-#include "engine/Store.h"
+#include "engine/platform/App.h"
+#include "engine/store/Store.h"
 #include "pieces/Brick.h"
 #include "play/AutoPlayer.h"
 #include "play/PlayConstants.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "PlayFixture.h"
-#include "engine/Sprite.h"
+#include "engine/render/Sprite.h"
 #include "pieces/Brick.h"
 #include "support/TempDir.h"
 

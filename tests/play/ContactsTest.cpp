@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "PlayFixture.h"
-#include "engine/Sprite.h"
+#include "engine/render/Sprite.h"
 #include "pieces/Brick.h"
 #include "play/PlayConstants.h"
 

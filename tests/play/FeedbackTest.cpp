@@ -6,10 +6,10 @@
 #include <iterator>
 
 #include "PlayFixture.h"
-#include "engine/Particles.h"
-#include "engine/Random.h"
-#include "engine/Sprite.h"
-#include "engine/Widgets.h"
+#include "engine/core/Random.h"
+#include "engine/render/Particles.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Widgets.h"
 #include "game/CommonStorage.h"
 #include "pieces/Brick.h"
 #include "play/PlayConstants.h"

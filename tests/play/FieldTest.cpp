@@ -1,7 +1,7 @@
 // Set-up and loading: walls and bricks sized to the screen, the brick count, the score
 // bar, level files, the paddle's limits and the held ball.
 #include "PlayFixture.h"
-#include "engine/Layout.h"
+#include "engine/render/Layout.h"
 #include "pieces/Brick.h"
 #include "play/PlayConstants.h"
 

@@ -4,8 +4,8 @@
 #include <numbers>
 
 #include "PlayFixture.h"
-#include "engine/Random.h"
-#include "engine/Sprite.h"
+#include "engine/core/Random.h"
+#include "engine/render/Sprite.h"
 #include "pieces/Brick.h"
 #include "play/LastBricksGlow.h"
 #include "play/LaunchArrow.h"

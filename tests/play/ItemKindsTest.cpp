@@ -6,7 +6,7 @@
 #include <set>
 
 #include "PlayFixture.h"
-#include "engine/Sprite.h"
+#include "engine/render/Sprite.h"
 #include "pieces/ItemTemplate.h"
 #include "powerups/ItemKinds.h"
 

@@ -2,9 +2,9 @@
 #include <map>
 
 #include "PlayFixture.h"
-#include "engine/Particles.h"
-#include "engine/Random.h"
-#include "engine/Sprite.h"
+#include "engine/core/Random.h"
+#include "engine/render/Particles.h"
+#include "engine/render/Sprite.h"
 #include "powerups/ItemKinds.h"
 #include "powerups/PowerUpConstants.h"
 

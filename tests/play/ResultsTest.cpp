@@ -2,7 +2,7 @@
 // slide-in of the next layout with its level, and the stars of a win.
 #include "PlayFixture.h"
 #include "app/SceneHandler.h"
-#include "engine/Sprite.h"
+#include "engine/render/Sprite.h"
 #include "game/CommonStorage.h"
 #include "pieces/Brick.h"
 

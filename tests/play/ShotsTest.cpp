@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "PlayFixture.h"
-#include "engine/Renderer.h"
+#include "engine/render/Renderer.h"
 #include "pieces/Brick.h"
 #include "powerups/ItemKinds.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "PlayFixture.h"
-#include "engine/Widgets.h"
+#include "engine/render/Widgets.h"
 #include "game/SceneIds.h"
 #include "support/TempDir.h"
 

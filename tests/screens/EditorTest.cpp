@@ -3,7 +3,7 @@
 // shared, and opened from a code. A level from a code leaves the classic progress alone.
 #include <string>
 
-#include "engine/Input.h"
+#include "engine/input/Input.h"
 #include "game/CodeLevel.h"
 #include "game/EditorModel.h"
 #include "game/GameConstants.h"

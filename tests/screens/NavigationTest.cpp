@@ -2,8 +2,8 @@
 #include <sqlite3.h>
 
 #include "ScreensFixture.h"
-#include "engine/Sprite.h"
-#include "engine/Store.h"
+#include "engine/render/Sprite.h"
+#include "engine/store/Store.h"
 #include "game/GameConstants.h"
 #include "game/GameOptions.h"
 #include "screens/ChoiceItem.h"

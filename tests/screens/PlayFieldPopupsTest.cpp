@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ScreensFixture.h"
-#include "engine/Physics.h"
+#include "engine/physics/Physics.h"
 #include "game/CommonStorage.h"
 #include "game/GameConstants.h"
 #include "pieces/MyBall.h"

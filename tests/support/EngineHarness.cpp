@@ -1,9 +1,9 @@
 #include "support/EngineHarness.h"
 
-#include "engine/Log.h"
-#include "engine/Scene.h"
-#include "engine/Script.h"
-#include "engine/Widgets.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Script.h"
+#include "engine/render/Widgets.h"
 
 namespace test {
 

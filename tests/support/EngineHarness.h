@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/App.h"
-#include "engine/Audio.h"
-#include "engine/Http.h"
-#include "engine/Node.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Node.h"
+#include "engine/net/Http.h"
+#include "engine/platform/App.h"
 #include "support/TempDir.h"
 
 namespace test {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Files.h"
-#include "engine/Texts.h"
+#include "engine/core/Files.h"
+#include "engine/core/Texts.h"
 
 namespace {
 

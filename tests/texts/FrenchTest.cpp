@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "engine/Texts.h"
-#include "engine/Widgets.h"
+#include "engine/core/Texts.h"
+#include "engine/render/Widgets.h"
 #include "support/Harness.h"
 
 namespace {

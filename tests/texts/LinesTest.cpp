@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/TextLines.h"
+#include "engine/render/TextLines.h"
 
 namespace {
 

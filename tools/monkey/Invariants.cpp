@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/App.h"
-#include "engine/Node.h"
-#include "engine/Script.h"
+#include "engine/core/Node.h"
+#include "engine/input/Script.h"
+#include "engine/platform/App.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "pieces/Brick.h"

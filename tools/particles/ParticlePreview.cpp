@@ -11,14 +11,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/App.h"
-#include "engine/Files.h"
-#include "engine/Layout.h"
-#include "engine/Log.h"
-#include "engine/Particles.h"
-#include "engine/Renderer.h"
-#include "engine/Scene.h"
-#include "engine/Sprite.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/App.h"
+#include "engine/render/Layout.h"
+#include "engine/render/Particles.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
 #include "pieces/Brick.h"
 
 namespace {

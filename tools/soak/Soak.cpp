@@ -23,7 +23,7 @@
 #include "GameDriver.h"
 #include "Invariants.h"
 #include "RunnerCommandLine.h"
-#include "engine/App.h"
+#include "engine/platform/App.h"
 #include "game/GameOptions.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"

@@ -31,9 +31,9 @@
 #include "GameDriver.h"
 #include "LoggedStore.h"
 #include "RunnerCommandLine.h"
-#include "engine/App.h"
-#include "engine/Log.h"
-#include "engine/Store.h"
+#include "engine/core/Log.h"
+#include "engine/platform/App.h"
+#include "engine/store/Store.h"
 #include "game/GameManager.h"
 
 namespace fs = std::filesystem;

@@ -11,10 +11,10 @@
 //  - finishing: bodies removed meanwhile are destroyed, bodies added meanwhile are made.
 #include <utility>
 
-#include "engine/Physics.h"
-#include "engine/physics/BodySync.h"
-#include "engine/physics/SeamFlattening.h"
-#include "engine/physics/WorldImpl.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/internal/BodySync.h"
+#include "engine/physics/internal/SeamFlattening.h"
+#include "engine/physics/internal/WorldImpl.h"
 
 namespace engine {
 

@@ -3,8 +3,8 @@
 
 #include "FuzzEnvironment.h"
 #include "FuzzTargets.h"
-#include "engine/KeyBindings.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
+#include "engine/input/KeyBindings.h"
 
 namespace fuzz {
 
