@@ -31,11 +31,9 @@ void PlayScene::addContactListener() {
 }
 
 bool PlayScene::onContactBegin(engine::PhysicsContact& contact) {
-    // The two pieces of the contact.
     engine::Node* a = contact.getNodeA();
     engine::Node* b = contact.getNodeB();
     if (!a || !b) return false;
-    // Dispatch on their tags.
     const int tagA = a->getTag();
     const int tagB = b->getTag();
     // Each side by its own tag, A first. A node removed by the first handler

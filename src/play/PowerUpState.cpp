@@ -34,15 +34,12 @@ PowerUpState::~PowerUpState() = default;
 
 void PowerUpState::randomItem(const engine::Vec2& position) {
     if (!GameOptions::instance().drops) return;
-    // The two rolls.
     const int kind = rollItemKind();
     if (kind == ITEM_NONE) return;
-    // The item falls from the brick's place.
     dropItem(kind, position);
 }
 
 int PowerUpState::rollItemKind() {
-    // The first roll.
     const int r = engine::randomInt(1, DROP_ROLL_MAX);
     // One roll in five picks from the table.
     if (r == DROP_ROLL_TABLE) {
@@ -57,7 +54,6 @@ int PowerUpState::rollItemKind() {
 bool PowerUpState::dropItem(int kind, const engine::Vec2& p) {
     ItemTemplate* item = makeItem(kind);
     if (!item) return false;
-    // Placed among the falling pieces.
     item->setPosition(p);
     field_.addChild(item, Z_ITEM);
     // The body is given in the item's own units; the engine applies its scale, so the
@@ -80,7 +76,6 @@ bool PowerUpState::dropItem(int kind, const engine::Vec2& p) {
 }
 
 void PowerUpState::actionFirstItem() {
-    // A copy of the starting items.
     const std::vector<int> items = field_.gameManager->getFirstitem();
     // Each as if it had been caught.
     for (int kind : items) field_.BadleColision(kind, nullptr);
@@ -93,7 +88,6 @@ void PowerUpState::actionFirstItem() {
 
 void PowerUpState::MagnetAction(const float& duration) {
     engine::log("setMagnet");
-    // The magnet look.
     if (field_.paddle) field_.paddle->MagnetPaddle();
     // A magnet caught again starts its time afresh.
     field_.unschedule(KEY_REMOVE_MAGNET);
@@ -119,16 +113,12 @@ void PowerUpState::addTrail(MyBall* ball) {
 }
 
 void PowerUpState::MantaAction() {
-    // No ball, nothing to split.
     if (field_.balls.empty()) return;
-    // The first ball is the one split.
     engine::RefPtr<MyBall> first = field_.balls.front();
     const engine::Vec2 p = first->getPosition();
-    // Two copies of it.
     engine::RefPtr<MyBall> left = MyBall::clone(first.get());
     engine::RefPtr<MyBall> right = MyBall::clone(first.get());
     if (!left || !right) return;
-    // At its place.
     left->setPosition(p);
     right->setPosition(p);
     field_.addChild(left.get(), Z_BALL);
@@ -136,7 +126,6 @@ void PowerUpState::MantaAction() {
     // Only a flying source launches its clones.
     left->resumeFly(LAUNCH_LEFT);
     right->resumeFly(LAUNCH_RIGHT);
-    // Both are balls in play.
     field_.balls.push_back(left);
     field_.balls.push_back(right);
     // Copies of a resting ball rest on the paddle too.
@@ -144,7 +133,6 @@ void PowerUpState::MantaAction() {
         field_.heldBalls.push_back(left);
         field_.heldBalls.push_back(right);
     }
-    // The source's state.
     for (MyBall* clone : {left.get(), right.get()}) {
         switch (first->getBallState()) {
             case BALL_BIG:
@@ -182,7 +170,6 @@ void PowerUpState::SlowBallAction() { runBallEffect(BALL_SLOW); }
 void PowerUpState::runBallEffect(int state) {
     // One restore is shared by the three effects: the latest catch counts.
     endBallEffect();
-    // The balls in play now.
     const std::vector<engine::RefPtr<MyBall>> inPlay = field_.balls;
     for (const engine::RefPtr<MyBall>& ball : inPlay) {
         switch (state) {
@@ -216,7 +203,6 @@ void PowerUpState::ScurityAction() {
     // A new shield replaces the old one whole.
     if (engine::Node* old = field_.getChildByName(SHIELD_NAME))
         old->removeFromParentAndCleanup(true);
-    // The shield layout.
     engine::Node* shield = engine::LayoutLoader::createNode(SHIELD_LAYOUT);
     if (!shield) return;  // the loader has logged the file and the problem
     // Laid over the visible area.
@@ -241,7 +227,6 @@ void PowerUpState::LifeAction() {
 }
 
 void PowerUpState::BulletAction() {
-    // The bullet look.
     if (field_.paddle) field_.paddle->BulletPaddle();
     // Bullets caught again start their time afresh.
     field_.unschedule(KEY_REMOVE_BULLET);
@@ -269,7 +254,6 @@ void PowerUpState::endAll() {
 
 void PowerUpState::BanDan() {
     if (!field_.paddle) return;
-    // The bullet picture.
     engine::Sprite* bullet = engine::Sprite::createWithSpriteFrameName(BULLET_FRAME);
     if (!bullet) return;
     // The body in the bullet's own units; the engine applies the scale.
@@ -310,7 +294,6 @@ void PowerUpState::BombAction() {
         field_.paddle->removeFromParentAndCleanup(true);
         field_.paddle = nullptr;
     }
-    // Every ball goes.
     for (const engine::RefPtr<MyBall>& ball : field_.balls) ball->removeFromParentAndCleanup(true);
     field_.balls.clear();
     field_.heldBalls.clear();

@@ -59,9 +59,12 @@ TEST(BrickName, ReadsWhatItWritesAndRefusesOtherNames) {
     }
 }
 
+// Runs a program of the build; "" when it succeeds, else what it printed. A sanitizer
+// build checks this process for leaks, not the programs it starts (the atlas baker's
+// font library keeps its caches to the end).
 std::string run(const std::string& command) {
     std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    FILE* pipe = popen(("ASAN_OPTIONS=detect_leaks=0 " + command + " 2>&1").c_str(), "r");
     if (!pipe) return "cannot run " + command;
     char buf[512];
     while (fgets(buf, sizeof buf, pipe)) out += buf;
