@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "engine/App.h"
-#include "engine/Http.h"
+#include "engine/net/Http.h"
+#include "engine/platform/App.h"
 #include "support/TempDir.h"
 
 namespace {
