@@ -52,6 +52,9 @@ void PlayScene::addTouchListener() {
     listener.onTouchBegan = [this](engine::Touch* t) { return onTouchBegan(t); };
     listener.onTouchMoved = [this](engine::Touch* t) { onTouchMoved(t); };
     listener.onTouchEnded = [this](engine::Touch* t) { onTouchEnded(t); };
+    // A finger gone without an end (the keys' drag let go) launches nothing; with aim the
+    // arrow then shows what a click would do.
+    listener.onTouchCancelled = [this](engine::Touch*) { touching = false; };
     // On the desktop the arrows and Space drive this same listener; P presses pause.
     listener.followsKeys = true;
     listener.pauseButton = BUTTON_PAUSE;
