@@ -15,13 +15,15 @@
 // scripts/web --serve does. --only-slow measures that alone.
 // Run after scripts/web:   node bench/web.mjs [--shots DIR] [--bare] [--load N]
 // (scripts/test-web installs puppeteer-core); --shots keeps a picture of level 23 in play
-// at each size.
+// at each size; TESSELLON_SITE measures another build folder.
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { frameInfo, launch, openGame, ready, root, serve, shoot, sleep } from '../tests/web/game.mjs';
+import {
+  frameInfo, launch, node, openGame, ready, root, serve, shoot, sleep, waitFor,
+} from '../tests/web/game.mjs';
 
 const shotsAt = process.argv.indexOf('--shots');
 const shots = shotsAt > 0 ? path.resolve(process.argv[shotsAt + 1]) : null;
@@ -134,9 +136,9 @@ async function slowMenu(browser, url) {
   const started = Date.now();
   await p.goto(url, { waitUntil: 'load', timeout: 300000 });
   const first = Date.now() - started;
-  await p.waitForFunction(() => performance.getEntriesByName('tessellon-main-menu').length > 0,
-                          { timeout: 300000, polling: 250 });
-  const menu = await p.evaluate(() => performance.getEntriesByName('tessellon-main-menu')[0].startTime);
+  // The main menu's first button (a build without the page's mark is timed the same way).
+  await waitFor('the main menu', () => node(p, 'btn_classic'), 300000);
+  const menu = Date.now() - started;
   await context.close();
   return { first, menu };
 }
@@ -162,7 +164,7 @@ function buildBare() {
   return out;
 }
 
-const folder = path.join(root, 'build', 'web');
+const folder = path.resolve(process.env.TESSELLON_SITE || path.join(root, 'build', 'web'));
 if (process.argv.includes('--only-slow')) {
   const site = await serve(folder);
   const browser = await launch();

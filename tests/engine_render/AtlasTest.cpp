@@ -88,7 +88,14 @@ TEST_F(AtlasTest, APictureLargerThanTheGameCanHoldIsRefusedBeforeDecoding) {
     std::string header = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\x0dIHDR", 8) +
                          std::string("\x7f\xff\xff\xff\x7f\xff\xff\xff\x08\x06\0\0\0", 13);
     writeFile("ipad/images/claims.png", header + std::string(64, '\0'));
-    for (const char* name : {"wide.png", "claims.png"}) {
+    // WebP (the browser's pictures): lossless 16384x1, extended 9000x9000.
+    const std::string riff = std::string("RIFF\x40\0\0\0WEBP", 12);
+    writeFile("ipad/images/lossless.png",
+              riff + std::string("VP8L\x20\0\0\0\x2f\xff\x3f\0\0", 13) + std::string(32, '\0'));
+    writeFile("ipad/images/extended.png", riff + std::string("VP8X\x0a\0\0\0\x10\0\0\0", 12) +
+                                              std::string("\x27\x23\0\x27\x23\0", 6) +
+                                              std::string(32, '\0'));
+    for (const char* name : {"wide.png", "claims.png", "lossless.png", "extended.png"}) {
         SCOPED_TRACE(name);
         logsink::clearCaptured();
         EXPECT_EQ(Sprite::create(name), nullptr);
@@ -96,6 +103,21 @@ TEST_F(AtlasTest, APictureLargerThanTheGameCanHoldIsRefusedBeforeDecoding) {
         ASSERT_EQ(lines.size(), 1u) << allLog();
         EXPECT_NE(lines[0].find("beyond the 8192x8192"), std::string::npos) << lines[0];
     }
+}
+
+// The browser's data has lossless WebP pictures under the PNG names: read as the PNG was.
+TEST_F(AtlasTest, AWebPPictureUnderAPngNameIsRead) {
+    // A 2x1 lossless WebP picture (cwebp -lossless -exact): red, then blue.
+    const unsigned char twoPixels[] = {0x52, 0x49, 0x46, 0x46, 0x1e, 0x00, 0x00, 0x00, 0x57, 0x45,
+                                       0x42, 0x50, 0x56, 0x50, 0x38, 0x4c, 0x11, 0x00, 0x00, 0x00,
+                                       0x2f, 0x01, 0x00, 0x00, 0x00, 0x0f, 0x10, 0xf3, 0xbf, 0xff,
+                                       0xf3, 0x1f, 0x0e, 0x32, 0xa2, 0xff, 0x01, 0x00};
+    writeFile("ipad/images/two.png",
+              std::string(reinterpret_cast<const char*>(twoPixels), sizeof twoPixels));
+    Sprite* two = Sprite::create("two.png");
+    ASSERT_NE(two, nullptr) << allLog();
+    EXPECT_EQ(two->getContentSize().width, 2.0f);
+    EXPECT_EQ(two->getContentSize().height, 1.0f);
 }
 
 TEST_F(AtlasTest, MissingOrBrokenPictureIsNullAndSaidOnce) {

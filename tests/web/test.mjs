@@ -151,6 +151,9 @@ async function phoneWalk(browser, url) {
   check(coinAfter < coinBefore, `the gold spent is kept over a reload (${coinBefore} -> ${coinAfter}, ${cost})`);
   const errors = log.filter((l) => /abort|exception|RuntimeError/i.test(l));
   check(errors.length === 0, `no program errors in the console${errors.length ? ': ' + errors[0] : ''}`);
+  // The pictures (WebP) and the music (Opus) of the browser's data all load.
+  const unread = log.filter((l) => /^picture .*cannot be decoded|^audio: cannot load/.test(l));
+  check(unread.length === 0, `every picture and sound the walk used loaded${unread.length ? ': ' + unread[0] : ''}`);
 
   // Offline after the first visit: with the server gone, the service worker's copy starts.
   await installable(page);

@@ -46,6 +46,8 @@ fi
 [ -d "$src" ] || { echo "CMake Error: $src does not appear to contain CMakeLists.txt" >&2; exit 1; }
 mkdir -p "$prefix/lib" "$prefix/include"'
 stub cmake 'exit 0'
+stub emconfigure 'exit 0'
+stub emmake 'exit 0'
 
 run() {  # run ROLE: scripts/web-libs with the stand-ins on this cache
   ROLE=$1 SYNC=$sync PATH="$bin:$PATH" TESSELLON_WEB_CACHE=$cache scripts/web-libs 1 \

@@ -149,7 +149,10 @@ private:
         if (failed_.count(file)) return nullptr;
         const std::string path = locate(file);
         if (path.empty()) return nullptr;
-        MusicPtr m(Mix_LoadMUS(path.c_str()));
+        // Told by its contents, not its name: the browser's music files are Opus under the
+        // names the game asks for.
+        SDL_RWops* in = SDL_RWFromFile(path.c_str(), "rb");
+        MusicPtr m(in ? Mix_LoadMUS_RW(in, 1) : nullptr);
         if (!m) {
             loadFailed(file);
             return nullptr;

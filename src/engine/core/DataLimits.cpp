@@ -103,10 +103,63 @@ bool readBoundedFile(const std::string& path, size_t maxBytes, std::string& text
     return ok;
 }
 
-bool pngSize(const std::string& path, int& width, int& height, std::string& why) {
+namespace {
+
+uint32_t le(const unsigned char* p, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+// A side read from a header, clamped: sides are below 2^31; anything larger is damage.
+int side(uint32_t v) { return v > 0x7fffffffu ? 0x7fffffff : static_cast<int>(v); }
+
+// WebP: "RIFF", a size, "WEBP", then the first chunk: lossy ("VP8 ": its key frame's
+// 14-bit sides at 26), lossless ("VP8L": a signature byte, then 14-bit sides less one) or
+// extended ("VP8X": the canvas's 24-bit sides less one at 24).
+bool webpSize(const unsigned char* h, int& width, int& height, std::string& why) {
+    const std::string chunk(reinterpret_cast<const char*>(h) + 12, 4);
+    if (chunk == "VP8 ") {
+        if (h[23] != 0x9d || h[24] != 0x01 || h[25] != 0x2a) {
+            why = "is a WebP picture with a damaged header";
+            return false;
+        }
+        width = side(le(h + 26, 2) & 0x3fff);
+        height = side(le(h + 28, 2) & 0x3fff);
+    } else if (chunk == "VP8L") {
+        if (h[20] != 0x2f) {
+            why = "is a WebP picture with a damaged header";
+            return false;
+        }
+        const uint32_t bits = le(h + 21, 4);
+        width = side((bits & 0x3fff) + 1);
+        height = side(((bits >> 14) & 0x3fff) + 1);
+    } else if (chunk == "VP8X") {
+        width = side(le(h + 24, 3) + 1);
+        height = side(le(h + 27, 3) + 1);
+    } else {
+        why = "is a WebP file of no known kind";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool pictureSize(const std::string& path, int& width, int& height, std::string& why) {
     std::ifstream in(path, std::ios::binary);
-    unsigned char h[24] = {};
-    if (!in || !in.read(reinterpret_cast<char*>(h), sizeof h)) {
+    unsigned char h[30] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    const auto got = in ? sizeof h : static_cast<size_t>(in.gcount());
+    if (got >= 16 && std::string(reinterpret_cast<char*>(h), 4) == "RIFF" &&
+        std::string(reinterpret_cast<char*>(h) + 8, 4) == "WEBP") {
+        if (got < sizeof h) {
+            why = "is too short to be a WebP picture";
+            return false;
+        }
+        return webpSize(h, width, height, why);
+    }
+    if (got < 24) {
         why = "is too short to be a PNG picture";
         return false;
     }
@@ -114,17 +167,15 @@ bool pngSize(const std::string& path, int& width, int& height, std::string& why)
     // The first chunk is always the header: its type at 12, width and height after it.
     if (std::equal(SIGNATURE, SIGNATURE + 8, h) == false ||
         std::string(reinterpret_cast<char*>(h) + 12, 4) != "IHDR") {
-        why = "is not a PNG picture";
+        why = "is not a PNG or WebP picture";
         return false;
     }
     auto be32 = [&](int at) {
         return (uint32_t{h[at]} << 24) | (uint32_t{h[at + 1]} << 16) | (uint32_t{h[at + 2]} << 8) |
                h[at + 3];
     };
-    const uint32_t w = be32(16), hh = be32(20);
-    // PNG sides are below 2^31; anything larger is a damaged header.
-    width = w > 0x7fffffffu ? 0x7fffffff : static_cast<int>(w);
-    height = hh > 0x7fffffffu ? 0x7fffffff : static_cast<int>(hh);
+    width = side(be32(16));
+    height = side(be32(20));
     return true;
 }
 

@@ -34,8 +34,8 @@ bool readBoundedFile(const std::string& path, size_t maxBytes, std::string& text
 // The same checks without reading.
 bool isBoundedRegularFile(const std::string& path, size_t maxBytes, std::string& why);
 
-// The size of a PNG picture from its header; false with the reason when the file is no PNG
-// or cannot be read.
-bool pngSize(const std::string& path, int& width, int& height, std::string& why);
+// The size of a PNG or WebP picture (the browser's data has WebP under the PNG names) from
+// its header; false with the reason when the file is neither or cannot be read.
+bool pictureSize(const std::string& path, int& width, int& height, std::string& why);
 
 }  // namespace engine::datalimits

@@ -24,10 +24,10 @@ constexpr int kLargePictureArea = 256 * 256;
 // The size is read from the header first: a picture larger than the game can hold is
 // refused before its pixels are decoded.
 SurfacePtr decodePicture(const std::string& path, std::string& error) {
-    static const bool inited = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
+    static const bool inited = (IMG_Init(IMG_INIT_PNG | IMG_INIT_WEBP) & IMG_INIT_PNG) != 0;
     (void)inited;
     int w = 0, h = 0;
-    if (!datalimits::pngSize(path, w, h, error)) return nullptr;
+    if (!datalimits::pictureSize(path, w, h, error)) return nullptr;
     constexpr int MAX = datalimits::MAX_PICTURE_SIDE;
     if (w <= 0 || h <= 0 || w > MAX || h > MAX) {
         error = std::to_string(w) + "x" + std::to_string(h) + " is beyond the " +
