@@ -14,6 +14,7 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "game/FrameNames.h"
+#include "pieces/Brick.h"
 
 using namespace engine;
 
@@ -25,11 +26,8 @@ std::vector<std::string> framesOfAField() {
                                       FrameNames::kItemCoinPlaying, FrameNames::kItemHeartPlaying,
                                       FrameNames::kPaddleNormal};
     for (const char* shape : {"square", "rectangle", "circle", "stand"})
-        for (const char* colour : {"blue", "green", "orange", "pink"}) {
-            char name[128];
-            std::snprintf(name, sizeof name, FrameNames::kBrickFormat, shape, colour, "3level");
-            names.push_back(name);
-        }
+        for (const char* colour : {"blue", "green", "orange", "pink"})
+            names.push_back(pieces::brickFrame({shape, colour, 3}));
     return names;
 }
 

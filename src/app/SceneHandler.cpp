@@ -58,13 +58,15 @@ void SceneHandler::init() {
     }
 }
 
-void SceneHandler::runSceneWithID(int id) {
+void SceneHandler::runSceneWithID(int id) { runSceneWithID(id, kFadeSeconds); }
+
+void SceneHandler::runSceneWithID(int id, float fadeSeconds) {
     curSceneID = id;
     // Pictures of the screens already gone (the logo, an old background) are let go; the
     // running scene keeps its own while it fades out.
     engine::TextureCache::instance().removeUnusedTextures();
     if (engine::Scene* s = getSceneWithID(id)) {
-        engine::App::instance().replaceScene(s, kFadeSeconds, engine::Color3B::WHITE);
+        engine::App::instance().replaceScene(s, fadeSeconds, engine::Color3B::WHITE);
     }
 }
 

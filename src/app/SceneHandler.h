@@ -33,6 +33,8 @@ public:
     void init();
     // Sets the current id first, then fades to the id's screen (when it can be built).
     void runSceneWithID(int id);
+    // The same with a fade of `fadeSeconds` (0: at once).
+    void runSceneWithID(int id, float fadeSeconds);
     // A new scene for the id (an empty one for an unknown id), or nullptr when the screen
     // could not be built.
     engine::Scene* getSceneWithID(int id);

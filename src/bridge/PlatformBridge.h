@@ -34,6 +34,16 @@ public:
     virtual void signIn() = 0;
     virtual void submitScore(const std::string& board, int value) = 0;
     virtual void showLeaderboards() = 0;
+    // The screen the player is on, for a platform that tells it (the browser's screen
+    // readers): "menu", "map", "items", "playing", "paused", "won" or "lost". Nothing by
+    // default.
+    virtual void screenState(const std::string& state) { static_cast<void>(state); }
+    // A level code and its link, handed to the player to send on: by default both go on the
+    // clipboard (false when there is none). The browser offers its share sheet.
+    virtual bool shareLevel(const std::string& code, const std::string& link);
+    // Text for a question (a code to open, a new name): by default what the clipboard
+    // holds; the browser asks in a field of its own. "" when nothing was given.
+    virtual std::string askText(const std::string& question, const std::string& initial);
 
     static PlatformBridge& get();
     // Takes ownership; returns the bridge now installed. nullptr goes back to the desktop one.

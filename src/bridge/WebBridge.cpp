@@ -5,6 +5,8 @@
 
 #include <emscripten.h>
 
+#include <cstdlib>
+
 #include "engine/Log.h"
 
 void WebBridge::setUp() {
@@ -43,6 +45,49 @@ void WebBridge::submitScore(const std::string& board, int value) {
 
 void WebBridge::showLeaderboards() {
     engine::log("bridge: show leaderboards (browser: nothing shown)");
+}
+
+void WebBridge::screenState(const std::string& state) {
+    EM_ASM(
+        {
+            if (Module.onGameState) Module.onGameState(UTF8ToString($0));
+        },
+        state.c_str());
+}
+
+// The page's side of sharing a level: the share sheet where the browser has one, else the
+// clipboard. The link is made absolute against the page; the tap that asked is a moment
+// old, which the browser still counts as the player's. The last shared level is kept on
+// the page (window.tessellonSharedLevel) for the page's own use.
+EM_JS(void, tessellonShareLevel, (const char* codeText, const char* linkText), {
+    const code = UTF8ToString(codeText);
+    const url = new URL(UTF8ToString(linkText), window.location.href).href;
+    window.tessellonSharedLevel = {code : code, url : url};
+    if (navigator.share) {
+        navigator.share({title : 'Tessellon level', text : code, url : url}).catch(function(){});
+    } else if (navigator.clipboard) {
+        navigator.clipboard.writeText(code + '\n' + url).catch(function(){});
+    }
+});
+
+// The browser's own text field; 0 when the player cancels.
+EM_JS(char*, tessellonAskText, (const char* question, const char* initial), {
+    const text = window.prompt(UTF8ToString(question), UTF8ToString(initial));
+    return text == null ? 0 : stringToNewUTF8(text);
+});
+
+bool WebBridge::shareLevel(const std::string& code, const std::string& link) {
+    engine::log("bridge: share level %s", code.c_str());
+    tessellonShareLevel(code.c_str(), link.c_str());
+    return true;
+}
+
+std::string WebBridge::askText(const std::string& question, const std::string& initial) {
+    char* answer = tessellonAskText(question.c_str(), initial.c_str());
+    if (!answer) return "";
+    std::string out = answer;
+    free(answer);
+    return out;
 }
 
 #endif  // __EMSCRIPTEN__

@@ -119,8 +119,9 @@ void App::releaseKey(KeyCode key) {
         toggleFullscreen();
     else if (controlOfKey(key, c, src))
         impl_->controls.release(c, src);
-    // Only the back key reaches the screens as a key: they take any key for it.
-    else if (key == KeyCode::Back)
+    // Only the back key reaches the screens as a key: they take any key for it. The
+    // editing keys do too while a screen asks for them.
+    else if (key == KeyCode::Back || (editingKeys_ && key >= KeyCode::Z))
         injectKeyReleased(key);
 }
 

@@ -98,9 +98,27 @@ void App::addShutdownHook(std::function<void()> hook) {
 
 // -- back-ends ---------------------------------------------------------------------------
 
+bool App::openAudioAhead() {
+#ifdef __EMSCRIPTEN__
+    return false;  // no threads; the browser opens its sound quickly
+#else
+    if (impl_->audio || impl_->audioOpening.valid()) return false;
+    if (!options_.audio || options_.render != RenderMode::Window) return false;
+    impl_->audioOpening = std::async(std::launch::async, [] { return createMixerAudio(); });
+    return true;
+#endif
+}
+
+bool App::isAudioReady() const {
+    return !impl_->audioOpening.valid() ||
+           impl_->audioOpening.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 Audio& App::audio() {
     if (!impl_->audio) {
-        if (options_.audio && options_.render == RenderMode::Window)
+        if (impl_->audioOpening.valid())
+            impl_->audio = impl_->audioOpening.get();
+        else if (options_.audio && options_.render == RenderMode::Window)
             impl_->audio = createMixerAudio();
         // Without a device the mixer back-end has said so; the game runs silent.
         if (!impl_->audio) impl_->audio = std::make_unique<RecordingAudio>();
@@ -119,7 +137,25 @@ HttpClient& App::http() {
     return *impl_->http;
 }
 
+bool App::openStoreAhead() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    if (impl_->store || impl_->storeOpening.valid()) return false;
+    if (options_.render != RenderMode::Window) return false;
+    const std::string dir = options_.saveDir.empty() ? defaultSaveDir() : options_.saveDir;
+    impl_->storeOpening = std::async(std::launch::async, [dir] { return openSqliteStore(dir); });
+    return true;
+#endif
+}
+
+bool App::isStoreReady() const {
+    return !impl_->storeOpening.valid() ||
+           impl_->storeOpening.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 Store& App::store() {
+    if (!impl_->store && impl_->storeOpening.valid()) impl_->store = impl_->storeOpening.get();
     if (!impl_->store)
         impl_->store =
             openSqliteStore(options_.saveDir.empty() ? defaultSaveDir() : options_.saveDir);
@@ -185,6 +221,8 @@ void App::reset() {
     m.renderer.reset();
     m.rendererFailed = false;
     m.http.reset();
+    if (m.audioOpening.valid()) m.audio = m.audioOpening.get();
+    if (m.storeOpening.valid()) static_cast<void>(m.storeOpening.get());
     m.audio.reset();
     m.store.reset();
     m.view = false;
@@ -204,6 +242,7 @@ void App::reset() {
     ending_ = false;
     exitCode_ = 0;
     frames_ = 0;
+    steps_ = 0;
 }
 
 }  // namespace engine

@@ -61,6 +61,18 @@ enum class KeyCode {
     D,
     P,
     F11,
+    // Editing keys: a screen hears them only while it asks for them (App::setEditingKeys);
+    // Ctrl held with one of them makes no difference.
+    Z,
+    Y,
+    C,
+    V,
+    M,
+    E,
+    B,
+    S,
+    T,
+    Delete,
 };
 
 }  // namespace engine

@@ -108,6 +108,9 @@ public:
     int getTag() const { return tag_; }
     void setName(const std::string& n) { name_ = n; }
     const std::string& getName() const { return name_; }
+    // Data of the game kept with the node: retained until replaced or the node goes.
+    void setUserObject(Ref* object) { userObject_ = object; }
+    Ref* getUserObject() const { return userObject_.get(); }
 
     // -- tree ------------------------------------------------------------------------
     // Equal z keeps the order of adding (later drawn on top).
@@ -238,6 +241,7 @@ private:
     bool keyboardEnabled_ = false;
     PhysicsBody* body_ = nullptr;
     std::vector<std::shared_ptr<void>> contactListeners_;
+    RefPtr<Ref> userObject_;
 };
 
 }  // namespace engine

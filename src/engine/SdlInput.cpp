@@ -9,6 +9,37 @@
 namespace engine {
 
 namespace {
+// The editing keys (engine/Input.h), not bound through the key file.
+KeyCode editingKeyFor(SDL_Keycode sym) {
+    switch (sym) {
+        case SDLK_z:
+            return KeyCode::Z;
+        case SDLK_y:
+            return KeyCode::Y;
+        case SDLK_c:
+            return KeyCode::C;
+        case SDLK_v:
+            return KeyCode::V;
+        case SDLK_m:
+            return KeyCode::M;
+        case SDLK_e:
+            return KeyCode::E;
+        case SDLK_b:
+            return KeyCode::B;
+        case SDLK_s:
+            return KeyCode::S;
+        case SDLK_t:
+            return KeyCode::T;
+        case SDLK_DELETE:
+        case SDLK_BACKSPACE:
+            return KeyCode::Delete;
+        default:
+            return KeyCode::Unknown;
+    }
+}
+}  // namespace
+
+namespace {
 using Control = DesktopControls::Control;
 
 bool controlOfPadButton(Uint8 b, Control& c) {
@@ -116,7 +147,8 @@ void SdlInput::translate(App& app, const SDL_Event& e) {
                 altEnter_ = false;
                 break;
             }
-            const KeyCode k = keys_.keyFor(sym);
+            KeyCode k = keys_.keyFor(sym);
+            if (k == KeyCode::Unknown) k = editingKeyFor(sym);
             if (auto it = held_.find(sym); it != held_.end()) {
                 held_.erase(it);
                 if (--heldKeys_[int(k)] > 0) break;

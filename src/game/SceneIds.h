@@ -6,6 +6,7 @@ enum SceneID {
     SCENE_PLAY = 2,
     SCENE_MAP_LEVEL = 3,
     SCENE_CHOICE_ITEM = 4,
+    SCENE_EDITOR = 10,  // the level editor
 };
 
 enum PopupID {

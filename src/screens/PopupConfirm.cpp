@@ -32,16 +32,7 @@ PopupConfirm* PopupConfirm::create(engine::Node* owner, const std::string& file,
     return engine::createInit<PopupConfirm>(owner, file, kind);
 }
 
-bool PopupConfirm::init(engine::Node* owner, const std::string& file, int kind) {
-    setOwnerScreen(owner);
-    setPopupKind(kind);
-    if (!Layer::init()) return false;
-    loadAndDrawLayer(file);
-    moreMethod();
-    return PopupParent::init();
-}
-
-void PopupConfirm::moreMethod() {
+void PopupConfirm::buildPanel() {
     if (!rootLayout) return;
     engine::Node* panel = rootLayout->getChildByName("parent");
     if (!panel) return;
