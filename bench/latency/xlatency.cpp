@@ -14,8 +14,11 @@
 // which the output then says).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -55,10 +58,18 @@ public:
     int rootX() const { return rootX_; }
     int rootY() const { return rootY_; }
 
-    // The rows [y0, y1) of the window, as bytes.
+    ~Watcher() { dropShared(); }
+
+    // The rows [y0, y1) of the window, as bytes: through shared memory when the server
+    // offers it (a full window in a fraction of a millisecond), else a plain XGetImage.
     std::vector<char> grab(int y0, int y1) {
-        XImage* img = XGetImage(dpy_, win_, 0, y0, width_, y1 - y0, AllPlanes, ZPixmap);
         std::vector<char> out;
+        if (sharedFor(y1 - y0) && XShmGetImage(dpy_, win_, shared_, 0, y0, AllPlanes)) {
+            rowBytes_ = shared_->bytes_per_line;
+            out.assign(shared_->data, shared_->data + size_t(rowBytes_) * shared_->height);
+            return out;
+        }
+        XImage* img = XGetImage(dpy_, win_, 0, y0, width_, y1 - y0, AllPlanes, ZPixmap);
         if (!img) return out;
         out.assign(img->data, img->data + size_t(img->bytes_per_line) * img->height);
         rowBytes_ = img->bytes_per_line;
@@ -77,8 +88,35 @@ public:
     }
 
 private:
+    bool sharedFor(int rows) {
+        if (shared_ && shared_->height == rows) return true;
+        dropShared();
+        if (!XShmQueryExtension(dpy_)) return false;
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy_, win_, &a);
+        shared_ =
+            XShmCreateImage(dpy_, a.visual, a.depth, ZPixmap, nullptr, &segment_, width_, rows);
+        if (!shared_) return false;
+        segment_.shmid =
+            shmget(IPC_PRIVATE, size_t(shared_->bytes_per_line) * rows, IPC_CREAT | 0600);
+        segment_.shmaddr = shared_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+        segment_.readOnly = False;
+        XShmAttach(dpy_, &segment_);
+        shmctl(segment_.shmid, IPC_RMID, nullptr);  // gone once both sides detach
+        return true;
+    }
+    void dropShared() {
+        if (!shared_) return;
+        XShmDetach(dpy_, &segment_);
+        XDestroyImage(shared_);
+        shmdt(segment_.shmaddr);
+        shared_ = nullptr;
+    }
+
     Display* dpy_;
     Window win_;
+    XImage* shared_ = nullptr;
+    XShmSegmentInfo segment_{};
     int width_ = 0, height_ = 0, rootX_ = 0, rootY_ = 0, rowBytes_ = 0;
 };
 

@@ -13,7 +13,11 @@ Starts its own Xvfb (1280x1024x24), then in rounds, one program after the other:
   - resident memory: the game in level 23 after 10 s, and lbreakout2 after 3 s.
 Prints the machine's load beside each round and a table at the end.
 
-  bench/outside/run.py [--build build/release] [--display 57] [--rounds 3] [--load N]
+  bench/outside/run.py [--build build/release] [--before OTHER_BUILD] [--display 57]
+                       [--rounds 3] [--load N]
+
+--before adds a column for another build of the game (an earlier commit), run in the same
+rounds.
 
 --load N adds N busy processes for the run (on a quiet machine, to measure under load).
 """
@@ -36,6 +40,7 @@ def parse():
     p.add_argument("--display", default="57")
     p.add_argument("--rounds", type=int, default=3)
     p.add_argument("--load", type=int, default=0)
+    p.add_argument("--before", default=None)
     return p.parse_args()
 
 
@@ -112,9 +117,9 @@ class Runner:
                 st = [int(x) - t0 for x in f if x.strip()]
         return st, usage.ru_utime + usage.ru_stime, x1 - x0, rss
 
-    def game(self, *args, frames=None):
+    def game(self, *args, frames=None, build=None):
         save = tempfile.mkdtemp(dir=self.tmp)
-        cmd = [os.path.join(self.b, "tessellon"), "--seed", "1", "--save", save, "--config",
+        cmd = [os.path.join(build or self.b, "tessellon"), "--seed", "1", "--save", save, "--config",
                os.path.join(ROOT, "tests", "support", "offline-config.json")] + list(args)
         if frames:
             cmd += ["--max-frames", str(frames)]
@@ -135,19 +140,44 @@ def longest(stamps):
     return max(gaps) if gaps else float("nan"), sum(g > 33.0 for g in gaps), len(stamps)
 
 
+def measure_game(r, res, key, build):
+    """First frame, the two walks, CPU a frame and memory of one build of the game."""
+    quiet = {"SDL_AUDIODRIVER": "dummy"}
+    st, *_ = r.run(r.game(frames=30, build=build))
+    res[key]["first"].append(st[0] / 1e6 if st else float("nan"))
+    st, *_ = r.run(r.game("--script", os.path.join(ROOT, "bench", "outside", "walk.txt"),
+                          build=build), quiet)
+    res[key]["walk"].append(longest(st[1:]))
+    st, *_ = r.run(r.game("--level", "23", "--script",
+                          os.path.join(ROOT, "bench", "outside", "level23.txt"), build=build), quiet)
+    res[key]["walk23"].append(longest(st[1:]))
+    # Windowed CPU a frame: 1500 frames less 300.
+    runs = {}
+    for n in (300, 1500):
+        _, cpu, xcpu, _ = r.run(r.game("--level", "23", "--autoplay", frames=n, build=build), quiet)
+        runs[n] = (cpu, xcpu)
+    res[key]["cpu"].append((runs[1500][0] - runs[300][0]) / 1200 * 1000)
+    res[key]["cpu_x"].append((runs[1500][1] - runs[300][1]) / 1200 * 1000)
+    _, _, _, rss = r.run(r.game("--level", "23", "--autoplay", frames=700, build=build), quiet,
+                         sample_rss_at=10.0)
+    res[key]["rss23"].append(rss)
+
+
 def main():
     args = parse()
     r = Runner(args)
     have_lb = os.access("/usr/games/lbreakout2", os.X_OK)
-    res = {k: [] for k in ("first_game", "first_bare", "first_lb", "walk", "walk23",
-                           "cpu_game", "cpu_x_game", "cpu_bare", "cpu_x_bare", "rss23", "rss_lb", "cpu_lb",
+    res = {k: [] for k in ("first_bare", "first_lb", "cpu_bare", "cpu_x_bare", "rss_lb", "cpu_lb",
                            "load")}
+    builds = [("game", r.b)] + ([("before", os.path.abspath(args.before))] if args.before else [])
+    for key, _ in builds:
+        res[key] = {k: [] for k in ("first", "walk", "walk23", "cpu", "cpu_x", "rss23")}
     try:
         for rnd in range(args.rounds):
             load = os.getloadavg()[0]
             res["load"].append(load)
-            st, *_ = r.run(r.game(frames=30))
-            res["first_game"].append(st[0] / 1e6 if st else float("nan"))
+            for key, build in builds:
+                measure_game(r, res, key, build)
             st, *_ = r.run([os.path.join(r.b, "bare_sdl_loop"), "30"])
             res["first_bare"].append(st[0] / 1e6 if st else float("nan"))
             if have_lb:
@@ -159,63 +189,49 @@ def main():
                 _, c3, x3, _ = r.run(cmd, env, stop_after=3.0)
                 _, c8, x8, _ = r.run(cmd, env, stop_after=8.0)
                 res["cpu_lb"].append(((c8 - c3) / 5.0, (x8 - x3) / 5.0))
-            st, *_ = r.run(r.game("--script", os.path.join(ROOT, "bench", "outside", "walk.txt")),
-                           {"SDL_AUDIODRIVER": "dummy"})
-            res["walk"].append(longest(st[1:]))
-            st, *_ = r.run(r.game("--level", "23", "--script",
-                                  os.path.join(ROOT, "bench", "outside", "level23.txt")),
-                           {"SDL_AUDIODRIVER": "dummy"})
-            res["walk23"].append(longest(st[1:]))
-            # Windowed CPU a frame: 1500 frames less 300.
             runs = {}
-            for n in (300, 1500):
-                _, cpu, xcpu, _ = r.run(r.game("--level", "23", "--autoplay", frames=n),
-                                        {"SDL_AUDIODRIVER": "dummy"})
-                runs[n] = (cpu, xcpu)
-            res["cpu_game"].append((runs[1500][0] - runs[300][0]) / 1200 * 1000)
-            res["cpu_x_game"].append((runs[1500][1] - runs[300][1]) / 1200 * 1000)
             for n in (300, 1500):
                 _, cpu, xcpu, _ = r.run([os.path.join(r.b, "bare_sdl_loop"), str(n)])
                 runs[n] = (cpu, xcpu)
             res["cpu_bare"].append((runs[1500][0] - runs[300][0]) / 1200 * 1000)
             res["cpu_x_bare"].append((runs[1500][1] - runs[300][1]) / 1200 * 1000)
-            _, _, _, rss = r.run(r.game("--level", "23", "--autoplay", frames=700),
-                                 {"SDL_AUDIODRIVER": "dummy"}, sample_rss_at=10.0)
-            res["rss23"].append(rss)
-            print("round %d (load %.1f): first frame %.1f / bare %.1f / lbreakout2 %s ms; "
-                  "walk %.1f ms, level 23 %.1f ms; CPU a frame %.3f (X %.3f) / bare %.3f (X %.3f) ms; "
-                  "level 23 %.1f MB, lbreakout2 %s MB" % (
-                      rnd + 1, load, res["first_game"][-1], res["first_bare"][-1],
-                      "%.1f" % res["first_lb"][-1] if have_lb else "-",
-                      res["walk"][-1][0], res["walk23"][-1][0], res["cpu_game"][-1],
-                      res["cpu_x_game"][-1], res["cpu_bare"][-1], res["cpu_x_bare"][-1],
-                      res["rss23"][-1] or 0, "%.1f" % res["rss_lb"][-1] if have_lb and
-                      res["rss_lb"][-1] else "-"), flush=True)
+            line = "round %d (load %.1f): bare first frame %.1f ms" % (rnd + 1, load,
+                                                                      res["first_bare"][-1])
+            for key, _ in builds:
+                g = res[key]
+                line += "; %s: first frame %.1f ms, walks %.1f / %.1f ms, CPU a frame %.3f (X %.3f) ms, level 23 %.1f MB" % (
+                    key, g["first"][-1], g["walk"][-1][0], g["walk23"][-1][0], g["cpu"][-1],
+                    g["cpu_x"][-1], g["rss23"][-1] or 0)
+            print(line, flush=True)
     finally:
         r.close()
 
-    med = lambda k: statistics.median(x for x in res[k] if x is not None)
+    def med(values):
+        values = [v for v in values if v is not None]
+        return statistics.median(values) if values else float("nan")
+
+    cols = [k for k, _ in builds]
     print()
     print("load average during the run: %.1f to %.1f" % (min(res["load"]), max(res["load"])))
-    print("| what (median of %d rounds) | game | bare SDL loop | lbreakout2 |" % args.rounds)
-    print("|---|---|---|---|")
-    print("| first presented frame | %.1f ms (%.2fx bare) | %.1f ms | %s |" % (
-        med("first_game"), med("first_game") / med("first_bare"), med("first_bare"),
-        "%.1f ms" % med("first_lb") if have_lb else "-"))
-    print("| longest frame, menu walk (from outside) | %.1f ms (worst %.1f) | | |" % (
-        statistics.median(w[0] for w in res["walk"]), max(w[0] for w in res["walk"])))
-    print("| longest frame, level 23 walk (from outside) | %.1f ms (worst %.1f) | | |" % (
-        statistics.median(w[0] for w in res["walk23"]), max(w[0] for w in res["walk23"])))
-    print("| windowed CPU a frame, level 23 (game / X server) | %.3f / %.3f ms | %.3f / %.3f ms | |" % (
-        med("cpu_game"), med("cpu_x_game"), med("cpu_bare"), med("cpu_x_bare")))
-    if have_lb:
-        print("| CPU a second: game in level 23 (game / X server), lbreakout2 in its menu | "
-              "%.0f / %.0f ms | %.0f / %.0f ms | %.0f / %.0f ms |" % (
-                  med("cpu_game") * 60, med("cpu_x_game") * 60, med("cpu_bare") * 60,
-                  med("cpu_x_bare") * 60, statistics.median(c[0] for c in res["cpu_lb"]) * 1000,
-                  statistics.median(c[1] for c in res["cpu_lb"]) * 1000))
-    print("| resident memory, level 23 / lbreakout2 after 3 s | %.1f MB | | %s |" % (
-        med("rss23"), "%.1f MB" % med("rss_lb") if have_lb else "-"))
+    print("| what (median of %d rounds) | %s | bare SDL loop | lbreakout2 |" % (
+        args.rounds, " | ".join(cols)))
+    print("|---|" + "---|" * (len(cols) + 2))
+    bare_first = med(res["first_bare"])
+
+    def row(what, cells, bare="", lb=""):
+        print("| %s | %s | %s | %s |" % (what, " | ".join(cells), bare, lb))
+
+    row("first presented frame", ["%.1f ms (%.2fx bare)" % (med(res[k]["first"]), med(res[k]["first"]) / bare_first) for k in cols],
+        "%.1f ms" % bare_first, "%.1f ms" % med(res["first_lb"]) if have_lb else "-")
+    row("longest frame, menu walk (from outside), median / worst", ["%.1f / %.1f ms" % (med([w[0] for w in res[k]["walk"]]), max(w[0] for w in res[k]["walk"])) for k in cols])
+    row("longest frame, level 23 walk (from outside), median / worst", ["%.1f / %.1f ms" % (med([w[0] for w in res[k]["walk23"]]), max(w[0] for w in res[k]["walk23"])) for k in cols])
+    row("windowed CPU a frame, level 23 autoplay: ours / X server", ["%.3f / %.3f ms" % (med(res[k]["cpu"]), med(res[k]["cpu_x"])) for k in cols],
+        "%.3f / %.3f ms" % (med(res["cpu_bare"]), med(res["cpu_x_bare"])))
+    row("CPU a second (60 frames): ours / X server; lbreakout2 in its menu", ["%.0f / %.0f ms" % (60 * med(res[k]["cpu"]), 60 * med(res[k]["cpu_x"])) for k in cols],
+        "%.0f / %.0f ms" % (60 * med(res["cpu_bare"]), 60 * med(res["cpu_x_bare"])),
+        "%.0f / %.0f ms" % (1000 * med([c[0] for c in res["cpu_lb"]]), 1000 * med([c[1] for c in res["cpu_lb"]])) if have_lb else "-")
+    row("resident memory: level 23 after 10 s; lbreakout2 after 3 s", ["%.1f MB" % med(res[k]["rss23"]) for k in cols], "",
+        "%.1f MB" % med(res["rss_lb"]) if have_lb else "-")
 
 
 if __name__ == "__main__":

@@ -8,8 +8,9 @@
 // finger on that listener:
 //   - the finger control (Space, Enter, gamepad A) pressed is a touch going down, released
 //     a touch lifting;
-//   - a direction held (arrows, A/D, d-pad, stick) drags that finger sideways, starting
-//     slowly and speeding up (a tap nudges, a hold crosses the field in about a second);
+//   - a direction held (arrows, A/D, d-pad, stick) drags that finger sideways, at a useful
+//     pace from the first frame and speeding up a little (a tap nudges, a hold crosses the
+//     field in under a second);
 //   - a direction held with no finger down drags a finger that is never lifted: it goes
 //     away without an end when the direction is let go, so moving alone never launches.
 // Otherwise (menus and popups) the directions move a drawn focus among the visible

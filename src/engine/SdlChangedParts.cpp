@@ -106,9 +106,13 @@ void SdlRenderer::drawGeometry(Texture* t, const std::vector<Vertex>& vertices,
 
 void SdlRenderer::setDrawOnlyChanges(bool on) {
     // Only the software renderer is sure to keep the window's pixels between frames.
+    // Another renderer draws into a picture of its own that does (fitTarget).
     SDL_RendererInfo info;
-    retained_ = on && window_ && SDL_GetRendererInfo(renderer_.get(), &info) == 0 && info.name &&
-                std::strcmp(info.name, "software") == 0;
+    const bool software = window_ && SDL_GetRendererInfo(renderer_.get(), &info) == 0 &&
+                          info.name && std::strcmp(info.name, "software") == 0;
+    useTarget_ = on && window_ && !software && SDL_RenderTargetSupported(renderer_.get());
+    if (!useTarget_) target_.reset();
+    retained_ = on && (software || useTarget_);
     hasDrawn_ = false;  // the next frame is drawn whole
     fullDraw_ = true;
     clips_.clear();

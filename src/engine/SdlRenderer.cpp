@@ -1,6 +1,9 @@
 #include "engine/SdlRenderer.h"
 
 #include <SDL.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -134,6 +137,13 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title,
     // A window's frames go on while its large pictures are decoded.
     TextureCache::instance().setDecodeLargeInBackground(true);
 #endif
+#ifdef __GLIBC__
+    // Pictures (decoded, uploaded, resampled) are the bulk of the memory and come and go
+    // with the screens, several of them decoded on other threads: each is given pages of
+    // its own, handed back when it goes, instead of leaving holes in the heaps of the
+    // threads that made them (a walk through every screen kept 15 MB more).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     r->setDrawOnlyChanges(!std::getenv("TESSELLON_DRAW_WHOLE_FRAMES"));
     return r;
 }
@@ -141,6 +151,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title,
 SdlRenderer::~SdlRenderer() {
     releaseTextures();
     sprites_.reset();
+    target_.reset();
     // The renderer draws into the window or the surface: it goes first.
     renderer_.reset();
     window_.reset();
@@ -194,7 +205,15 @@ void SdlRenderer::beginFrame(const FrameMapping& m) {
     ++frame_;
     resampleBusy_ = false;
     setMapping(m);
-    if (window_.get()) SDL_RenderSetViewport(renderer_.get(), &box_);
+    if (window_.get()) {
+        if (useTarget_ && fitTarget()) {
+            // A GPU renderer draws into a picture of the box that keeps its pixels.
+            SDL_SetRenderTarget(renderer_.get(), target_.get());
+            SDL_RenderSetViewport(renderer_.get(), nullptr);
+        } else {
+            SDL_RenderSetViewport(renderer_.get(), &box_);
+        }
+    }
     // The clear waits for the first drawing: when that is an opaque picture over the whole
     // frame (a background), only the bars need it. A frame without changes clears nothing.
     clearPending_ = hasWorkThisFrame();
@@ -241,10 +260,11 @@ void SdlRenderer::clearIfPending(const SDL_Rect* opaqueCover) {
         SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
         return;
     }
-    if (covered && !window_.get()) return;
+    const bool inWindow = window_.get() && !drawingIntoTarget();
+    if (covered && !inWindow) return;
     SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-    if (window_.get()) SDL_RenderSetViewport(renderer_.get(), nullptr);
+    if (inWindow) SDL_RenderSetViewport(renderer_.get(), nullptr);
     if (covered) {
         // Only the bars: left and right of the box, or above and below it.
         int ow = 0, oh = 0;
@@ -258,7 +278,7 @@ void SdlRenderer::clearIfPending(const SDL_Rect* opaqueCover) {
     } else {
         SDL_RenderClear(renderer_.get());
     }
-    if (window_.get()) SDL_RenderSetViewport(renderer_.get(), &box_);
+    if (inWindow) SDL_RenderSetViewport(renderer_.get(), &box_);
     SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
 }
 
@@ -521,10 +541,51 @@ void SdlRenderer::endFrame() {
     SDL_RenderFlush(renderer_.get());
     if (frame_ % 60 == 0) sprites_->trim(frame_);
     if (!window_.get()) return;
-    if (drewParts || drewNothing)
+    if (drawingIntoTarget())
+        presentTarget(drewNothing);
+    else if (drewParts || drewNothing)
         presentParts(drewNothing);
     else
         present();
+}
+
+bool SdlRenderer::drawingIntoTarget() const {
+    return target_ && SDL_GetRenderTarget(renderer_.get()) == target_.get();
+}
+
+bool SdlRenderer::fitTarget() {
+    int w = 0, h = 0;
+    if (target_) SDL_QueryTexture(target_.get(), nullptr, nullptr, &w, &h);
+    if (target_ && w == box_.w && h == box_.h) return true;
+    target_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_TARGET, box_.w, box_.h));
+    if (!target_) {
+        log("renderer: no picture to draw into (%s): every frame is drawn whole", SDL_GetError());
+        useTarget_ = false;
+        setDrawOnlyChanges(false);
+        return false;
+    }
+    SDL_SetTextureBlendMode(target_.get(), SDL_BLENDMODE_NONE);
+    // A new picture holds nothing yet: the frame is drawn whole into it.
+    hasDrawn_ = false;
+    fullDraw_ = true;
+    clips_.clear();
+    return true;
+}
+
+void SdlRenderer::presentTarget(bool nothing) {
+    SDL_SetRenderTarget(renderer_.get(), nullptr);
+    // Nothing changed: the window shows the last frame still (a browser's canvas keeps it
+    // until it is drawn again), so nothing is handed over at all.
+    if (nothing && presentedTarget_) return;
+    SDL_RenderSetViewport(renderer_.get(), nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+    SDL_RenderCopy(renderer_.get(), target_.get(), nullptr, &box_);
+    SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
+    present();
+    presentedTarget_ = true;
 }
 
 void SdlRenderer::present() { SDL_RenderPresent(renderer_.get()); }

@@ -85,6 +85,12 @@ private:
     void present();
     // Hands only the parts drawn again to the display (none: nothing changed).
     void presentParts(bool nothing);
+    // A GPU renderer's frame is drawn into target_, a picture of the box that keeps its
+    // pixels between frames (so only what changed is drawn again), and copied into the
+    // window to present it; not at all when nothing changed.
+    bool fitTarget();
+    bool drawingIntoTarget() const;
+    void presentTarget(bool nothing);
     bool fitToWindow();
     // The mapping of the frame's draws into what is drawn into (the letterbox in a window).
     void setMapping(const FrameMapping& m);
@@ -136,6 +142,9 @@ private:
     const Texture* resampling_ = nullptr;  // the picture it goes to
     bool redrawWholeNext_ = false;         // a picture was drawn scaled by SDL meanwhile
     bool retained_ = false;
+    bool useTarget_ = false;
+    bool presentedTarget_ = false;
+    SdlTexturePtr target_;
     bool recording_ = false;
     bool fullDraw_ = true;
     bool hasDrawn_ = false;

@@ -19,10 +19,21 @@ void SdlRenderer::frameFromWindow() {
     if (box_.w <= 0 || box_.h <= 0) return;
     pixels_.assign(size_t(box_.w) * size_t(box_.h), 0u);
     const int pitch = box_.w * 4;
-    SDL_RenderSetViewport(renderer_.get(), nullptr);
-    const bool read = SDL_RenderReadPixels(renderer_.get(), &box_, SDL_PIXELFORMAT_ARGB8888,
-                                           pixels_.data(), pitch) == 0;
-    SDL_RenderSetViewport(renderer_.get(), &box_);
+    bool read = false;
+    if (target_) {
+        // A GPU renderer's frame is in its own picture of the box.
+        SDL_Texture* was = SDL_GetRenderTarget(renderer_.get());
+        SDL_SetRenderTarget(renderer_.get(), target_.get());
+        const SDL_Rect all{0, 0, box_.w, box_.h};
+        read = SDL_RenderReadPixels(renderer_.get(), &all, SDL_PIXELFORMAT_ARGB8888, pixels_.data(),
+                                    pitch) == 0;
+        SDL_SetRenderTarget(renderer_.get(), was);
+    } else {
+        SDL_RenderSetViewport(renderer_.get(), nullptr);
+        read = SDL_RenderReadPixels(renderer_.get(), &box_, SDL_PIXELFORMAT_ARGB8888,
+                                    pixels_.data(), pitch) == 0;
+        SDL_RenderSetViewport(renderer_.get(), &box_);
+    }
     if (!read) {
         log("renderer: cannot read the window's picture back: %s", SDL_GetError());
         return;

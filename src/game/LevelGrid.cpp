@@ -1,5 +1,6 @@
 #include "game/LevelGrid.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +70,11 @@ int kindHeight(int id) { return id > EMPTY && kindOf(id).shape == STAND ? 2 : 1;
 std::string brickName(int id) {
     const Kind k = kindOf(id);
     std::string name = std::string("brick_") + shapeWord(k.shape) + "_" + colourWord(k.colour);
-    if (!k.grey()) name += "_0" + std::to_string(k.hits) + "level";
+    if (!k.grey()) {
+        char step[16];
+        std::snprintf(step, sizeof step, "_%02dlevel", k.hits);
+        name += step;
+    }
     return name;
 }
 
@@ -132,18 +137,19 @@ int kindFromName(const std::string& name) {
     k.shape = -1;
     for (int s = 0; s < SHAPE_COUNT && k.shape < 0; ++s)
         if (name.find(SHAPE_WORDS[s]) != std::string::npos) k.shape = s;
-    if (k.shape < 0) return EMPTY;
-    if (name.find("grey") != std::string::npos) {
-        k.colour = -1;
-        return kindId(k);
-    }
+    if (k.shape < 0) return -1;
     k.colour = -1;
+    if (name.find("grey") != std::string::npos) return kindId(k);
     for (int c = 0; c < COLOUR_COUNT && k.colour < 0; ++c)
         if (name.find(COLOUR_WORDS[c]) != std::string::npos) k.colour = c;
-    if (k.colour < 0) return EMPTY;
-    k.hits = name.find("01level") != std::string::npos  ? 1
-             : name.find("2level") != std::string::npos ? 2
-                                                        : 3;
+    if (k.colour < 0) return -1;
+    // "_03level": the hits left, two digits.
+    const size_t at = name.rfind("level");
+    if (at == std::string::npos || at < 2 ||
+        !std::isdigit(static_cast<unsigned char>(name[at - 1])) ||
+        !std::isdigit(static_cast<unsigned char>(name[at - 2])))
+        return -1;
+    k.hits = (name[at - 2] - '0') * 10 + (name[at - 1] - '0');
     return kindId(k);
 }
 
@@ -163,6 +169,7 @@ bool gridFromLayout(const std::string& text, Grid& out, std::string* why) {
         if (!child.is_object() || !child.contains("name") || !child["name"].is_string()) continue;
         const int id = kindFromName(child["name"].get<std::string>());
         if (id == EMPTY) continue;
+        if (id < 0) return fail(child["name"].get<std::string>() + " has no place in a level code");
         const nlohmann::json& p = child.contains("position") ? child["position"] : nlohmann::json();
         if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
             return fail("a brick without a position");

@@ -67,7 +67,8 @@ bool placeBricks(const Grid& grid, std::vector<Brick>& out, std::string* why = n
 // its root named `rootName`.
 std::string layoutText(const std::vector<Brick>& bricks, const std::string& rootName);
 
-// The kind of a brick's name ("brick_rectangle_pink_02level"), 0 when it names none.
+// The kind of a brick's name ("brick_rectangle_pink_02level"): 0 for a name that is no
+// brick's, -1 for a brick the grid's kinds do not hold (another shape, colour or hits).
 int kindFromName(const std::string& name);
 // The grid of a level layout text (the compiler's output): each child named "brick..." is
 // put at the cell its position falls on. False with `why` when the text is no layout or a

@@ -20,7 +20,7 @@ public:
     static constexpr float QUIET_SECONDS = 8.0f;    // without a break before it starts
     static constexpr float FADE_IN_SECONDS = 0.6f;  // its first light grows over this
     static constexpr float PULSE_SECONDS = 1.4f;    // one swell and fade
-    static constexpr int PEAK_OPACITY = 120;        // of the lit copies, at the swell
+    static constexpr int PEAK_OPACITY = 180;        // of the lit copies, at the swell
 
     static LastBricksGlow* create();
     // Once a frame of play, `dt` seconds on: the bricks of `layer` (those `breakable` says

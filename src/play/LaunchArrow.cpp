@@ -16,7 +16,7 @@ constexpr float kDashSpace = 8.0f;
 constexpr float kShaftWidth = 6.0f;
 constexpr float kHead = 28.0f;
 constexpr float kHeadWidth = 30.0f;
-constexpr int kHeadBars = 7;
+constexpr int kHeadBars = 12;
 const engine::Color4B kFill{255, 255, 255, 210};
 const engine::Color4B kShade{43, 33, 80, 150};
 }  // namespace
@@ -57,7 +57,7 @@ void LaunchArrow::draw(engine::Renderer& r, const Transform& world, uint8_t opac
             const float w = kHeadWidth * (1.0f - static_cast<float>(i) / kHeadBars);
             // A little taller than a bar: no seam between them on screen.
             r.drawRect(engine::Rect(-w * 0.5f - grow, shaftEnd + static_cast<float>(i) * bar - grow,
-                                    w + 2 * grow, bar + 1.0f + 2 * grow),
+                                    w + 2 * grow, bar + 2.0f + 2 * grow),
                        world, c);
         }
     }

@@ -4,12 +4,15 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/LevelGrid.h"
 #include "game/ShareCode.h"
+#include "pieces/Brick.h"
+#include "pieces/BrickTable.h"
 
 namespace {
 
@@ -138,6 +141,32 @@ TEST(ShareCode, APastedLinkGivesItsCode) {
     EXPECT_EQ(sharecode::codeInText("https://example.org/index.html?code=" + code + "&x=1"), code);
     EXPECT_EQ(sharecode::codeInText(code), code);
     EXPECT_TRUE(sharecode::decode(sharecode::codeInText(sharecode::linkFor(code))).ok());
+}
+
+}  // namespace
+
+namespace {
+
+// The code's kind numbers are those of version 1: the brick art's table must still be that
+// one, or every code would read as other bricks (a larger table needs a new version).
+TEST(ShareCode, TheBrickArtHasTheKindsOfVersionOne) {
+    // The same words (the order of the art's table does not matter).
+    std::set<std::string> shapes(pieces::kBrickShapes.begin(), pieces::kBrickShapes.end());
+    std::set<std::string> colours(pieces::kBrickColours.begin(), pieces::kBrickColours.end());
+    std::set<std::string> codeShapes, codeColours;
+    for (int s = 0; s < levelgrid::SHAPE_COUNT; ++s) codeShapes.insert(levelgrid::shapeWord(s));
+    for (int c = 0; c < levelgrid::COLOUR_COUNT; ++c) codeColours.insert(levelgrid::colourWord(c));
+    EXPECT_EQ(shapes, codeShapes);
+    EXPECT_EQ(colours, codeColours);
+    EXPECT_EQ(pieces::kBrickMaxHits, levelgrid::MAX_HITS);
+    // Every kind is a name the brick model reads back as the same brick.
+    for (int id = 1; id < levelgrid::KIND_COUNT; ++id) {
+        const auto look = pieces::parseBrickName(levelgrid::brickName(id));
+        ASSERT_TRUE(look.has_value()) << levelgrid::brickName(id);
+        EXPECT_EQ(levelgrid::kindFromName(pieces::brickName(*look)), id);
+    }
+    EXPECT_EQ(levelgrid::kindFromName("brick_square_blue_04level"), -1);
+    EXPECT_EQ(levelgrid::kindFromName("wall_0"), 0);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@ usage: levelcode.py code GRID_FILE     prints the code of a level grid (docs/for
 A code is "TS1." and base64url (no padding) of: one byte n, n bytes of raw deflate of the
 192 cells (row by row, each its brick kind number), and the CRC-32 of those n + 1 bytes.
 Kind numbers: 0 empty; 1 + (shape * 6 + colour) * 3 + hits - 1 for coloured bricks;
-73 + shape for grey ones (shapes and colours in the order of the brick art's manifest).
+73 + shape for grey ones, with the shapes, colours and hit counts below: the table of
+version 1 of the code. A brick art with more of them needs a new version.
 """
 import base64
 import binascii
@@ -19,11 +20,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import levelc  # noqa: E402
 
 PREFIX = "TS1."
-# The shapes and colours of the brick art, in its manifest's order. A TS1 code numbers three
-# hit steps for every colour, whatever the art has beyond them.
-TABLE = levelc.BrickTable(levelc.DEFAULT_MANIFEST)
-SHAPES, COLOURS, HITS = TABLE.shapes, TABLE.colours, 3
-FIRST_GREY = 1 + len(SHAPES) * len(COLOURS) * HITS
+SHAPES = ("square", "rectangle", "circle", "stand")
+COLOURS = ("blue", "green", "orange", "pink", "violet", "yellow")
+MAX_HITS = 3
+FIRST_GREY = 1 + len(SHAPES) * len(COLOURS) * MAX_HITS
 KIND_COUNT = FIRST_GREY + len(SHAPES)
 CHARS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
 
@@ -33,22 +33,24 @@ class CodeError(Exception):
 
 
 def kind_id(kind):
+    if kind.shape not in SHAPES or not (kind.grey or (kind.colour in COLOURS and 1 <= kind.hits <= MAX_HITS)):
+        raise CodeError("%s has no number in a version 1 code" % kind.name())
     s = SHAPES.index(kind.shape)
     if kind.grey:
         return FIRST_GREY + s
-    return 1 + (s * len(COLOURS) + COLOURS.index(kind.colour)) * HITS + kind.hits - 1
+    return 1 + (s * len(COLOURS) + COLOURS.index(kind.colour)) * MAX_HITS + kind.hits - 1
 
 
 def kind_of(n):
     if n >= FIRST_GREY:
         return levelc.Kind(SHAPES[n - FIRST_GREY], None, 0)
     n -= 1
-    per_shape = len(COLOURS) * HITS
-    return levelc.Kind(SHAPES[n // per_shape], COLOURS[(n // HITS) % len(COLOURS)], n % HITS + 1)
+    return levelc.Kind(SHAPES[n // (len(COLOURS) * MAX_HITS)], COLOURS[(n // MAX_HITS) % len(COLOURS)],
+                       n % MAX_HITS + 1)
 
 
 def cells_of_file(path):
-    legend, rows = levelc.parse(TABLE, path)
+    legend, rows = levelc.parse(levelc.BrickTable(levelc.DEFAULT_MANIFEST), path)
     bricks = levelc.place(legend, rows)
     cells = bytearray(levelc.COLUMNS * levelc.ROWS)
     for kind, c, r, w, h in bricks:
