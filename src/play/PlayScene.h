@@ -14,6 +14,7 @@
 //   PlayScenePowerUps.cpp  the drop roll, the starting items and every item's effect
 //   PlaySceneEffects.cpp   particles, breaking a brick, the springy pulse, the feedback of
 //                          points, lost balls, shakes and new endless layouts
+//   PlaySceneHints.cpp     the last bricks' glow and the launch arrow (pictures only)
 //
 // Bodies are never created inside the contact callback: three balls, the shield, the drop
 // roll and the next endless layout run from an instant action on the next frame.
