@@ -17,6 +17,7 @@
 //                          timed states they leave (magnet, bullets, ball effects)
 //   PlaySceneEffects.cpp   particles, breaking a brick, the springy pulse, the feedback of
 //                          points, lost balls, shakes and new endless layouts
+//   PlaySceneHints.cpp     the last bricks' glow and the launch arrow (pictures only)
 //
 // Bodies are never created inside the contact callback: three balls, the shield, the drop
 // roll and the next endless layout run from an instant action on the next frame.
