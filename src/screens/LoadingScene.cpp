@@ -64,8 +64,6 @@ void LoadingScene::startLoading() {
     preloadSounds_ = app.openAudioAhead();
     app.openStoreAhead();
     engine::TextureCache::instance().decodeAhead(kAtlasPicture);
-    // Last: the threads above are made before the loader gets busy.
-    engine::warmLazyLibraries();
     schedule([this](float) { loadNext(); }, 0.0f, "loading");
 }
 
@@ -83,6 +81,9 @@ void LoadingScene::loadNext() {
         if (!engine::TextureCache::instance().isDecodedAhead(kAtlasPicture)) return;
         atlasLoaded_ = true;
         if (auto create = SceneRoutes::get().createFactory) create();
+        // The libraries the menu needs are opened beside the frames that follow (after the
+        // threads above were made and the pieces above done: the loader, busy, holds both up).
+        engine::warmLazyLibraries();
         return;
     }
     constexpr size_t effects = std::size(SOUND_EFFECTS_PRELOAD_ORDER);
