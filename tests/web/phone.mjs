@@ -61,11 +61,17 @@ export async function sharpPhone(browser, url, { check, shots }) {
   check(box.width === 1170 && box.height === 2532,
         `the canvas has the phone's pixels at ratio 3 (${box.width}x${box.height}, shown ${box.shown.join(',')})`);
   const web = path.join(shots, 'phone-title-full.png');
-  await page.screenshot({ path: web, clip: { x: 0, y: 0, width: 390, height: 844 } });
   const desktop = path.join(shots, 'desktop-title-full.png');
   desktopMenu(desktop, '1170x2532');
-  // (A canvas of a third of the pixels, scaled up, differs in about 7% of the title.)
-  const off = await differ(page, web, desktop, 24, TITLE);
+  // (A canvas of a third of the pixels, scaled up, differs in about 7% of the title.) A
+  // large picture is resampled a part a frame after it first shows, and a busy machine
+  // gives the page few frames: the title is looked at again, a few times at most.
+  let off = 1;
+  for (let look = 0; look < 8 && off >= 0.01; ++look) {
+    if (look > 0) await sleep(1000);
+    await page.screenshot({ path: web, clip: { x: 0, y: 0, width: 390, height: 844 } });
+    off = await differ(page, web, desktop, 24, TITLE);
+  }
   check(off < 0.01, `the title is as sharp as the desktop's at 1170x2532 (${(off * 100).toFixed(2)}% of its pixels differ)`);
   await cropTo(page, web, path.join(shots, 'phone-title.png'), TITLE);
   await cropTo(page, desktop, path.join(shots, 'desktop-title.png'), TITLE);
