@@ -139,8 +139,8 @@ std::optional<std::vector<Entry>> Index::around(const std::string& board, const 
     return range(board, at > n ? at - n : 0, at + n);
 }
 
-// Sends `commands` pipelined and reads every reply; false at the first error.
-bool pipeline(redisContext* ctx, const std::vector<std::vector<std::string>>& commands) {
+// Queues `commands` pipelined (collect sends them and reads their replies).
+bool send(redisContext* ctx, const std::vector<std::vector<std::string>>& commands) {
     for (const auto& args : commands) {
         std::vector<const char*> argv;
         std::vector<size_t> lens;
@@ -152,7 +152,13 @@ bool pipeline(redisContext* ctx, const std::vector<std::vector<std::string>>& co
             REDIS_OK)
             return false;
     }
-    for (size_t c = 0; c < commands.size(); ++c) {
+    // Written out by the first redisGetReply.
+    return true;
+}
+
+// Reads `count` replies; false at the first error.
+bool collect(redisContext* ctx, size_t count) {
+    for (size_t c = 0; c < count; ++c) {
         void* raw = nullptr;
         if (redisGetReply(ctx, &raw) != REDIS_OK) return false;
         Reply r(static_cast<redisReply*>(raw));
@@ -181,6 +187,14 @@ std::vector<std::vector<std::string>> batches(const Rows& rows, const char* verb
 
 int64_t Index::rebuild(Db& db) {
     if (!connect()) return -1;
+    // A page of a hundred thousand takes Redis longer than a query's usual wait.
+    redisSetTimeout(ctx_, timeval{120, 0});
+    const int64_t total = rebuildAll(db);
+    if (ctx_) redisSetTimeout(ctx_, timeval{2, 0});
+    return total;
+}
+
+int64_t Index::rebuildAll(Db& db) {
     // The names first: a board is never shown with names missing.
     std::string lastKey;
     for (;;) {
@@ -188,7 +202,9 @@ int64_t Index::rebuild(Db& db) {
             "SELECT key, name FROM players WHERE key > $1 ORDER BY key LIMIT 100000", {lastKey});
         if (!rows.ok) return -1;
         if (rows.size() == 0) break;
-        if (!pipeline(ctx_, batches(rows, "HSET", "names", 0, 1, false))) return -1;
+        if (!send(ctx_, batches(rows, "HSET", "names", 0, 1, false)) ||
+            !collect(ctx_, (rows.size() + 4999) / 5000))
+            return -1;
         lastKey = rows.at(rows.size() - 1, 0);
     }
     // Each board is filled under a new key and put in place in one step: readers see the
@@ -206,7 +222,8 @@ int64_t Index::rebuild(Db& db) {
                 {board, after});
             if (!rows.ok) return -1;
             if (rows.size() == 0) break;
-            if (!pipeline(ctx_, batches(rows, "ZADD", fresh, 0, 1, true))) return -1;
+            const auto commands = batches(rows, "ZADD", fresh, 0, 1, true);
+            if (!send(ctx_, commands) || !collect(ctx_, commands.size())) return -1;
             total += static_cast<int64_t>(rows.size());
             after = rows.at(rows.size() - 1, 0);
         }

@@ -49,6 +49,7 @@ public:
 private:
     std::optional<std::vector<Entry>> range(const std::string& board, int64_t from, int64_t to);
     bool fillNames(std::vector<Entry>& entries);
+    int64_t rebuildAll(Db& db);
     std::string host_;
     int port_;
     redisContext* ctx_ = nullptr;

@@ -141,7 +141,9 @@ void Verifier::start(int threads) {
         Index index(redisHost_, redisPort_);
         index.ping();
         while (running_) {
-            if (index.ping() && index.takeReconnected()) index.rebuild(db);
+            // Also after a rebuild that failed (Redis still loading its file, say).
+            if (index.ping() && (index.takeReconnected() || rebuildWanted_.load()))
+                rebuildWanted_ = index.rebuild(db) < 0;
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait_for(lock, std::chrono::milliseconds(500), [&] { return !running_.load(); });
         }

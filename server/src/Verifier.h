@@ -46,6 +46,8 @@ public:
     // returns the current generation.
     uint64_t waitForProgress(uint64_t seenGeneration, int ms);
     uint64_t generation() const { return generation_.load(); }
+    // The rank index is to be made again from PostgreSQL as soon as Redis answers.
+    void wantRebuild() { rebuildWanted_ = true; }
 
 private:
     void loop();
@@ -62,6 +64,7 @@ private:
     std::condition_variable wake_;
     std::condition_variable done_;
     std::atomic<uint64_t> generation_{0};
+    std::atomic<bool> rebuildWanted_{false};
     uint64_t pokes_ = 0;
 };
 

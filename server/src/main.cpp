@@ -90,13 +90,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tessellon-boards: PostgreSQL: %s\n", why.c_str());
         return 1;
     }
+    boards::Verifier verifier(pg, redisHost, redisPort, {program, data, work, 120});
     if (rebuild) {
         boards::Index index(redisHost, redisPort);
         const int64_t n = index.rebuild(db);
-        std::fprintf(stderr, "tessellon-boards: rank index rebuilt: %lld entries\n",
-                     static_cast<long long>(n));
+        if (n < 0) {
+            // Redis away or still loading: the index keeper does it once Redis answers.
+            std::fprintf(stderr, "tessellon-boards: rank index not rebuilt yet\n");
+            verifier.wantRebuild();
+        } else {
+            std::fprintf(stderr, "tessellon-boards: rank index rebuilt: %lld entries\n",
+                         static_cast<long long>(n));
+        }
     }
-    boards::Verifier verifier(pg, redisHost, redisPort, {program, data, work, 120});
     verifier.start(static_cast<int>(verifiers));
     boards::Service service(pg, redisHost, redisPort, &verifier, limits);
     boards::HttpServer server(service, static_cast<uint16_t>(port));
