@@ -125,8 +125,9 @@ void topUp(PlayScene* play, long frame) {
     if (frame % 15 == 0) {
         const engine::Size v = GameManager::sharedGameManager()->getVisibleSize();
         const engine::Vec2 o = GameManager::sharedGameManager()->getOrigin();
-        play->dropItem(ITEM_GOLD, engine::Vec2(o.x + engine::randomReal(60.0f, v.width - 60.0f),
-                                               o.y + v.height * 0.85f));
+        play->powerUps().dropItem(
+            ITEM_GOLD,
+            engine::Vec2(o.x + engine::randomReal(60.0f, v.width - 60.0f), o.y + v.height * 0.85f));
     }
 }
 

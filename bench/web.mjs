@@ -5,6 +5,10 @@
 //   requestAnimationFrame's timestamps (the browser's own frame timing), with the game's
 //   frames over the same time.
 // For the desktop's frame (394x700) and a phone (390x844, 3 device pixels each, touch).
+// Then the time to the main menu on Lighthouse's mobile: its phone (412x823, 1.75 device
+// pixels each), its slow 4G (150 ms round trips, 1.6 Mbit/s down, 750 kbit/s up) and a
+// processor 4 times slower, applied by Chromium itself; the page served compressed, as
+// scripts/web --serve does. --only-slow measures that alone.
 // Run after scripts/web:   node bench/web.mjs [--shots DIR]   (scripts/test-web installs
 // puppeteer-core); --shots keeps a picture of level 23 in play at each size.
 import fs from 'node:fs';
@@ -78,7 +82,39 @@ async function level23(browser, url, viewport, name) {
   };
 }
 
+// Lighthouse's mobile conditions, applied for real; one run (it takes a minute or more).
+async function slowMenu(browser, url) {
+  const { context, page: p } = await page(browser,
+    { width: 412, height: 823, deviceScaleFactor: 1.75, isMobile: true, hasTouch: true });
+  const session = await p.createCDPSession();
+  await session.send('Network.enable');
+  await session.send('Network.emulateNetworkConditions', {
+    offline: false, latency: 150, downloadThroughput: (1.6e6 * 0.9) / 8, uploadThroughput: (750e3 * 0.9) / 8,
+  });
+  await session.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  const started = Date.now();
+  await p.goto(url, { waitUntil: 'load', timeout: 300000 });
+  const first = Date.now() - started;
+  await p.waitForFunction(() => performance.getEntriesByName('tessellon-main-menu').length > 0,
+                          { timeout: 300000, polling: 250 });
+  const menu = await p.evaluate(() => performance.getEntriesByName('tessellon-main-menu')[0].startTime);
+  await context.close();
+  return { first, menu };
+}
+
 const folder = path.join(root, 'build', 'web');
+if (process.argv.includes('--only-slow')) {
+  const site = await serve(folder);
+  const browser = await launch();
+  try {
+    const r = await slowMenu(browser, site.url);
+    console.log(`slow 4G, 4x slower processor: the page loaded after ${(r.first / 1000).toFixed(1)} s, the main menu at ${(r.menu / 1000).toFixed(1)} s`);
+  } finally {
+    await browser.close();
+    site.kill();
+  }
+  process.exit(0);
+}
 const size = download(folder);
 console.log(`download: ${(size.packed / 1e6).toFixed(2)} MB gzip-compressed (${(size.raw / 1e6).toFixed(2)} MB as built)`);
 const site = await serve(folder);
@@ -90,6 +126,9 @@ try {
     console.log(`${name}: level 23 ${r.fps.toFixed(1)} frames/s (browser), ${r.game.toFixed(1)} frames/s (game), ` +
                 `95% of frames within ${r.p95.toFixed(1)} ms, slowest ${r.worst.toFixed(1)} ms`);
   }
+  const slow = await slowMenu(browser, site.url);
+  console.log(`slow 4G, 4x slower processor: the page loaded after ${(slow.first / 1000).toFixed(1)} s, ` +
+              `the main menu at ${(slow.menu / 1000).toFixed(1)} s`);
 } finally {
   await browser.close();
   site.kill();

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +16,12 @@
 #include "engine/DataLimits.h"
 #include "engine/Script.h"
 #include "engine/Store.h"
+#include "game/BuildChoices.h"
 #include "game/GameOptions.h"
 #include "game/LevelCodes.h"
+#include "game/RunCapture.h"
 #include "game/ShareCode.h"
+#include "play/RunReplay.h"
 
 namespace {
 
@@ -37,14 +43,40 @@ const char* const USAGE =
     "  --script FILE     drive the game with a script (see docs/scripts.md)\n"
     "  --log FILE        also write the log to FILE\n"
     "  --autoplay        the game plays itself\n"
+    "  --autoplay=simple the game plays itself as a casual player: the paddle follows the\n"
+    "                    falling ball a moment late, never aims, launches at once\n"
     "  --report FILE     write a summary of the run to FILE (JSON) at the end\n"
     "  --aim             aim on for this run: the paddle and the launch steer the ball\n"
     "  --level N         start classic level N after the logo\n"
     "  --endless         start an endless game after the logo\n"
+    "  --map             show the classic levels' map after the logo\n"
+    "  --lives N         spare lives at the start of a level (default 1), for trial runs\n"
     "  --record FILE     record the run's input to FILE\n"
+    "  --replay FILE     play a kept run again and say whether it reaches its score\n"
+    "  --lang CODE       the language of the texts, e.g. fr or en (default: the locale's)\n"
     "  --code CODE       play the level of a level code (or of a link holding one)\n"
     "  --level-code N    print the level code of classic level N, then exit\n"
     "  --open-link CODE  open a shared level's item choice (a code refused: the main menu)\n";
+
+// The progress of a replayed run: in memory only.
+class MemoryStore : public engine::Store {
+public:
+    int getInteger(const std::string& key, int defaultValue) override {
+        auto it = ints_.find(key);
+        return it == ints_.end() ? defaultValue : it->second;
+    }
+    void setInteger(const std::string& key, int value) override { ints_[key] = value; }
+    bool getBool(const std::string& key, bool defaultValue) override {
+        auto it = bools_.find(key);
+        return it == bools_.end() ? defaultValue : it->second;
+    }
+    void setBool(const std::string& key, bool value) override { bools_[key] = value; }
+    bool isAvailable() const override { return true; }
+
+private:
+    std::map<std::string, int> ints_;
+    std::map<std::string, bool> bools_;
+};
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "tessellon: %s\n(try --help)\n", message.c_str());
@@ -86,14 +118,17 @@ struct CommandLine {
     engine::AppOptions& options;
     GameOptions& game;
     std::string scriptFile;
+    std::string replayFile;
 };
 
-// One option: its long name, whether it takes a value, what it does with it (false: the
-// value is refused, and `refused` is the usage message), and the message when its value is
-// missing. `--help` and `--version` end the parse and are handled in main.
+// One option: its long name, whether it takes a value (0 no, 1 yes, OPTIONAL_VALUE only as
+// --name=value), what it does with it (false: the value is refused, and `refused` is the
+// usage message), and the message when its value is missing or refused. `--help` and
+// `--version` end the parse and are handled in main.
+constexpr int OPTIONAL_VALUE = 2;
 struct OptionRow {
     const char* name;
-    bool hasValue;
+    int hasValue;
     bool (*apply)(const char* value, CommandLine& cl, std::string& refused);
     const char* missing;
 };
@@ -110,13 +145,21 @@ const OptionRow OPTIONS[] = {
          return true;
      },
      nullptr},
-    {"autoplay", false,
-     [](const char*, CommandLine& cl, std::string&) { return cl.game.autoplay = true; }, nullptr},
+    {"autoplay", OPTIONAL_VALUE,
+     [](const char* v, CommandLine& cl, std::string&) {
+         // Only the one style has a name; the plain option is the careful player.
+         if (v && std::strcmp(v, "simple") != 0) return false;
+         cl.game.autoplaySimple = v != nullptr;
+         return cl.game.autoplay = true;
+     },
+     "--autoplay takes no style but simple"},
     {"aim", false, [](const char*, CommandLine& cl, std::string&) { return cl.game.aim = true; },
      nullptr},
     {"endless", false,
      [](const char*, CommandLine& cl, std::string&) { return cl.game.startEndless = true; },
      nullptr},
+    {"map", false,
+     [](const char*, CommandLine& cl, std::string&) { return cl.game.startMap = true; }, nullptr},
     {"seed", true,
      [](const char* v, CommandLine& cl, std::string&) {
          if (!parseSeed(v, cl.options.seed)) return false;
@@ -188,6 +231,18 @@ const OptionRow OPTIONS[] = {
          return needsText(v);
      },
      "--record needs a file"},
+    {"replay", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         cl.replayFile = v;
+         return needsText(v);
+     },
+     "--replay needs a run file"},
+    {"lang", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         cl.options.language = v;
+         return needsText(v);
+     },
+     "--lang needs a language code, for example fr"},
     {"level", true,
      [](const char* v, CommandLine& cl, std::string&) {
          long n = 0;
@@ -196,6 +251,14 @@ const OptionRow OPTIONS[] = {
          return true;
      },
      "--level needs a level number"},
+    {"lives", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         long n = 0;
+         if (!parseLong(v, 0, n) || n > 99) return false;
+         cl.game.spareLives = static_cast<int>(n);
+         return true;
+     },
+     "--lives needs a count from 0 to 99"},
     {"level-code", true,
      [](const char* v, CommandLine& cl, std::string&) {
          long n = 0;
@@ -236,8 +299,11 @@ enum class Parse { Run, Help, Version, Error };
 Parse parseCommandLine(int argc, char** argv, CommandLine& cl, int& status) {
     std::vector<option> longOptions;
     for (int i = 0; i < OPTION_COUNT; ++i)
-        longOptions.push_back(
-            {OPTIONS[i].name, OPTIONS[i].hasValue ? required_argument : no_argument, nullptr, i});
+        longOptions.push_back({OPTIONS[i].name,
+                               OPTIONS[i].hasValue == OPTIONAL_VALUE ? optional_argument
+                               : OPTIONS[i].hasValue                 ? required_argument
+                                                                     : no_argument,
+                               nullptr, i});
     longOptions.push_back({nullptr, 0, nullptr, 0});
     auto unknown = [&](const char* word) {
         status = usageError(std::string("unknown option ") + word);
@@ -267,7 +333,11 @@ Parse parseCommandLine(int argc, char** argv, CommandLine& cl, int& status) {
             return Parse::Error;
         }
         const OptionRow& row = OPTIONS[id];
-        if (std::strcmp(word, (std::string("--") + row.name).c_str()) != 0) return unknown(word);
+        const std::string whole = std::string("--") + row.name;
+        // An optional value comes only as --name=value.
+        const bool withValue =
+            row.hasValue == OPTIONAL_VALUE && optarg && word == whole + "=" + optarg;
+        if (word != whole && !withValue) return unknown(word);
         if (id == HELP) return Parse::Help;
         if (id == VERSION) return Parse::Version;
         std::string refused;
@@ -283,7 +353,7 @@ Parse parseCommandLine(int argc, char** argv, CommandLine& cl, int& status) {
 int main(int argc, char** argv) {
     engine::AppOptions options;
     GameOptions& game = GameOptions::instance();
-    CommandLine cl{options, game, {}};
+    CommandLine cl{options, game, {}, {}};
     int status = 0;
     switch (parseCommandLine(argc, argv, cl, status)) {
         case Parse::Run:
@@ -292,7 +362,9 @@ int main(int argc, char** argv) {
             std::fputs(USAGE, stdout);
             return 0;
         case Parse::Version:
-            std::printf("tessellon %s\n", TESSELLON_VERSION);
+            std::printf(
+                "tessellon %s%s\n", TESSELLON_VERSION,
+                PROBE_BUILT_IN ? "" : " (built without the connectivity probe: plays offline)");
             return 0;
         case Parse::Error:
             return status;
@@ -316,11 +388,25 @@ int main(int argc, char** argv) {
         return engine::ScriptRunner::EXIT_PARSE_ERROR;
     }
 
+    // A kept run played again sets the frame it was played in; it reads and keeps nothing
+    // of the save folder.
+    const bool replaying = !cl.replayFile.empty();
+    if (replaying) {
+        std::string why;
+        std::optional<RunFile> run = RunFile::load(cl.replayFile, why);
+        if (!run || !RunReplay::playable(*run, why)) return RunReplay::refuse(why);
+        options.frameSize = {run->frameWidth, run->frameHeight};
+        options.frameSizeGiven = true;
+        game.autoplay = false;
+        RunCapture::instance().setReplay(std::move(run));
+    }
+
     // One save folder, one game: a second game would lose coins to the first.
     const std::string saveDir =
         options.saveDir.empty() ? engine::defaultSaveDir() : options.saveDir;
     engine::SaveFolderLock saveLock;
-    if (saveLock.take(saveDir) == engine::SaveFolderLock::Result::InUse) {
+    if (!replaying) RunCapture::instance().setSaveDir(saveDir);
+    if (!replaying && saveLock.take(saveDir) == engine::SaveFolderLock::Result::InUse) {
         const std::string by = saveLock.holder() > 0
                                    ? " (process " + std::to_string(saveLock.holder()) + ")"
                                    : std::string();
@@ -334,6 +420,10 @@ int main(int argc, char** argv) {
 
     engine::App& app = engine::App::instance();
     app.configure(options);
+    if (replaying) {
+        app.setStore(std::make_unique<MemoryStore>());
+        RunReplay::install();
+    }
     if (!scriptFile.empty()) script.install();
     engine::ScriptRecorder recorder;
     if (!game.recordFile.empty() && !recorder.start(game.recordFile)) {

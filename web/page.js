@@ -1,7 +1,9 @@
 // The page around the game: checks what the browser can do, picks the frame (the portrait
-// box of the screen, in device pixels), shows the loading bar, starts the program, lets
-// sound play after the first tap or key, pauses it with the page, offers full screen and
-// registers the service worker that lets the game start offline.
+// box of the screen clear of a notch, in device pixels), shows the loading bar, starts the
+// program, lets sound play after the first tap or key, pauses it with the page, offers full
+// screen, says the game's state to screen readers, tells the player once when the browser
+// refuses to keep the progress, and registers the service worker that lets the game start
+// offline.
 (function () {
   'use strict';
 
@@ -10,6 +12,9 @@
   var fill = document.getElementById('loading-fill');
   var message = document.getElementById('message');
   var fullscreen = document.getElementById('fullscreen');
+  var rotate = document.getElementById('rotate');
+  var notice = document.getElementById('notice');
+  var stateLine = document.getElementById('state');
   // The desktop window's shape: a wider screen gets a portrait box of this shape.
   var PORTRAIT = 394 / 700;
 
@@ -32,26 +37,87 @@
     return;
   }
 
-  // The frame: the whole screen when it stands upright, else a portrait box of its height.
-  var cssWidth = window.innerWidth, cssHeight = window.innerHeight;
+  // The screen's safe area: the viewport less the notch and rounded corners.
+  var insets = document.createElement('div');
+  insets.id = 'insets';
+  document.body.appendChild(insets);
+  function safeArea() {
+    var cs = getComputedStyle(insets);
+    var top = parseFloat(cs.paddingTop) || 0, right = parseFloat(cs.paddingRight) || 0;
+    var bottom = parseFloat(cs.paddingBottom) || 0, left = parseFloat(cs.paddingLeft) || 0;
+    return { left: left, top: top, width: Math.max(1, window.innerWidth - left - right),
+             height: Math.max(1, window.innerHeight - top - bottom) };
+  }
+
+  // The frame: the whole safe area when it stands upright, else a portrait box of its height.
+  var area = safeArea();
+  var cssWidth = area.width, cssHeight = area.height;
   if (cssWidth > cssHeight) cssWidth = Math.round(cssHeight * PORTRAIT);
   var ratio = window.devicePixelRatio || 1;
   var frameWidth = Math.max(1, Math.round(cssWidth * ratio));
   var frameHeight = Math.max(1, Math.round(cssHeight * ratio));
+  var touchScreen = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
 
-  // The canvas keeps the frame's shape in whatever the screen becomes, centred.
+  // The canvas keeps the frame's shape in whatever the screen becomes, as large as the safe
+  // area lets it, centred; a phone turned on its side is asked to stand upright again.
   function place() {
-    var vw = window.innerWidth, vh = window.innerHeight;
-    var s = Math.min(vw / frameWidth, vh / frameHeight);
+    var a = safeArea();
+    var s = Math.min(a.width / frameWidth, a.height / frameHeight);
     var w = frameWidth * s, h = frameHeight * s;
+    var left = a.left + (a.width - w) / 2;
     var style = document.documentElement.style;
     style.setProperty('--frame-width', w + 'px');
     style.setProperty('--frame-height', h + 'px');
-    style.setProperty('--frame-left', (vw - w) / 2 + 'px');
-    style.setProperty('--frame-top', (vh - h) / 2 + 'px');
+    style.setProperty('--frame-left', left + 'px');
+    style.setProperty('--frame-top', a.top + (a.height - h) / 2 + 'px');
+    var sideways = touchScreen && a.width > a.height && left >= 120;
+    rotate.hidden = !sideways;
+    if (sideways) {
+      rotate.style.left = a.left + 'px';
+      rotate.style.width = (left - a.left) + 'px';
+    }
   }
   place();
   window.addEventListener('resize', place);
+  window.addEventListener('orientationchange', place);
+
+  // The program gives the canvas the frame's pixels when it opens its window; only then is
+  // the shown size set (one set before would become the canvas's pixel size).
+  function framed() {
+    if (canvas.width === frameWidth && canvas.height === frameHeight) {
+      document.documentElement.classList.add('framed');
+    }
+  }
+  new MutationObserver(framed).observe(canvas, { attributes: true, attributeFilter: ['width', 'height'] });
+
+  // Said once: the browser keeps nothing (storage full, refused or private browsing).
+  var told = false;
+  function storageRefused(why) {
+    console.log('tessellon: the browser refuses to keep the progress: ' + why);
+    if (told) return;
+    told = true;
+    notice.textContent = 'This browser does not let the game keep its progress ' +
+      '(storage full or turned off, or private browsing): what you win now is lost when the page closes.';
+    notice.hidden = false;
+    setTimeout(function () { notice.hidden = true; }, 12000);
+  }
+  notice.addEventListener('click', function () { notice.hidden = true; });
+
+  // The game's state for screen readers.
+  var STATES = {
+    menu: 'Main menu', map: 'Choose a level', items: 'Choose items', playing: 'Playing',
+    paused: 'Paused', won: 'Level won', lost: 'Game over'
+  };
+  // The first main menu is marked for timing tools ("tessellon-main-menu").
+  var menuMarked = false;
+  function gameState(state) {
+    if (state === 'menu' && !menuMarked && window.performance && performance.mark) {
+      menuMarked = true;
+      performance.mark('tessellon-main-menu');
+    }
+    document.documentElement.setAttribute('data-state', state);
+    stateLine.textContent = STATES[state] || state;
+  }
 
   function progress(fraction) {
     var percent = Math.round(Math.max(0, Math.min(1, fraction)) * 100);
@@ -71,13 +137,26 @@
     window.addEventListener(type, allowSound, true);
   });
 
-  var args = ['--data', '/data', '--save', '/save', '--frame-size', frameWidth + 'x' + frameHeight];
-  // As on the desktop's command line: ?level=N starts classic level N after the logo,
-  // ?endless an endless game, ?autoplay lets the game play itself.
+  // Each copy of the game on a site has its own progress, named after its folder (the one at
+  // the site's root keeps the plain name).
+  var folder = window.location.pathname.replace(/[^/]*$/, '').replace(/[^A-Za-z0-9/._-]/g, '_');
+  var saveFolder = ('/save' + folder).replace(/\/+$/, '');
+  var args = ['--data', '/data', '--save', saveFolder, '--frame-size', frameWidth + 'x' + frameHeight];
+  // As on the desktop's command line: ?level=N starts classic level N after the logo (a
+  // number past the last level shows the map), ?endless an endless game, ?autoplay lets the
+  // game play itself.
+  var LAST_LEVEL = @LAST_LEVEL@;  // written in by the build
   var query = new URLSearchParams(window.location.search);
-  if (/^[1-9][0-9]{0,4}$/.test(query.get('level') || '')) args.push('--level', query.get('level'));
+  if (/^[0-9]{1,9}$/.test(query.get('level') || '')) {
+    var level = Number(query.get('level'));
+    if (level >= 1 && level <= LAST_LEVEL) args.push('--level', String(level));
+    else args.push('--map');
+  }
   if (query.has('endless')) args.push('--endless');
   if (query.has('autoplay')) args.push('--autoplay');
+  // The texts' language: ?lang=fr, else the browser's.
+  var lang = query.get('lang') || navigator.language || '';
+  if (/^[A-Za-z]{2,3}([_-][A-Za-z]{2})?$/.test(lang)) args.push('--lang', lang);
   // ?code=TS1.... opens a shared level at its item choice (the game checks the code itself).
   if (/^TS[0-9]{1,6}\.[A-Za-z0-9_-]{1,400}$/.test(query.get('code') || '')) {
     args.push('--open-link', query.get('code'));
@@ -86,6 +165,9 @@
   var Module = {
     canvas: canvas,
     arguments: args,
+    saveFolder: saveFolder,
+    onStorageRefused: storageRefused,
+    onGameState: gameState,
     print: function (text) { console.log(text); },
     printErr: function (text) { console.log(text); },
     // Emscripten reports the data download as "... (loaded/total)".
@@ -96,6 +178,7 @@
     onGameStarted: function () {
       progress(1);
       loading.hidden = true;
+      framed();
       canvas.focus();
       window.dispatchEvent(new Event('tessellon-started'));
     },

@@ -1,9 +1,11 @@
 // The service worker: keeps this build's files so the game starts and plays offline after
 // the first visit. The build writes the version and the file list in. A new version
 // replaces the old copy once it is complete; probe.txt (the connectivity probe) always asks
-// the network.
+// the network. Its stores are named after its scope, so two copies of the game on one site
+// (two folders) each keep and replace only their own.
 'use strict';
-var CACHE = 'tessellon-@VERSION@';
+var PREFIX = 'tessellon ' + self.registration.scope + ' ';
+var CACHE = PREFIX + '@VERSION@';
 var FILES = ["./", @FILES@];
 
 self.addEventListener('install', function (event) {
@@ -13,7 +15,7 @@ self.addEventListener('install', function (event) {
 
 self.addEventListener('activate', function (event) {
   event.waitUntil(caches.keys().then(function (keys) {
-    return Promise.all(keys.filter(function (k) { return k.indexOf('tessellon-') === 0 && k !== CACHE; })
+    return Promise.all(keys.filter(function (k) { return k.indexOf(PREFIX) === 0 && k !== CACHE; })
       .map(function (k) { return caches.delete(k); }));
   }).then(function () { return self.clients.claim(); }));
 });

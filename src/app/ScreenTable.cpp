@@ -1,6 +1,7 @@
 #include "app/ScreenTable.h"
 
 #include "app/SceneHandler.h"
+#include "bridge/PlatformBridge.h"
 #include "game/SceneRoutes.h"
 #include "play/PlayScene.h"
 #include "screens/ChoiceItem.h"
@@ -11,6 +12,48 @@
 #include "screens/PopupConfirm.h"
 #include "screens/PopupGetCoin.h"
 #include "screens/PopupSetting.h"
+
+namespace {
+
+// The player's screen as the platform is told it (PlatformBridge::screenState).
+const char* sceneState(int id) {
+    switch (id) {
+        case SCENE_MAIN:
+            return "menu";
+        case SCENE_MAP_LEVEL:
+            return "map";
+        case SCENE_CHOICE_ITEM:
+            return "items";
+        case SCENE_PLAY:
+            return "playing";
+        default:
+            return nullptr;
+    }
+}
+
+// The questions over the field (back to the menu? start again?) hold it paused too.
+const char* popupState(int id) {
+    const bool onField = SceneHandler::sharedSceneHandler()->getCurSceneID() == SCENE_PLAY;
+    switch (id) {
+        case POPUP_PAUSE:
+            return "paused";
+        case POPUP_CONFIRM_MAIN_MENU:
+        case POPUP_CONFIRM_RESTART:
+            return onField ? "paused" : nullptr;
+        case POPUP_GAME_WIN:
+            return "won";
+        case POPUP_GAME_OVER:
+            return "lost";
+        default:
+            return nullptr;
+    }
+}
+
+void tell(const char* state) {
+    if (state) PlatformBridge::get().screenState(state);
+}
+
+}  // namespace
 
 void registerScreens() {
     SceneHandler::registerScene(SCENE_MAIN, [] { return MainScene::createScene(); });
@@ -49,15 +92,24 @@ void registerScreens() {
     });
 
     SceneRoutes& routes = SceneRoutes::get();
-    routes.runScene = [](int id) { SceneHandler::sharedSceneHandler()->runSceneWithID(id); };
+    routes.runScene = [](int id) {
+        SceneHandler::sharedSceneHandler()->runSceneWithID(id);
+        tell(sceneState(id));
+    };
     routes.runSceneAtOnce = [](int id) {
         SceneHandler::sharedSceneHandler()->runSceneWithID(id, 0.0f);
+        tell(sceneState(id));
     };
     routes.runPopup = [](engine::Node* owner, int id) {
         SceneHandler::sharedSceneHandler()->runPopupWithID(owner, id);
+        tell(popupState(id));
     };
     routes.currentSceneId = [] { return SceneHandler::sharedSceneHandler()->getCurSceneID(); };
     routes.createFactory = [] { SceneHandler::sharedSceneHandler(); };
     routes.freezePlayLayer = &PlayScene::freezeField;
-    routes.thawPlayLayer = &PlayScene::thawField;
+    // The field thaws when the pause is over.
+    routes.thawPlayLayer = [](engine::Node* layer) {
+        PlayScene::thawField(layer);
+        tell("playing");
+    };
 }

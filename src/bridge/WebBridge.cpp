@@ -47,6 +47,14 @@ void WebBridge::showLeaderboards() {
     engine::log("bridge: show leaderboards (browser: nothing shown)");
 }
 
+void WebBridge::screenState(const std::string& state) {
+    EM_ASM(
+        {
+            if (Module.onGameState) Module.onGameState(UTF8ToString($0));
+        },
+        state.c_str());
+}
+
 // The page's side of sharing a level: the share sheet where the browser has one, else the
 // clipboard. The link is made absolute against the page; the tap that asked is a moment
 // old, which the browser still counts as the player's. The last shared level is kept on

@@ -137,6 +137,7 @@ void App::stepFrames(int frames) {
 }
 
 void App::fixedStep(float dt) {
+    ++steps_;
     Scheduler& scheduler = Scheduler::instance();
     scheduler.beginStep();
     if (Scene* scene = impl_->running.get()) {

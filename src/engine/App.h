@@ -58,6 +58,7 @@ struct AppOptions {
     bool frameSizeGiven = false;
     long maxFrames = -1;  // -1: unlimited
     std::string logFile;
+    std::string language;  // --lang: the texts' language ("" : from the environment)
 };
 
 class App {
@@ -105,6 +106,10 @@ public:
     void enterForeground();
     bool isAnimating() const { return animating_; }
     uint64_t getTotalFrames() const { return frames_; }
+    // Fixed steps begun since the start: inside a step, the number of that step; between
+    // steps (input, frame hooks), the number of the last one. A window's frame may run
+    // none or several; a headless frame runs one.
+    uint64_t getTotalSteps() const { return steps_; }
     // Runs `fn` on the main thread at the end of the current (or next) frame; safe to call
     // from any thread.
     void postToMainThread(std::function<void()> fn);
@@ -126,8 +131,17 @@ public:
 
     // -- back-ends -------------------------------------------------------------------
     Audio& audio();
+    // Starts opening the sound device on a thread of its own (in a window: probing for a
+    // sound card can take a tenth of a second); audio() takes it over, waiting if need be.
+    // False when nothing was started (no window, no sound wanted, opened already).
+    bool openAudioAhead();
+    // False while that is still under way (audio() would wait for it).
+    bool isAudioReady() const;
     HttpClient& http();
     Store& store();
+    // The same for the store (in a window): opened on a thread, store() takes it over.
+    bool openStoreAhead();
+    bool isStoreReady() const;
     Renderer* renderer();  // nullptr when rendering is off
 
     // Test and script access: inject input as the platform would.
@@ -203,6 +217,7 @@ private:
     bool ending_ = false;
     int exitCode_ = 0;
     uint64_t frames_ = 0;
+    uint64_t steps_ = 0;
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,8 +39,11 @@ struct App::Impl {
     bool rendererFailed = false;
 
     std::unique_ptr<Audio> audio;
+    // The sound device being opened on a thread of its own (openAudioAhead).
+    std::future<std::unique_ptr<Audio>> audioOpening;
     std::unique_ptr<HttpClient> http;
     std::unique_ptr<Store> store;
+    std::future<std::unique_ptr<Store>> storeOpening;  // openStoreAhead
 
     RefPtr<Scene> running;
     // The fade: `next` waits for the middle, `outgoing` is destroyed at the end.

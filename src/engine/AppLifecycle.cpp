@@ -13,6 +13,7 @@
 #include "engine/Random.h"
 #include "engine/Scheduler.h"
 #include "engine/Sprite.h"
+#include "engine/Texts.h"
 
 namespace engine {
 
@@ -54,6 +55,10 @@ void App::configure(const AppOptions& options) {
     std::string root = options.dataDir.empty() ? FileUtils::locateDataRoot() : options.dataDir;
     if (root.empty()) log("files: no data folder found next to the program (use --data DIR)");
     FileUtils::instance().setDataRoot(root);
+    // The texts' language: --lang, else the environment's; English when neither has one.
+    const std::string language = Texts::instance().use(
+        wantedLanguages(options.language, [](const char* name) { return std::getenv(name); }));
+    if (language != "en") log("texts: %s", language.c_str());
     impl_->configured = true;
 }
 
@@ -93,9 +98,27 @@ void App::addShutdownHook(std::function<void()> hook) {
 
 // -- back-ends ---------------------------------------------------------------------------
 
+bool App::openAudioAhead() {
+#ifdef __EMSCRIPTEN__
+    return false;  // no threads; the browser opens its sound quickly
+#else
+    if (impl_->audio || impl_->audioOpening.valid()) return false;
+    if (!options_.audio || options_.render != RenderMode::Window) return false;
+    impl_->audioOpening = std::async(std::launch::async, [] { return createMixerAudio(); });
+    return true;
+#endif
+}
+
+bool App::isAudioReady() const {
+    return !impl_->audioOpening.valid() ||
+           impl_->audioOpening.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 Audio& App::audio() {
     if (!impl_->audio) {
-        if (options_.audio && options_.render == RenderMode::Window)
+        if (impl_->audioOpening.valid())
+            impl_->audio = impl_->audioOpening.get();
+        else if (options_.audio && options_.render == RenderMode::Window)
             impl_->audio = createMixerAudio();
         // Without a device the mixer back-end has said so; the game runs silent.
         if (!impl_->audio) impl_->audio = std::make_unique<RecordingAudio>();
@@ -106,13 +129,33 @@ Audio& App::audio() {
 HttpClient& App::http() {
 #ifdef __EMSCRIPTEN__
     if (!impl_->http) impl_->http = createFetchHttp();
+#elif defined(TESSELLON_NO_CURL)
+    if (!impl_->http) impl_->http = createOfflineHttp();
 #else
     if (!impl_->http) impl_->http = createCurlHttp();
 #endif
     return *impl_->http;
 }
 
+bool App::openStoreAhead() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    if (impl_->store || impl_->storeOpening.valid()) return false;
+    if (options_.render != RenderMode::Window) return false;
+    const std::string dir = options_.saveDir.empty() ? defaultSaveDir() : options_.saveDir;
+    impl_->storeOpening = std::async(std::launch::async, [dir] { return openSqliteStore(dir); });
+    return true;
+#endif
+}
+
+bool App::isStoreReady() const {
+    return !impl_->storeOpening.valid() ||
+           impl_->storeOpening.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 Store& App::store() {
+    if (!impl_->store && impl_->storeOpening.valid()) impl_->store = impl_->storeOpening.get();
     if (!impl_->store)
         impl_->store =
             openSqliteStore(options_.saveDir.empty() ? defaultSaveDir() : options_.saveDir);
@@ -178,6 +221,8 @@ void App::reset() {
     m.renderer.reset();
     m.rendererFailed = false;
     m.http.reset();
+    if (m.audioOpening.valid()) m.audio = m.audioOpening.get();
+    if (m.storeOpening.valid()) static_cast<void>(m.storeOpening.get());
     m.audio.reset();
     m.store.reset();
     m.view = false;
@@ -197,6 +242,7 @@ void App::reset() {
     ending_ = false;
     exitCode_ = 0;
     frames_ = 0;
+    steps_ = 0;
 }
 
 }  // namespace engine

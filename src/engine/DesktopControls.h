@@ -43,7 +43,8 @@ public:
 
     // Speeds of the keyboard's drag, in visible widths (per second, per second squared).
     static constexpr float NUDGE = 0.012f;  // the first step of a press
-    static constexpr float START_SPEED = 0.2f;
+    // The drag goes on at about the nudge's pace from the second frame: no slow start.
+    static constexpr float START_SPEED = 0.7f;
     static constexpr float MAX_SPEED = 0.85f;
     static constexpr float RAMP_SECONDS = 0.35f;  // from START_SPEED to MAX_SPEED
 

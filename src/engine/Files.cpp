@@ -7,9 +7,19 @@
 #include "engine/DataLimits.h"
 #include "engine/Log.h"
 
+// Where the install puts the data, seen from the program's folder (the build sets it from
+// its install folders: bin -> share/tessellon by default).
+#ifndef TESSELLON_INSTALLED_DATA
+#define TESSELLON_INSTALLED_DATA "../share/tessellon"
+#endif
+
 namespace engine {
 
 namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* INSTALLED_DATA_FROM_PROGRAM = TESSELLON_INSTALLED_DATA;
+}
 
 FileUtils& FileUtils::instance() {
     static FileUtils files;
@@ -72,7 +82,7 @@ std::string FileUtils::locateDataRoot() {
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return "";
     const fs::path dir = exe.parent_path();
-    for (const fs::path& candidate : {dir / "data", dir / ".." / "share" / "tessellon"}) {
+    for (const fs::path& candidate : {dir / "data", dir / INSTALLED_DATA_FROM_PROGRAM}) {
         if (fs::is_directory(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
     }
     return "";

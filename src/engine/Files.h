@@ -27,8 +27,9 @@ public:
     // what they needed).
     std::optional<std::string> readText(const std::string& name, std::string* why = nullptr) const;
 
-    // Finds the data root when none was given: "<exe dir>/data", then
-    // "<exe dir>/../share/tessellon". "" when neither exists.
+    // Finds the data root when none was given: "<exe dir>/data", then the installed data
+    // folder seen from the program ("<exe dir>/../share/tessellon" unless the build moved
+    // them). "" when neither exists.
     static std::string locateDataRoot();
 
 private:

@@ -18,4 +18,22 @@ void ScriptedHttp::get(const std::string& url, Callback cb) {
     });
 }
 
+namespace {
+
+class OfflineHttp : public HttpClient {
+public:
+    void get(const std::string&, Callback cb) override {
+        App::instance().postToMainThread([cb = std::move(cb)] {
+            HttpResponse response;
+            response.error = "built without an HTTP client";
+            if (cb) cb(&response);
+        });
+    }
+    void cancelAll() override {}
+};
+
+}  // namespace
+
+std::unique_ptr<HttpClient> createOfflineHttp() { return std::make_unique<OfflineHttp>(); }
+
 }  // namespace engine

@@ -39,6 +39,8 @@ constexpr size_t HTTP_MAX_BODY_BYTES = 4096;
 
 // `withWorker` false: the client as it is when no thread could be started (tests).
 std::unique_ptr<HttpClient> createCurlHttp(bool withWorker = true);
+// Fails every request at once ("built without an HTTP client"): builds without libcurl.
+std::unique_ptr<HttpClient> createOfflineHttp();
 // The browser's fetch (the browser build only).
 std::unique_ptr<HttpClient> createFetchHttp();
 

@@ -1,7 +1,6 @@
 #include "engine/KeyBindings.h"
 
 #include <SDL.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "engine/Log.h"
+#include "engine/XdgFolders.h"
 
 namespace engine {
 
@@ -149,16 +149,7 @@ KeyCode KeyBindings::keyFor(int32_t sdlKey) const {
 }
 
 std::string KeyBindings::defaultPath() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    // Relative values are to be ignored, as the base-directory rules say.
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/tessellon/keys.conf";
-    const char* home = std::getenv("HOME");
-    std::string homeDir = home && home[0] ? home : "";
-    if (homeDir.empty()) {
-        if (const passwd* pw = getpwuid(getuid())) homeDir = pw->pw_dir ? pw->pw_dir : "";
-    }
-    if (homeDir.empty()) homeDir = ".";
-    return homeDir + "/.config/tessellon/keys.conf";
+    return xdgFolder("XDG_CONFIG_HOME", ".config") + "/keys.conf";
 }
 
 }  // namespace engine

@@ -17,6 +17,7 @@
 #include "engine/Files.h"
 #include "engine/LayoutFields.h"
 #include "engine/Log.h"
+#include "engine/Texts.h"
 #include "engine/Widgets.h"
 
 namespace engine {
@@ -130,7 +131,7 @@ void Builder::applyButton(Button* b, const json& j, const std::string& path) {
     if (readBool(j, "bright", path, flag)) b->setBright(flag);
     std::string title;
     if (readString(j, "title", path, title)) {
-        b->setTitleText(title);
+        b->setTitleText(tr(title));
         Label* l = b->getTitleLabel();
         std::string font;
         if (readString(j, "titleFont", path, font)) l->setFont(font);
@@ -167,7 +168,7 @@ void Builder::applyLabel(Label* l, const json& j, const std::string& path) {
     const bool hasColor = readColor(j, "outlineColor", path, true, c);
     const bool hasWidth = readInt(j, "outlineWidth", path, 0, 64, w);
     if (hasColor || hasWidth) l->setOutline(c, hasWidth ? w : 2);
-    if (readString(j, "text", path, s)) l->setString(s);
+    if (readString(j, "text", path, s)) l->setString(tr(s));
 }
 
 void Builder::applyPanel(Panel* p, const json& j, const std::string& path) {

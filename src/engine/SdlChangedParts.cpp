@@ -134,7 +134,8 @@ void SdlRenderer::endRecording() {
     lastOutput_ = {0, 0, ow, oh};
     lastBox_ = box_;
     // Now and then everything is drawn again anyway.
-    fullDraw_ = !sameWindow || !hasDrawn_ || ++partialFrames_ >= kFullDrawEvery;
+    fullDraw_ = !sameWindow || !hasDrawn_ || redrawWholeNext_ || ++partialFrames_ >= kFullDrawEvery;
+    redrawWholeNext_ = false;
     if (!fullDraw_) fullDraw_ = !findChanges();
     if (fullDraw_) partialFrames_ = 0;
     std::swap(prevCmds_, cmds_);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/Log.h"
+#include "engine/Sprite.h"
 
 namespace engine {
 
@@ -129,6 +130,10 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title,
     }
     r->initDrawing(std::move(wr));
     if (!r->fitToWindow()) return nullptr;
+#ifndef __EMSCRIPTEN__
+    // A window's frames go on while its large pictures are decoded.
+    TextureCache::instance().setDecodeLargeInBackground(true);
+#endif
     r->setDrawOnlyChanges(!std::getenv("TESSELLON_DRAW_WHOLE_FRAMES"));
     return r;
 }
@@ -187,6 +192,7 @@ void SdlRenderer::setMapping(const FrameMapping& m) {
 
 void SdlRenderer::beginFrame(const FrameMapping& m) {
     ++frame_;
+    resampleBusy_ = false;
     setMapping(m);
     if (window_.get()) SDL_RenderSetViewport(renderer_.get(), &box_);
     // The clear waits for the first drawing: when that is an opaque picture over the whole
@@ -300,7 +306,8 @@ void SdlRenderer::drawTextureNow(Texture* t, const Rect& src, const Rect& dst,
         return;
     }
     auto* surface = static_cast<SDL_Surface*>(t->pixels());
-    if (surface && surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+    if (surface && surface->format->format == SDL_PIXELFORMAT_ARGB8888 &&
+        resampledInTime(t, surface, in, l)) {
         if (const SdlSpriteCache::Entry* e = sprites_->get(t, surface, in, l, frame_)) {
             const int x = cx + e->ox, y = cy + e->oy;
             const bool plain = opacity == 255 && !additive;
@@ -384,6 +391,31 @@ void SdlRenderer::drawTextureNow(Texture* t, const Rect& src, const Rect& dst,
     SDL_RenderGeometry(renderer_.get(), tex, v, 5, fan, 12);
 }
 
+bool SdlRenderer::resampledInTime(Texture* t, SDL_Surface* surface, const SDL_Rect& in,
+                                  const float l[4]) {
+    // Offscreen frames (shots, tests) always wait for the resampled picture.
+    if (!window_ || !resampleAcrossFrames_ || sprites_->has(t, in, l)) return true;
+    const float area = std::fabs(l[0] * l[3] - l[1] * l[2]) * float(in.w) * float(in.h);
+    if (area < kLargeResampleArea) return true;
+    if (recording_) return false;  // noted with the bounds of its corners
+    // A large picture seen for the first time (a popup, a new screen, the logo) is
+    // resampled a part a frame, from the next frame on: until it is done SDL scales it,
+    // and the frame after is drawn whole to show the finished one.
+    if (!resampleBusy_) {
+        resampleBusy_ = true;
+        if (resampling_ != t) {
+            resampling_ = t;
+            redrawWholeNext_ = true;
+            return false;
+        }
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::microseconds(int(kResampleBudgetMs * 1000));
+        if (sprites_->prepare(t, surface, in, l, frame_, deadline)) return true;
+    }
+    redrawWholeNext_ = true;
+    return false;
+}
+
 void SdlRenderer::prepareDraw(Texture* t, const Rect& src, const Rect& dst,
                               const Node::Transform& world, bool flipX) {
     auto* surface = static_cast<SDL_Surface*>(t->pixels());
@@ -417,7 +449,10 @@ void SdlRenderer::drawRectNow(const Rect& dst, const Node::Transform& world, con
         SDL_FRect out{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
                       std::fabs(p1.y - p0.y)};
         SDL_SetRenderDrawColor(renderer_.get(), color.r, color.g, color.b, color.a);
+        // An opaque colour covers what is under it: a plain fill, the same pixels.
+        if (color.a == 255) SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_NONE);
         SDL_RenderFillRectF(renderer_.get(), &out);
+        SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
         return;
     }
     const SDL_Color c = sdlColor(color);
@@ -475,6 +510,8 @@ void SdlRenderer::drawGeometryNow(Texture* t, const std::vector<Vertex>& vertice
 
 void SdlRenderer::endFrame() {
     clearIfPending(nullptr);  // nothing was drawn: a black frame
+    const bool drewParts = retained_ && !clips_.empty();
+    const bool drewNothing = retained_ && clips_.empty() && !fullDraw_;
     if (retained_) {
         SDL_RenderSetClipRect(renderer_.get(), nullptr);
         lastClips_ = clips_;
@@ -483,10 +520,28 @@ void SdlRenderer::endFrame() {
     }
     SDL_RenderFlush(renderer_.get());
     if (frame_ % 60 == 0) sprites_->trim(frame_);
-    if (window_.get()) present();
+    if (!window_.get()) return;
+    if (drewParts || drewNothing)
+        presentParts(drewNothing);
+    else
+        present();
 }
 
 void SdlRenderer::present() { SDL_RenderPresent(renderer_.get()); }
+
+void SdlRenderer::presentParts(bool nothing) {
+    // The window's own pixels hold the frame: only the parts drawn again are handed to the
+    // display (none at all when nothing changed, still one present a frame). Presenting no
+    // longer waits for the display here: the frame loop keeps the pace.
+    std::vector<SDL_Rect> rects;
+    if (!nothing) {
+        rects.reserve(lastClips_.size());
+        for (const SDL_Rect& c : lastClips_)
+            rects.push_back({c.x + box_.x, c.y + box_.y, c.w, c.h});
+    }
+    if (SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), int(rects.size())) != 0)
+        present();
+}
 
 // -- the window --------------------------------------------------------------------------
 

@@ -54,6 +54,10 @@ public:
     bool drawsOnlyChanges() const { return retained_; }
     // Turns that off (every frame drawn whole) and on again where it can be.
     void setDrawOnlyChanges(bool on);
+    // In a window, a large picture seen for the first time is resampled a part a frame
+    // (SDL scales it meanwhile) instead of holding up its first frame; off: it is waited
+    // for, as offscreen.
+    void setResampleAcrossFrames(bool on) { resampleAcrossFrames_ = on; }
     // Parts drawn again in the last frame (empty: all of it, or nothing).
     const std::vector<SDL_Rect>& lastChangedParts() const { return lastClips_; }
     Vec2 windowToFrame(const Vec2& windowPixel) const override;
@@ -79,6 +83,8 @@ private:
     void releaseTextures();
     void initDrawing(SdlRendererPtr renderer);
     void present();
+    // Hands only the parts drawn again to the display (none: nothing changed).
+    void presentParts(bool nothing);
     bool fitToWindow();
     // The mapping of the frame's draws into what is drawn into (the letterbox in a window).
     void setMapping(const FrameMapping& m);
@@ -92,6 +98,9 @@ private:
     void noteBox(const SDL_Rect& box);
     uint64_t serialOf(Texture* t);
     bool findChanges();
+    // Whether a picture drawn resampled may wait no longer for it (a large one is made
+    // a part a frame); false: SDL scales it this time.
+    bool resampledInTime(Texture* t, SDL_Surface* surface, const SDL_Rect& in, const float l[4]);
     // drawTexture in a preparing pass: the resampled picture it will copy is made ahead.
     void prepareDraw(Texture* t, const Rect& src, const Rect& dst, const Node::Transform& world,
                      bool flipX);
@@ -119,7 +128,13 @@ private:
         SDL_Rect box;
     };
     static constexpr size_t kMaxClips = 24;
-    static constexpr int kFullDrawEvery = 120;  // frames
+    static constexpr int kFullDrawEvery = 120;                    // frames
+    static constexpr float kLargeResampleArea = 200.0f * 200.0f;  // output pixels
+    static constexpr double kResampleBudgetMs = 3.0;              // a frame
+    bool resampleAcrossFrames_ = true;
+    bool resampleBusy_ = false;            // this frame's share of resampling is taken
+    const Texture* resampling_ = nullptr;  // the picture it goes to
+    bool redrawWholeNext_ = false;         // a picture was drawn scaled by SDL meanwhile
     bool retained_ = false;
     bool recording_ = false;
     bool fullDraw_ = true;

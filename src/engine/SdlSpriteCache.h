@@ -57,6 +57,10 @@ public:
     using Deadline = std::chrono::steady_clock::time_point;
     bool prepare(const Texture* texture, SDL_Surface* surface, const SDL_Rect& src,
                  const float l[4], uint64_t frame, const Deadline& deadline);
+    // Whether that entry is made already.
+    bool has(const Texture* texture, const SDL_Rect& src, const float l[4]) const {
+        return entries_.count(keyOf(texture, src, l)) > 0;
+    }
     // Drops every entry of a texture (it is being destroyed).
     void forget(const Texture* texture);
     // Drops entries unused for a while, and the oldest while over the budget.

@@ -61,6 +61,11 @@ SDL_Texture* SdlRenderer::textureFor(Texture* t) {
         for (auto& [owner, tex] : handle->perRenderer)
             if (owner == this) return tex.get();
     }
+    // Getting ready does not wait for a picture still being decoded: a later pass will.
+    if (preparing_ && !t->isDecoded()) {
+        prepareUnfinished_ = true;
+        return nullptr;
+    }
     auto* surface = static_cast<SDL_Surface*>(t->pixels());
     if (!surface) return nullptr;
     // A picture without a see-through pixel (a background) is kept in the format drawn

@@ -15,7 +15,9 @@ public:
         int sampleRate = 0;          // Hz of the mixer's output
         std::vector<float> samples;  // mono (channels averaged), -1 .. 1
         float seconds() const {
-            return sampleRate > 0 ? static_cast<float>(samples.size()) / sampleRate : 0.0f;
+            return sampleRate > 0
+                       ? static_cast<float>(samples.size()) / static_cast<float>(sampleRate)
+                       : 0.0f;
         }
     };
 

@@ -17,6 +17,9 @@ namespace engine {
 
 namespace {
 
+// Pictures of at least this many pixels are large enough to decode in the background.
+constexpr int kLargePictureArea = 256 * 256;
+
 // Decodes a picture into a 32-bit surface in the one format every back-end expects.
 // The size is read from the header first: a picture larger than the game can hold is
 // refused before its pixels are decoded.
@@ -51,7 +54,21 @@ Texture::Texture(std::string path, SurfacePtr pixels)
       height_(pixels ? pixels->h : 0),
       pixels_(std::move(pixels)) {}
 
-Texture::~Texture() = default;  // the renderer's handle goes before the picture
+Texture::Texture(std::string path, int width, int height, std::future<SurfacePtr> decoding)
+    : path_(std::move(path)), width_(width), height_(height), decoding_(std::move(decoding)) {}
+
+// The renderer's handle goes before the picture; a decoding still running is waited for.
+Texture::~Texture() = default;
+
+SDL_Surface* Texture::pixels() const {
+    if (decoding_.valid()) pixels_ = decoding_.get();
+    return pixels_.get();
+}
+
+bool Texture::isDecoded() const {
+    return !decoding_.valid() ||
+           decoding_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
 
 // -- TextureCache ------------------------------------------------------------------------
 
@@ -92,7 +109,31 @@ Texture* TextureCache::addImage(const std::string& file) {
 Texture* TextureCache::addImageAtPath(const std::string& path) {
     if (auto it = textures_.find(path); it != textures_.end()) return it->second.get();
     std::string error;
-    SurfacePtr s = decodePicture(path, error);
+    SurfacePtr s;
+    int w = 0, h = 0;
+    constexpr int MAX = datalimits::MAX_PICTURE_SIDE;
+    if (decodeLargeInBackground_ && !ahead_.count(path) && datalimits::pngSize(path, w, h, error) &&
+        w > 0 && h > 0 && w <= MAX && h <= MAX && w * h >= kLargePictureArea) {
+        auto t = RefPtr<Texture>::adopt(
+            new Texture(path, w, h, std::async(std::launch::async, [path] {
+                            std::string why;
+                            SurfacePtr pixels = decodePicture(path, why);
+                            if (!pixels)
+                                log("picture %s: cannot be decoded: %s", path.c_str(), why.c_str());
+                            return pixels;
+                        })));
+        textures_[path] = t;
+        return t.get();
+    }
+    error.clear();
+    if (auto ahead = ahead_.find(path); ahead != ahead_.end()) {
+        Decoded d = ahead->second.get();
+        ahead_.erase(ahead);
+        s = std::move(d.pixels);
+        error = std::move(d.error);
+    } else {
+        s = decodePicture(path, error);
+    }
     if (!s) {
         if (failed_.insert(path).second)
             log("picture %s: cannot be decoded: %s", path.c_str(), error.c_str());
@@ -103,7 +144,30 @@ Texture* TextureCache::addImageAtPath(const std::string& path) {
     return t.get();
 }
 
+void TextureCache::decodeAhead(const std::string& file) {
+#ifndef __EMSCRIPTEN__
+    if (textures_.count(file) || failed_.count(file) || !isSafeName(file)) return;
+    const std::string path = FileUtils::instance().fullPathForFilename(file);
+    if (path.empty() || textures_.count(path) || ahead_.count(path)) return;
+    ahead_[path] = std::async(std::launch::async, [path] {
+        Decoded d;
+        d.pixels = decodePicture(path, d.error);
+        return d;
+    });
+#else
+    (void)file;
+#endif
+}
+
+bool TextureCache::isDecodedAhead(const std::string& file) const {
+    if (ahead_.empty()) return true;
+    const auto it = ahead_.find(FileUtils::instance().fullPathForFilename(file));
+    return it == ahead_.end() ||
+           it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 void TextureCache::clear() {
+    ahead_.clear();  // each waits for its thread
     textures_.clear();
     failed_.clear();
 }

@@ -7,6 +7,7 @@
 // design points (one texture pixel per design point) and its anchor is (0.5, 0.5).
 #pragma once
 
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -28,15 +29,22 @@ public:
     // Engine internals: a texture owns its decoded picture, and the renderer's handle
     // once it has one (freed first, with `destroy`).
     Texture(std::string path, SurfacePtr pixels);
+    // A picture of this size still being decoded on another thread.
+    Texture(std::string path, int width, int height, std::future<SurfacePtr> decoding);
     ~Texture() override;
-    SDL_Surface* pixels() const { return pixels_.get(); }  // the decoded surface
+    // The decoded surface (waiting for the rest of its decoding, if need be); nullptr when
+    // it could not be decoded.
+    SDL_Surface* pixels() const;
+    // False while the picture is still being decoded.
+    bool isDecoded() const;
     void setHandle(void* h, void (*destroy)(void*)) { handle_ = Handle(h, destroy); }
 
 private:
     using Handle = std::unique_ptr<void, void (*)(void*)>;
     std::string path_;
     int width_, height_;
-    SurfacePtr pixels_;
+    mutable SurfacePtr pixels_;
+    mutable std::future<SurfacePtr> decoding_;
     Handle handle_{nullptr, nullptr};
 };
 
@@ -48,6 +56,16 @@ public:
     Texture* addImage(const std::string& file);
     // The same for a full path already resolved (the atlas's own picture).
     Texture* addImageAtPath(const std::string& path);
+    // Starts decoding a picture (a name or a full path) on a thread of its own, so that
+    // addImage, later, finds it decoded (or waits for the rest). Nothing in the browser.
+    void decodeAhead(const std::string& file);
+    // In a window, large pictures (backgrounds) are decoded on a thread of their own: the
+    // texture comes at once, with its size read from the file, and its pixels when a
+    // frame first needs them (a scene being got ready during its fade skips them until
+    // then). Off by default.
+    void setDecodeLargeInBackground(bool on) { decodeLargeInBackground_ = on; }
+    // False while such a decoding of `file` is still under way.
+    bool isDecodedAhead(const std::string& file) const;
     // Drops the cache's references; textures still drawn by sprites live on with them.
     void clear();
     // Drops the pictures nothing but the cache holds (a screen that is gone took its
@@ -61,6 +79,12 @@ public:
 private:
     std::unordered_map<std::string, RefPtr<Texture>> textures_;
     std::unordered_set<std::string> failed_;  // said once in the log already
+    struct Decoded {
+        SurfacePtr pixels;
+        std::string error;
+    };
+    std::unordered_map<std::string, std::future<Decoded>> ahead_;  // by full path
+    bool decodeLargeInBackground_ = false;
 };
 
 struct SpriteFrame {

@@ -2,7 +2,6 @@
 #include "engine/Store.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <system_error>
 
 #include "engine/Log.h"
+#include "engine/XdgFolders.h"
 
 namespace engine {
 
@@ -325,17 +325,6 @@ SaveFolderLock::Result SaveFolderLock::take(const std::string& dir) {
     return Result::Taken;
 }
 
-std::string defaultSaveDir() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    // Relative values are to be ignored, as the base-directory rules say.
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/tessellon";
-    const char* home = std::getenv("HOME");
-    std::string homeDir = home && home[0] ? home : "";
-    if (homeDir.empty()) {
-        if (const passwd* pw = getpwuid(getuid())) homeDir = pw->pw_dir ? pw->pw_dir : "";
-    }
-    if (homeDir.empty()) homeDir = ".";
-    return homeDir + "/.local/share/tessellon";
-}
+std::string defaultSaveDir() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
 
 }  // namespace engine

@@ -10,6 +10,8 @@
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SdlHandles.h"
+#include "engine/TextLines.h"
+#include "engine/Texts.h"
 
 namespace engine {
 
@@ -52,41 +54,12 @@ int lineWidth(TTF_Font* font, const std::string& line) {
     return w;
 }
 
-// Splits at '\n', then wraps each paragraph at word boundaries to `maxWidth` pixels
-// (0: no wrapping). A word wider than the limit keeps a line of its own.
+// Splits at '\n', then wraps each paragraph to `maxWidth` pixels (0: no wrapping) where the
+// texts' language may break a line; a piece wider than the limit keeps a line of its own.
 std::vector<std::string> layOutLines(TTF_Font* font, const std::string& text, float maxWidth) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (true) {
-        const size_t nl = text.find('\n', start);
-        const std::string para = text.substr(start, nl == std::string::npos ? nl : nl - start);
-        if (maxWidth <= 0.0f) {
-            lines.push_back(para);
-        } else {
-            std::string line;
-            size_t i = 0;
-            bool any = false;
-            while (i <= para.size()) {
-                size_t sp = para.find(' ', i);
-                if (sp == std::string::npos) sp = para.size();
-                const std::string word = para.substr(i, sp - i);
-                i = sp + 1;
-                if (word.empty()) continue;
-                const std::string candidate = line.empty() ? word : line + " " + word;
-                if (line.empty() || float(lineWidth(font, candidate)) <= maxWidth) {
-                    line = candidate;
-                } else {
-                    lines.push_back(line);
-                    any = true;
-                    line = word;
-                }
-            }
-            if (!line.empty() || !any) lines.push_back(line);
-        }
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
-    return lines;
+    return breakLines(
+        text, maxWidth, [font](const std::string& line) { return float(lineWidth(font, line)); },
+        Texts::instance().language());
 }
 
 // Output pixels per design point, as the renderer maps them now.

@@ -6,6 +6,7 @@
 #include "engine/App.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
+#include "game/BuildChoices.h"
 #include "game/CommonBase.h"
 #include "game/CommonStorage.h"
 #include "game/GameConfig.h"
@@ -131,6 +132,11 @@ void CommonInternet::submitScore() {
 // -- connectivity probe --------------------------------------------------------------------
 
 void CommonInternet::checkConnectAviable() {
+    if (!PROBE_BUILT_IN) {
+        // Built without the probe: nothing is asked, the game plays offline.
+        isConnectAviable = false;
+        return;
+    }
     std::weak_ptr<CommonInternet*> weak = self;
     engine::App::instance().http().get(GameConfig::get().probeUrl,
                                        [weak](const engine::HttpResponse* response) {

@@ -141,11 +141,12 @@ int GameManager::getScoreByLevel(int level) {
         scoreKey(level, speedLevel).c_str());
 }
 
-void GameManager::setScoreByLevel(int level, int newScore) {
+bool GameManager::setScoreByLevel(int level, int newScore) {
     const std::string key = scoreKey(level, speedLevel);
     CommonStorage* storage = CommonStorage::shareCommonStorage();
-    if (newScore > storage->getIntegerByKey(key.c_str()))
-        storage->setIntegerByKey(key.c_str(), newScore);
+    if (newScore <= storage->getIntegerByKey(key.c_str())) return false;
+    storage->setIntegerByKey(key.c_str(), newScore);
+    return true;
 }
 
 int GameManager::getTheme() {

@@ -80,8 +80,8 @@ public:
     void unlockLevel();
     // Best score of `level` at the current speed level.
     int getScoreByLevel(int level);
-    // Stores `newScore` only when it beats the stored best strictly.
-    void setScoreByLevel(int level, int newScore);
+    // Stores `newScore` only when it beats the stored best strictly; true when it did.
+    bool setScoreByLevel(int level, int newScore);
     int getTheme();
     // Cycles the theme 1 -> 2 -> 1 (0 -> 1 on the first change), then rebuilds the menu.
     void goChangeTheme();

@@ -107,6 +107,7 @@ void AutoPlayer::frame() {
         tapFrames = 0;
         lastBroken = 0;
         lastBreakFrame = static_cast<int>(engine::App::instance().getTotalFrames());
+        seenX.clear();
     }
     checkEscapes(*scene);
 
@@ -125,6 +126,10 @@ void AutoPlayer::frame() {
     if (!scene->getPaddle()) {
         // The paddle is gone for a while after a bomb: the finger waits.
         if (fingerDown) touchUp();
+        return;
+    }
+    if (options.autoplaySimple) {
+        simpleFrame(*scene);
         return;
     }
     target = chooseTarget(*scene);
@@ -262,9 +267,8 @@ float AutoPlayer::aimOffThePaddle(PlayScene& scene, const PaddleView& view, cons
     const float f = (leave - b) * 0.5f;
     if (GameManager::sharedGameManager()->getAimOn()) {
         // With aim the place of the meeting is the angle: the paddle's centre sits off the
-        // ball by the share of its half width that the angle is of the edge's.
-        goal =
-            ball.x - aimLeave(leave, b, draw[1]) / (MyBall::AIM_EDGE_DEGREES * kDegree) * view.half;
+        // ball by the share of its half width that gives it.
+        goal = ball.x - MyBall::aimOffsetFor(aimLeave(leave, b, draw[1])) * view.half;
     } else if (leave != 0.0f && std::fabs(f) <= kMaxLean && std::fabs(f) >= kMinLean) {
         // Where the ball's centre is when it touches the corner, and the paddle under it; a
         // corner the paddle cannot reach (by a wall) leaves the flat top.
@@ -327,7 +331,7 @@ float AutoPlayer::chooseShot(PlayScene& scene, const engine::Vec2& from, float r
     const float paddleHalf = paddle->getContentSize().width * paddle->getScaleX() * 0.5f;
     // The bricks as boxes in the field.
     std::vector<BrickBox> bricks;
-    if (engine::Node* layer = scene.getBrickLayer()) {
+    if (engine::Node* layer = scene.bricks().layer()) {
         for (engine::Node* brick : layer->getChildren()) {
             if (brick->getTag() != TAG_BRICK) continue;
             const engine::Rect box = brick->getWorldBoundingBox();
@@ -403,7 +407,7 @@ void AutoPlayer::drive(PlayScene& scene, float targetX) {
     ++tapFrames;
     heldFrames = scene.getHeldBalls().empty() ? 0 : heldFrames + 1;
     const bool launch = heldFrames > kAimFrames;
-    const bool fire = scene.getBulletOn() && tapFrames > kTapFrames;
+    const bool fire = scene.powerUps().bulletOn() && tapFrames > kTapFrames;
     if (launch || fire) {
         // Never straight up: a ball with no sideways speed can bounce between two grey
         // bricks for ever. A last small slide toward the middle gives the launch its side.
@@ -484,7 +488,7 @@ bool AutoPlayer::writeReport(const std::string& file, PlayScene* scene, const ch
     report["result"] = result;
     report["score"] = scene->getScore();
     report["frames"] = engine::App::instance().getTotalFrames();
-    report["bricksLeft"] = scene->getBricksLeft();
+    report["bricksLeft"] = scene->bricks().left();
     report["lives"] = scene->getLives();
     report["ballsLost"] = stats.ballsLost;
     report["ballsEscaped"] = ballsEscaped;
@@ -493,7 +497,7 @@ bool AutoPlayer::writeReport(const std::string& file, PlayScene* scene, const ch
     const int now = static_cast<int>(engine::App::instance().getTotalFrames());
     report["longestFramesBetweenBreaks"] = stats.longestFramesBetweenBreaks;
     report["framesOnLastTenthOfBricks"] =
-        scene->getBricksLeft() <= 0 ? stats.framesOnLastTenth
+        scene->bricks().left() <= 0 ? stats.framesOnLastTenth
                                     : (stats.lastTenthFrom >= 0 ? now - stats.lastTenthFrom : 0);
     report["bricksBroken"] = nlohmann::json::object();
     for (const auto& [k, n] : stats.bricksBroken) report["bricksBroken"][k] = n;

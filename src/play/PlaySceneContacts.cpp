@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/Action.h"
+#include "engine/App.h"
 #include "engine/Physics.h"
 #include "engine/Scene.h"
 #include "game/GameManager.h"
@@ -91,7 +92,7 @@ void PlayScene::BallColision(const int& tag, engine::Node* other, MyBall* ball) 
             break;
         case TAG_PADDLE:
             if (aim && aimOffPaddle(other, ball)) {
-                // The paddle has set the angle: no minimum sideways speed, straight up stays.
+                // The paddle has set the angle: no minimum sideways speed added.
             } else {
                 ball->fixVelocityX();
             }
@@ -112,7 +113,10 @@ bool PlayScene::aimOffPaddle(engine::Node* paddleNode, MyBall* ball) {
     if (!paddleNode || ball->getPositionY() < paddleNode->getPositionY()) return false;
     const float half = paddleNode->getContentSize().width * paddleNode->getScaleX() * 0.5f;
     if (half <= 0.0f) return false;
-    ball->bounceOffPaddle((ball->getPositionX() - paddleNode->getPositionX()) / half);
+    const float paddleVx =
+        paddleMotion.velocity(paddleNode->getPositionX(),
+                              static_cast<float>(engine::App::instance().getAnimationInterval()));
+    ball->bounceOffPaddle((ball->getPositionX() - paddleNode->getPositionX()) / half, paddleVx);
     return true;
 }
 
@@ -140,7 +144,7 @@ void PlayScene::BallAndBrick(engine::Node* brick, MyBall* ball) {
 
 bool PlayScene::BrickDownLevel(engine::Node* brick) {
     // On its last hit the brick breaks; otherwise it loses one, for fewer points.
-    if (!pieces::stepDown(brick)) {
+    if (!BrickField::stepDown(brick)) {
         score += POINTS_BRICK_BREAK;
         return false;
     }
@@ -160,9 +164,9 @@ void PlayScene::BadleColision(const int& tag, engine::Node* other) {
         gameManager->playEffectAudio(row->sound);
         if (row->deferred) {
             auto* const effect = row->effect;
-            runAction(engine::CallFunc::create([this, effect] { effect(*this); }));
+            runAction(engine::CallFunc::create([this, effect] { effect(powerUps_); }));
         } else {
-            row->effect(*this);
+            row->effect(powerUps_);
         }
         score += row->points;
         if (other) {
@@ -175,7 +179,7 @@ void PlayScene::BadleColision(const int& tag, engine::Node* other) {
 
 void PlayScene::BadleAndBall(MyBall* ball) {
     // Only a magnet paddle holds a ball.
-    if (!magnetOn) return;
+    if (!powerUps_.magnetOn()) return;
     // The ball stops and rests on the paddle.
     ball->pauseFly();
     ball->setFlyStatus(false);

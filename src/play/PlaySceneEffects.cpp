@@ -9,6 +9,7 @@
 #include "engine/Action.h"
 #include "engine/Particles.h"
 #include "engine/Sprite.h"
+#include "engine/Texts.h"
 #include "engine/Widgets.h"
 #include "game/CommonBase.h"
 #include "game/CommonStorage.h"
@@ -103,10 +104,10 @@ void PlayScene::breakingBrick(engine::Node* brick, int n) {
     // The break sound.
     gameManager->playEffectAudio(SOUND_BRICK);
     // One brick fewer to clear.
-    --bricksLeft;
+    bricks_.broken();
     countBreakPace();
     // The brick's place in the field.
-    engine::Node* layer = brick->getParent() ? brick->getParent() : brickLayer;
+    engine::Node* layer = brick->getParent() ? brick->getParent() : bricks_.layer();
     const engine::Vec2 p =
         layer ? layer->convertToWorldSpace(brick->getPosition()) : brick->getPosition();
     // The break particles there.
@@ -121,7 +122,7 @@ void PlayScene::breakingBrick(engine::Node* brick, int n) {
     // A ball's break (100 passed) earned its points; big balls and bullets earn none.
     if (n == BREAK_NORMAL) showPoints(p, POINTS_BRICK_BREAK);
     // The roll makes a body: it waits for the next frame, outside the contact callback.
-    runAction(engine::CallFunc::create([this, p] { randomItem(p); }));
+    runAction(engine::CallFunc::create([this, p] { powerUps_.randomItem(p); }));
     // The brick goes.
     brick->removeFromParentAndCleanup(true);
     // The last breakable brick wins the level.
@@ -135,8 +136,9 @@ void PlayScene::countBreakPace() {
             std::max(stats.longestFramesBetweenBreaks, now - stats.lastBreakFrame);
     }
     stats.lastBreakFrame = now;
-    if (bricksLeft == lastTenthOf(stats.layoutBricks)) stats.lastTenthFrom = now;
-    if (bricksLeft == 0 && stats.lastTenthFrom >= 0) {
+    const int left = bricks_.left();
+    if (left == BrickField::lastTenthOf(stats.layoutBricks)) stats.lastTenthFrom = now;
+    if (left == 0 && stats.lastTenthFrom >= 0) {
         stats.framesOnLastTenth = now - stats.lastTenthFrom;
     }
 }
@@ -221,7 +223,7 @@ void PlayScene::updateLevel() {
 
 void PlayScene::announceLevel() {
     char text[32];
-    std::snprintf(text, sizeof text, ANNOUNCE_FORMAT, level);
+    std::snprintf(text, sizeof text, engine::tr(ANNOUNCE_FORMAT).c_str(), level);
     const float k = widthFactor();
     engine::Label* label = feedbackLabel(text, ANNOUNCE_FONT_SIZE * k, ANNOUNCE_COLOUR);
     if (!label) return;

@@ -25,6 +25,8 @@ namespace {
 
 constexpr const char* kLayoutFile = "EditorScene.csb";
 constexpr float kCell = 44.0f;
+// A cell count as design points' factor.
+constexpr float fl(int v) { return static_cast<float>(v); }
 constexpr const char* kFont = "Comfortaa-Bold.ttf";
 // The palette: its area in design points, the size of a swatch, the gap between two.
 constexpr float kPaletteWidth = 720.0f;
@@ -143,7 +145,7 @@ void EditorScene::buildGrid() {
         for (int c = 0; c < COLUMNS; ++c) {
             engine::LayerColor* cell =
                 engine::LayerColor::create(kCellColour, kCell - 2, kCell - 2);
-            cell->setPosition(c * kCell + 1, (ROWS - 1 - r) * kCell + 1);
+            cell->setPosition(fl(c) * kCell + 1, fl(ROWS - 1 - r) * kCell + 1);
             gridNode->addChild(cell, 0);
         }
     }
@@ -197,7 +199,7 @@ void EditorScene::refreshPalette() {
     // Shapes, in the chosen colour and hits; then the hits of a coloured brick.
     for (int s = 0; s < SHAPE_COUNT; ++s) {
         const int kind = kindId({s, paletteColour, grey ? 0 : paletteHits});
-        swatch("swatch_shape_" + std::string(shapeWord(s)), kind, left + s * kSwatchStep, top,
+        swatch("swatch_shape_" + std::string(shapeWord(s)), kind, left + fl(s) * kSwatchStep, top,
                s == paletteShape, [this, s] {
                    paletteShape = s;
                    act(PAINT);
@@ -205,7 +207,7 @@ void EditorScene::refreshPalette() {
     }
     for (int h = 1; h <= MAX_HITS && !grey; ++h) {
         const int kind = kindId({SQUARE, paletteColour, h});
-        swatch("swatch_hits_" + std::to_string(h), kind, left + (3 + h) * kSwatchStep, top,
+        swatch("swatch_hits_" + std::to_string(h), kind, left + fl(3 + h) * kSwatchStep, top,
                h == paletteHits, [this, h] {
                    paletteHits = h;
                    act(PAINT);
@@ -215,7 +217,7 @@ void EditorScene::refreshPalette() {
     for (int c = -1; c < COLOUR_COUNT; ++c) {
         const int kind = kindId({SQUARE, c, c < 0 ? 0 : paletteHits});
         swatch("swatch_colour_" + std::string(colourWord(c)), kind,
-               left + (c < 0 ? 6 : c) * kSwatchStep, bottom, c == paletteColour, [this, c] {
+               left + fl(c < 0 ? 6 : c) * kSwatchStep, bottom, c == paletteColour, [this, c] {
                    paletteColour = c;
                    act(PAINT);
                });
@@ -248,27 +250,27 @@ void EditorScene::refresh() {
         engine::Sprite* sprite = engine::Sprite::createWithSpriteFrameName(frameOf(b.kind));
         if (!sprite) continue;
         sprite->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-        sprite->setPosition((b.col + b.width * 0.5f) * kCell,
-                            (ROWS - b.row - b.height * 0.5f) * kCell);
+        sprite->setPosition((fl(b.col) + fl(b.width) * 0.5f) * kCell,
+                            (fl(ROWS - b.row) - fl(b.height) * 0.5f) * kCell);
         sprite->setName(brickName(b.kind));
         bricksNode->addChild(sprite);
     }
     marksNode->removeAllChildren();
     const EditorModel::Rect& sel = model.selection();
     if (!sel.empty()) {
-        engine::LayerColor* box =
-            engine::LayerColor::create(kSelectionColour, sel.cols * kCell, sel.rows * kCell);
-        box->setPosition(sel.col * kCell, (ROWS - sel.row - sel.rows) * kCell);
+        engine::LayerColor* box = engine::LayerColor::create(kSelectionColour, fl(sel.cols) * kCell,
+                                                             fl(sel.rows) * kCell);
+        box->setPosition(fl(sel.col) * kCell, fl(ROWS - sel.row - sel.rows) * kCell);
         box->setName("selection");
         marksNode->addChild(box);
     }
     // A marked brick: darkened, in a bright frame, so it shows on any colour.
     for (const auto& [c, r] : marked) {
         // The check names a brick by its top-left cell: the mark covers the whole brick.
-        const float w = kindWidth(model.grid().at(c, r)) * kCell;
-        const float h = kindHeight(model.grid().at(c, r)) * kCell;
+        const float w = fl(kindWidth(model.grid().at(c, r))) * kCell;
+        const float h = fl(kindHeight(model.grid().at(c, r))) * kCell;
         engine::LayerColor* mark = engine::LayerColor::create(kMarkShade, w, h);
-        mark->setPosition(c * kCell, (ROWS - r) * kCell - h);
+        mark->setPosition(fl(c) * kCell, fl(ROWS - r) * kCell - h);
         mark->setName("problem");
         const float t = 4.0f;
         const float bars[4][4] = {{0, 0, w, t}, {0, h - t, w, t}, {0, 0, t, h}, {w - t, 0, t, h}};

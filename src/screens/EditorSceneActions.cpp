@@ -236,7 +236,7 @@ void EditorScene::showLevels(int firstIndex) {
     const int count = static_cast<int>(own.levels().size());
     for (int i = firstIndex; i < count && i < firstIndex + kLevelsPerPage; ++i) {
         const OwnLevel& level = own.levels()[i];
-        const float y = visible.height * 0.82f - (i - firstIndex) * 110.0f * s;
+        const float y = visible.height * 0.82f - static_cast<float>(i - firstIndex) * 110.0f * s;
         const std::string words = level.name + (level.clearedByMaker ? "  *" : "");
         if (engine::Label* name = label(words, 30.0f)) {
             name->setAnchorPoint(engine::Vec2(0.0f, 0.5f));

@@ -33,16 +33,7 @@ PopupAll* PopupAll::create(engine::Node* owner, const std::string& file, int kin
     return engine::createInit<PopupAll>(owner, file, kind);
 }
 
-bool PopupAll::init(engine::Node* owner, const std::string& file, int kind) {
-    setOwnerScreen(owner);
-    setPopupKind(kind);
-    if (!Layer::init()) return false;
-    loadAndDrawLayer(file);
-    moreMethod();
-    return PopupParent::init();
-}
-
-void PopupAll::moreMethod() {
+void PopupAll::buildPanel() {
     if (!rootLayout) return;
     GameManager* gm = GameManager::sharedGameManager();
     engine::Node* panel = rootLayout->getChildByName("parent");

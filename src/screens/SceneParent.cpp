@@ -6,6 +6,7 @@
 #include "engine/Layout.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
+#include "game/RunCapture.h"
 #include "game/SceneIds.h"
 #include "game/SoundNames.h"
 #include "screens/ButtonTags.h"
@@ -87,6 +88,7 @@ void SceneParent::touchEventListener(engine::Node* sender, engine::Button::Touch
             gm->goShareFacebook();
             break;
         case BTN_TAG_PAUSE:
+            RunCapture::instance().event(RunFile::Kind::Paused);
             gm->goPause(this);
             gm->goShowPopup(this, POPUP_PAUSE);
             break;
@@ -137,6 +139,7 @@ void SceneParent::updateGoldText() {
 
 void SceneParent::pauseAndAskBackToMain() {
     GameManager* gm = GameManager::sharedGameManager();
+    RunCapture::instance().event(RunFile::Kind::Paused);
     gm->goPause(this);
     gm->setIsPlaying(false);
     GameManager::sharedGameManager()->goShowPopup(this, POPUP_CONFIRM_MAIN_MENU);

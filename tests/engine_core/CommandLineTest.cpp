@@ -138,6 +138,10 @@ TEST_F(CommandLineTest, BadScriptLinesAndBadOptionsExitTwo) {
         {"--frame-size 300", "--frame-size"},
         {"--max-frames -3", "--max-frames"},
         {"--seed", "--seed"},
+        {"--autoplay=fast", "--autoplay"},
+        {"--autoplay simple", "simple"},  // a style comes only after "="
+        {"--lives 100", "--lives"},
+        {"--lives", "--lives"},
         // Only regular files of a bounded size are read as a script or a configuration.
         {"--script /dev/zero", "not a regular file"},
         {"--script '" + dir_.string() + "'", "not a regular file"},
@@ -153,13 +157,31 @@ TEST_F(CommandLineTest, BadScriptLinesAndBadOptionsExitTwo) {
     }
 }
 
+// The casual player plays through the real input: it meets the ball with the paddle and
+// launches at once; --lives sets the spare lives the report counts down from.
+TEST_F(CommandLineTest, CasualAutoplayMeetsTheBallWithTheGivenLives) {
+    const std::string report = path("simple.json");
+    const RunResult r =
+        run("--autoplay=simple --lives 4 --level 1 --max-frames 2400 --report '" + report + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::ifstream in(report);
+    const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << r.output;
+    EXPECT_GE(j["hits"].value("paddle", 0), 3);
+    EXPECT_GE(j["hits"].value("brick", 0), 3);
+    const int caughtHearts = j["itemsCaught"].value("heart", 0);
+    // A lost ball costs a life only when it was the last in play.
+    EXPECT_LE(j.value("lives", -1), 4 + caughtHearts);
+    EXPECT_GE(j.value("lives", -1), 4 + caughtHearts - j.value("ballsLost", 0));
+}
+
 TEST_F(CommandLineTest, HelpListsEveryOption) {
     const RunResult r = run("--help");
     EXPECT_EQ(r.exitCode, 0);
     for (const char* option :
          {"--headless", "--seed", "--data", "--save", "--config", "--frame-size", "--max-frames",
           "--script", "--log", "--autoplay", "--report", "--level", "--endless", "--record",
-          "--aim", "--version"})
+          "--aim", "--map", "--version", "--autoplay=simple", "--lives"})
         EXPECT_NE(r.output.find(option), std::string::npos) << option;
 }
 

@@ -138,14 +138,14 @@ TEST_F(FourHitBrick, TakesFourHitsWithAPictureForEach) {
     ASSERT_EQ(tree.error(), "");
     start({.dataDir = tree.data().string()});
     engine::Sprite* brick = nullptr;
-    for (engine::Node* c : play->getBrickLayer()->getChildren()) {
+    for (engine::Node* c : play->bricks().layer()->getChildren()) {
         const BrickLook* look = pieces::lookOf(c);
         if (look && look->hits == kFourHits) brick = dynamic_cast<engine::Sprite*>(c);
     }
     ASSERT_NE(brick, nullptr);
     engine::RefPtr<engine::Sprite> keep(brick);
     const BrickLook first = *pieces::lookOf(brick);
-    const int left = play->getBricksLeft();
+    const int left = play->bricks().left();
     auto rectOf = [](const BrickLook& l) {
         const engine::SpriteFrame* f =
             engine::SpriteFrameCache::instance().getSpriteFrameByName(pieces::brickFrame(l));
@@ -165,7 +165,7 @@ TEST_F(FourHitBrick, TakesFourHitsWithAPictureForEach) {
     EXPECT_EQ(play->getScore(), 3 * 50);
     contact(ball(), brick);
     EXPECT_EQ(brick->getParent(), nullptr);
-    EXPECT_EQ(play->getBricksLeft(), left - 1);
+    EXPECT_EQ(play->bricks().left(), left - 1);
 }
 
 // The whole game on that tree: the autoplay clears the level and the report counts every

@@ -31,7 +31,7 @@ TEST_P(BallPaddleContact, CorrectsOrCatchesByShapeOrder) {
     harness->touchDown(play->getPaddle()->getPosition());
     harness->touchUp(play->getPaddle()->getPosition());  // the held ball leaves the list
     b->setVelocity(Vec2(20, -400));
-    if (c.magnet) play->MagnetAction(25.0f);
+    if (c.magnet) play->powerUps().MagnetAction(25.0f);
     harness->audio().clear();
 
     if (c.ballFirst)
@@ -64,7 +64,7 @@ protected:
         const std::optional<pieces::BrickLook> look = pieces::parseBrickName(name);
         EXPECT_TRUE(look.has_value()) << name;
         if (!look) return nullptr;
-        for (engine::Node* child : play->getBrickLayer()->getChildren()) {
+        for (engine::Node* child : play->bricks().layer()->getChildren()) {
             auto* sprite = dynamic_cast<engine::Sprite*>(child);
             if (!sprite || child->getTag() != TAG_BRICK || pieces::isGrey(child)) continue;
             pieces::restyle(sprite, *look);
@@ -89,7 +89,7 @@ TEST_F(Contacts, BrickOfEveryHitCountTakesThatManyHits) {
         engine::Sprite* brick = brickAs(pieces::brickName({"square", "blue", hits}));
         ASSERT_NE(brick, nullptr);
         engine::RefPtr<engine::Sprite> keep(brick);
-        const int left = play->getBricksLeft();
+        const int left = play->bricks().left();
         const Vec2 scale(brick->getScaleX(), brick->getScaleY());
         harness->step(30);  // let a pulse of an earlier hit end between hits
         for (int remaining = hits - 1; remaining >= 1; --remaining) {
@@ -108,7 +108,7 @@ TEST_F(Contacts, BrickOfEveryHitCountTakesThatManyHits) {
         contact(ball(), brick);
         EXPECT_EQ(play->getScore(), 50 * (hits - 1) + 100);
         EXPECT_EQ(brick->getParent(), nullptr);
-        EXPECT_EQ(play->getBricksLeft(), left - 1);
+        EXPECT_EQ(play->bricks().left(), left - 1);
     }
 }
 
@@ -138,12 +138,12 @@ TEST_F(Contacts, BigBallAndBulletBreakAtOnceForNothing) {
     engine::Sprite* first = brickAs("brick_square_pink_03level");
     ASSERT_NE(first, nullptr);
     engine::RefPtr<engine::Sprite> keepFirst(first);
-    const int left = play->getBricksLeft();
+    const int left = play->bricks().left();
     ball()->bigBall();
     contact(ball(), first);
     EXPECT_EQ(first->getParent(), nullptr);
     EXPECT_EQ(play->getScore(), 0);
-    EXPECT_EQ(play->getBricksLeft(), left - 1);
+    EXPECT_EQ(play->bricks().left(), left - 1);
 
     engine::Sprite* second = brickAs("brick_square_pink_03level");
     engine::RefPtr<engine::Sprite> keepSecond(second);
@@ -156,7 +156,7 @@ TEST_F(Contacts, BigBallAndBulletBreakAtOnceForNothing) {
     EXPECT_EQ(second->getParent(), nullptr);
     EXPECT_EQ(bullet->getParent(), nullptr);
     EXPECT_EQ(play->getScore(), 0);
-    EXPECT_EQ(play->getBricksLeft(), left - 2);
+    EXPECT_EQ(play->bricks().left(), left - 2);
 }
 
 // A broken brick's burst leaves the field once its last particle has died: an endless game
@@ -181,7 +181,7 @@ TEST_F(Contacts, GreyBrickOnlyPulsesAndStopsBullets) {
     start();
     engine::Sprite* grey = brickAs("brick_rectangle_grey");
     ASSERT_NE(grey, nullptr);
-    const int left = play->getBricksLeft();
+    const int left = play->bricks().left();
     harness->audio().clear();
     harness->find("score");
     dynamic_cast<engine::Label*>(harness->find("score"))->setString("untouched");
@@ -198,7 +198,7 @@ TEST_F(Contacts, GreyBrickOnlyPulsesAndStopsBullets) {
     contact(bullet, grey);
     EXPECT_EQ(bullet->getParent(), nullptr);
     EXPECT_NE(grey->getParent(), nullptr);
-    EXPECT_EQ(play->getBricksLeft(), left);
+    EXPECT_EQ(play->bricks().left(), left);
     EXPECT_EQ(play->getScore(), 0);
 }
 
@@ -214,7 +214,7 @@ TEST_F(Contacts, TopWallTakesBulletsAndShieldPiecesGoOnABallTouch) {
     contact(top, bullet);
     EXPECT_EQ(bullet->getParent(), nullptr);
 
-    play->ScurityAction();
+    play->powerUps().ScurityAction();
     engine::Node* shield = play->getChildByName("scurity");
     ASSERT_NE(shield, nullptr);
     const size_t pieces = shield->getChildrenCount();

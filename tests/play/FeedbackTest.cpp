@@ -22,7 +22,7 @@ class Feedback : public PlayFixture {
 protected:
     // The first brick in play whose look passes `wanted`.
     engine::Node* brickWith(const std::function<bool(const pieces::BrickLook&)>& wanted) const {
-        for (engine::Node* c : play->getBrickLayer()->getChildren()) {
+        for (engine::Node* c : play->bricks().layer()->getChildren()) {
             const pieces::BrickLook* look = pieces::lookOf(c);
             if (c->getTag() == TAG_BRICK && look && wanted(*look)) return c;
         }
@@ -88,7 +88,7 @@ TEST_F(Feedback, PointsOfABreakRiseAndLeave) {
     ball()->normalBall(1.0f);
 
     // Every brick but one broken by a big ball, then the last one by a plain hit.
-    for (engine::Node* c : std::vector<engine::Node*>(play->getBrickLayer()->getChildren()))
+    for (engine::Node* c : std::vector<engine::Node*>(play->bricks().layer()->getChildren()))
         if (c != last && c->getTag() == TAG_BRICK && !pieces::isGrey(c))
             play->breakingBrick(c, 300);
     contact(ball(), last);
@@ -132,7 +132,7 @@ TEST_F(Feedback, BombShakesThePictureOnlyAndReduceMotionStopsIt) {
         ASSERT_NE(brick, nullptr);
         ASSERT_NE(brick->getPhysicsBody(), nullptr);
         const Vec2 bodyBefore = brick->getPhysicsBody()->getPosition();
-        play->BombAction();
+        play->powerUps().BombAction();
         float largest = 0.0f;
         for (int i = 0; i < 20; ++i) {
             harness->step(1);

@@ -110,7 +110,7 @@ TEST_F(Editor, TestPlayStartsAtOnceAndComesBackToTheSameState) {
         ASSERT_NE(play, nullptr);
         EXPECT_EQ(gm()->getModeGame(), MODE_CODE);
         EXPECT_EQ(play->getHeldBalls().size(), 1u);  // on the paddle, ready
-        EXPECT_EQ(play->getBricksLeft(), 16);
+        EXPECT_EQ(play->bricks().left(), 16);
         if (c.win) {
             play->GameWin();
             h().step(70);

@@ -46,7 +46,7 @@ TEST_F(LoadingTest, LogoSpansSixtyPercentOfTheWidthThenTheMainMenu) {
 struct StartCase {
     const char* name;
     int startLevel;
-    bool startEndless;
+    bool startEndless, startMap;
     int scene, mode, level;
 };
 
@@ -58,7 +58,9 @@ TEST_P(LoadingStart, CommandLineChoosesWhereTheLogoLeadsTo) {
     const StartCase& c = GetParam();
     GameOptions::instance().startLevel = c.startLevel;
     GameOptions::instance().startEndless = c.startEndless;
+    GameOptions::instance().startMap = c.startMap;
     boot();
+    GameOptions::instance().startMap = false;
     EXPECT_EQ(sceneId(), c.scene);
     if (c.scene == SCENE_PLAY) {
         EXPECT_EQ(gm()->getModeGame(), c.mode);
@@ -68,9 +70,10 @@ TEST_P(LoadingStart, CommandLineChoosesWhereTheLogoLeadsTo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, LoadingStart,
-    ::testing::Values(StartCase{"menu", 0, false, SCENE_MAIN, 0, 1},
-                      StartCase{"level7", 7, false, SCENE_PLAY, MODE_CLASSIC, 7},
-                      StartCase{"endless", 0, true, SCENE_PLAY, MODE_ENDLESS, 1}),
+    ::testing::Values(StartCase{"menu", 0, false, false, SCENE_MAIN, 0, 1},
+                      StartCase{"level7", 7, false, false, SCENE_PLAY, MODE_CLASSIC, 7},
+                      StartCase{"endless", 0, true, false, SCENE_PLAY, MODE_ENDLESS, 1},
+                      StartCase{"map", 0, false, true, SCENE_MAP_LEVEL, MODE_CLASSIC, 1}),
     [](const ::testing::TestParamInfo<StartCase>& p) { return std::string(p.param.name); });
 
 using SceneBaseTest = ScreensTest;

@@ -56,6 +56,7 @@ EngineHarness::EngineHarness(const HarnessOptions& options, Unstarted) {
     o.saveDir = saveDir_;
     o.frameSize = options.frameSize;
     o.frameSizeGiven = true;
+    o.language = options.language;
     a.configure(o);
     if (options.scriptedHttp) {
         auto http = std::make_unique<engine::ScriptedHttp>();

@@ -35,6 +35,7 @@ struct HarnessOptions {
     std::string dataDir;       // "": the built data tree
     std::string saveDir;       // "": a fresh temporary folder, removed afterwards
     bool scriptedHttp = true;  // false: the real libcurl client
+    std::string language = "en";  // the texts' language ("": the environment's)
     // Window: a real SDL window (tests of the desktop's own events, under a dummy driver).
     engine::RenderMode render = engine::RenderMode::Offscreen;
 };

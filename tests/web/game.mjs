@@ -26,10 +26,11 @@ export function findChromium() {
 
 // The site: build/web served on 127.0.0.1; stop() and start() take it away and back on the
 // same address.
-export async function serve(folder) {
+export async function serve(folder, env = {}) {
   let server = null;
   const run = (port) => new Promise((resolve, reject) => {
-    server = spawn('python3', [path.join(here, 'serve.py'), folder, String(port)], { stdio: ['ignore', 'pipe', 'inherit'] });
+    server = spawn('python3', [path.join(here, 'serve.py'), folder, String(port)],
+                   { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, ...env } });
     server.stdout.once('data', (d) => resolve(d.toString().trim()));
     server.once('exit', (code) => reject(new Error(`the server stopped (${code})`)));
   });
@@ -41,6 +42,40 @@ export async function serve(folder) {
     start: () => run(port),
     kill: () => server && server.kill(),
   };
+}
+
+// -- pictures compared ------------------------------------------------------------------------
+
+// Compares two PNG files in the browser's own 2D canvas, at the second one's size: the share
+// of pixels whose channels differ by more than `near` (0..255). `crop` ({x, y, width,
+// height}, fractions of that size) compares that part only.
+export async function differ(page, a, b, near, crop) {
+  const data = (f) => 'data:image/png;base64,' + fs.readFileSync(f).toString('base64');
+  return page.evaluate(async (a, b, near, crop) => {
+    const load = (src) => new Promise((ok, bad) => { const i = new Image(); i.onload = () => ok(i); i.onerror = bad; i.src = src; });
+    const [ia, ib] = await Promise.all([load(a), load(b)]);
+    const w = ib.width, h = ib.height;
+    const pixels = (img) => {
+      const c = document.createElement('canvas');
+      c.width = w; c.height = h;
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0, w, h);
+      return g.getImageData(0, 0, w, h).data;
+    };
+    const pa = pixels(ia), pb = pixels(ib);
+    const c = crop || { x: 0, y: 0, width: 1, height: 1 };
+    const x0 = Math.round(c.x * w), y0 = Math.round(c.y * h);
+    const x1 = Math.round((c.x + c.width) * w), y1 = Math.round((c.y + c.height) * h);
+    let off = 0;
+    for (let y = y0; y < y1; y++) {
+      for (let x = x0; x < x1; x++) {
+        const i = (y * w + x) * 4;
+        if (Math.abs(pa[i] - pb[i]) > near || Math.abs(pa[i + 1] - pb[i + 1]) > near ||
+            Math.abs(pa[i + 2] - pb[i + 2]) > near) off++;
+      }
+    }
+    return off / ((x1 - x0) * (y1 - y0));
+  }, data(a), data(b), near, crop || null);
 }
 
 // -- the game, as the page shows it -----------------------------------------------------------

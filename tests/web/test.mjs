@@ -2,7 +2,8 @@
 // DevTools protocol. Needs build/web (scripts/web) and build/release (the desktop build, for
 // the reference pictures). scripts/test-web builds both and runs this.
 //
-//   node tests/web/test.mjs [--shots DIR]
+//   node tests/web/test.mjs [--shots DIR] [--site DIR] [--only phone,desktop,unlock,missing,sharp,level,
+//                                          notch,probe,reload,quota,copies,server]
 //
 // 1. A phone (390x844 CSS pixels, 3 device pixels each, touch): logo, main menu, classic,
 //    map, level 1, item choice (one item bought), play, launch, a brick breaks, pause, main
@@ -13,17 +14,28 @@
 //    that loses the focus pause the game.
 // 3. Level 1, played by the game itself on a fast clock, unlocks level 2: open after a reload.
 // 4. Without WebAssembly or WebGL the page says what is missing.
-// 5. The level editor on the phone, by touch: paint, undo, test play, back, share, the link
+// 5. The phone's pixels (tests/web/phone.mjs): the canvas at ratio 3, the title beside the
+//    desktop's, a turn on its side and back, a notch; ?level past the last level; an
+//    over-long probe answer.
+// 6. What is kept (tests/web/keeping.mjs): a reload at the moment of a commit, a tiny
+//    storage quota, two copies of the game on one site.
+// 7. The dev server compresses and closes idle connections.
+// 8. The level editor on the phone, by touch: paint, undo, test play, back, share, the link
 //    opened in a new page, its level played.
 // Speed (time to the menu, frame rate) is measured by bench/web.mjs, not here.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import {
-  countNodes, frameInfo, gone, launch, node, openGame, ready, root, scene, serve, shoot, sleep,
-  sound, soundUntouched, tapNode, toPage, waitFor,
+  countNodes, differ, frameInfo, gone, launch, node, openGame, ready, root, scene, serve, shoot,
+  sleep, sound, soundUntouched, tapNode, toPage, waitFor,
 } from './game.mjs';
+import { reloadWhileSaving, tinyQuota, twoCopies } from './keeping.mjs';
+import { expectState, levelPastTheLast, notchedPhone, probeTooLarge, sharpPhone } from './phone.mjs';
 
 const argv = process.argv.slice(2);
 const option = (name) => { const i = argv.indexOf(name); return i >= 0 ? argv[i + 1] : undefined; };
@@ -35,33 +47,6 @@ function check(ok, what) {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
   if (!ok) failures.push(what);
   return ok;
-}
-
-// -- pictures compared -------------------------------------------------------------------------
-
-// Compares two PNG files in the browser's own 2D canvas, at the second one's size: the share
-// of pixels whose channels differ by more than `near` (0..255).
-async function differ(page, a, b, near) {
-  const data = (f) => 'data:image/png;base64,' + fs.readFileSync(f).toString('base64');
-  return page.evaluate(async (a, b, near) => {
-    const load = (src) => new Promise((ok, bad) => { const i = new Image(); i.onload = () => ok(i); i.onerror = bad; i.src = src; });
-    const [ia, ib] = await Promise.all([load(a), load(b)]);
-    const w = ib.width, h = ib.height;
-    const pixels = (img) => {
-      const c = document.createElement('canvas');
-      c.width = w; c.height = h;
-      const g = c.getContext('2d');
-      g.drawImage(img, 0, 0, w, h);
-      return g.getImageData(0, 0, w, h).data;
-    };
-    const pa = pixels(ia), pb = pixels(ib);
-    let off = 0;
-    for (let i = 0; i < pa.length; i += 4) {
-      if (Math.abs(pa[i] - pb[i]) > near || Math.abs(pa[i + 1] - pb[i + 1]) > near ||
-          Math.abs(pa[i + 2] - pb[i + 2]) > near) off++;
-    }
-    return off / (w * h);
-  }, data(a), data(b), near);
 }
 
 function desktopShots() {
@@ -97,6 +82,12 @@ async function phoneWalk(browser, url) {
   check(frame.width === 1170 && frame.height === 2532, `the frame follows the device pixels (${frame.width}x${frame.height})`);
   await sleep(1500);  // the fade from the logo is over
   await shoot(page, path.join(shots, 'phone-menu.png'));
+  check(await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const viewport = document.querySelector('meta[name=viewport]').content;
+    return /\S/.test(c.getAttribute('aria-label') || '') && !/user-scalable=no|maximum-scale/.test(viewport);
+  }), 'the canvas is named for screen readers and the page may be zoomed');
+  await expectState(page, 'Main menu', check);
 
   check(await page.evaluate(() => /^WebGL2?RenderingContext$/.test(window.Module.ctx.constructor.name)),
         'the frame is drawn through WebGL');
@@ -128,6 +119,7 @@ async function phoneWalk(browser, url) {
   const cost = (await node(page, 'text_cost')).text;
   await tapNode(page, 'btn_play', true);
   await ready(page, 'btn_pause');
+  await expectState(page, 'Playing', check);
   await sleep(300);
   check(await page.evaluate(() => document.getElementById('fullscreen').hidden),
         'the full-screen button is away from the play field');
@@ -141,6 +133,7 @@ async function phoneWalk(browser, url) {
   check(true, 'a brick breaks');
   await shoot(page, path.join(shots, 'phone-brick.png'));
   await tapNode(page, 'btn_pause', true);
+  await expectState(page, 'Paused', check);
   await tapNode(page, 'parent/btn_backtomain', true);
   await tapNode(page, 'parent/btn_yes', true);
   await ready(page, 'btn_classic');
@@ -215,6 +208,7 @@ async function installable(page) {
   check(found.manifest.orientation === 'portrait' && found.manifest.display === 'fullscreen' &&
         found.manifest.icons.some((i) => i.sizes === '512x512') && found.icons.every(Boolean) && found.worker,
         'installable: a portrait manifest, icons of the sizes it says, an active service worker');
+  check(found.manifest.icons.some((i) => i.purpose === 'maskable'), 'the manifest has a maskable icon');
 }
 
 // A level won unlocks the next one, and a reload finds it open. The game plays level 1 by
@@ -280,6 +274,35 @@ async function desktopFrame(browser, url) {
     check(off < 0.03, `the ${name} looks like the desktop build's (${(off * 100).toFixed(2)}% of pixels differ)`);
   }
   await context.close();
+}
+
+// The dev server: answers compressed for a browser that takes it, and a connection that
+// sends nothing closed after its idle time (one second here).
+async function devServer(built) {
+  const server = await serve(built, { TESSELLON_SERVE_IDLE_SECONDS: '1' });
+  try {
+    const { port } = new URL(server.url);
+    const answer = await new Promise((done, fail) => {
+      http.get({ host: '127.0.0.1', port, path: '/tessellon.wasm', headers: { 'Accept-Encoding': 'gzip, br' } }, (res) => {
+        const parts = [];
+        res.on('data', (d) => parts.push(d));
+        res.on('end', () => done({ headers: res.headers, body: Buffer.concat(parts) }));
+      }).on('error', fail);
+    });
+    const plain = fs.readFileSync(path.join(built, 'tessellon.wasm'));
+    const gzip = answer.headers['content-encoding'] === 'gzip';
+    check(gzip && zlib.gunzipSync(answer.body).equals(plain),
+          `the dev server compresses (${answer.headers['content-encoding'] || 'plain'}: ${answer.body.length} of ${plain.length} bytes)`);
+    const closed = await new Promise((done) => {
+      const socket = net.connect(Number(port), '127.0.0.1');
+      const bound = setTimeout(() => { socket.destroy(); done(false); }, 10000);
+      socket.on('error', () => {});
+      socket.on('close', () => { clearTimeout(bound); done(true); });
+    });
+    check(closed, 'the dev server closes a connection that sends nothing');
+  } finally {
+    server.kill();
+  }
 }
 
 // The level editor on a phone, by touch: paint (a tap and a drag), undo, test play and back
@@ -358,19 +381,37 @@ async function editorWalk(browser, url) {
   await context.close();
 }
 
-const site = await serve(path.join(root, 'build', 'web'));
+const built = path.resolve(option('--site') || path.join(root, 'build', 'web'));
+const site = await serve(built);
 const url = site.url;
 const browser = await launch();
+const only = option('--only');
+const runs = {
+  phone: () => phoneWalk(browser, url),
+  editor: () => editorWalk(browser, url),
+  desktop: () => desktopFrame(browser, url),
+  unlock: () => unlockKept(browser, url),
+  missing: () => missingFeatures(browser, url),
+  sharp: () => sharpPhone(browser, url, { check, shots }),
+  notch: () => notchedPhone(browser, url, { check, shots }),
+  level: () => levelPastTheLast(browser, url, { check }),
+  probe: () => probeTooLarge(browser, url, { check }),
+  reload: () => reloadWhileSaving(browser, url, { check }),
+  quota: () => tinyQuota(browser, url, { check }),
+  copies: () => twoCopies(browser, built, { check }),
+  server: () => devServer(built),
+};
 try {
-  await phoneWalk(browser, url);
-  await editorWalk(browser, url);
-  await desktopFrame(browser, url);
-  await unlockKept(browser, url);
-  await missingFeatures(browser, url);
-} catch (err) {
-  check(false, String(err && err.stack || err));
-  for (const [i, p] of (await browser.pages()).entries()) {
-    await p.screenshot({ path: path.join(shots, `failed-${i}.png`) }).catch(() => {});
+  for (const [name, run] of Object.entries(runs)) {
+    if (only && !only.split(',').includes(name)) continue;
+    try {
+      await run();
+    } catch (err) {
+      check(false, `${name}: ${String(err && err.stack || err)}`);
+      for (const [i, p] of (await browser.pages()).entries()) {
+        await p.screenshot({ path: path.join(shots, `failed-${name}-${i}.png`) }).catch(() => {});
+      }
+    }
   }
 } finally {
   await browser.close();
