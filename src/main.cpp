@@ -14,9 +14,11 @@
 #include "app/AppDelegate.h"
 #include "engine/App.h"
 #include "engine/DataLimits.h"
+#include "engine/Log.h"
 #include "engine/Script.h"
 #include "engine/Store.h"
 #include "game/BuildChoices.h"
+#include "game/GameConstants.h"
 #include "game/GameOptions.h"
 #include "game/LevelCodes.h"
 #include "game/RunCapture.h"
@@ -56,7 +58,13 @@ const char* const USAGE =
     "  --lang CODE       the language of the texts, e.g. fr or en (default: the locale's)\n"
     "  --code CODE       play the level of a level code (or of a link holding one)\n"
     "  --level-code N    print the level code of classic level N, then exit\n"
-    "  --open-link CODE  open a shared level's item choice (a code refused: the main menu)\n";
+    "  --open-link CODE  open a shared level's item choice (a code refused: the main menu)\n"
+    "  --verbose         also show the log's details on the terminal (or TESSELLON_VERBOSE=1)\n"
+    "\n"
+    "exit status: 0 done; 1 the report or a script's file could not be written, or progress\n"
+    "could not be saved; 2 a wrong command line or script; 3 a script's expect failed; 4 the\n"
+    "save folder is in use by another game, or its lock's path holds no lock file; 128 + N\n"
+    "ended by signal N\n";
 
 // The progress of a replayed run: in memory only.
 class MemoryStore : public engine::Store {
@@ -244,9 +252,16 @@ const OptionRow OPTIONS[] = {
      },
      "--lang needs a language code, for example fr"},
     {"level", true,
-     [](const char* v, CommandLine& cl, std::string&) {
+     [](const char* v, CommandLine& cl, std::string& refused) {
          long n = 0;
-         if (!parseLong(v, 1, n) || n > 100000) return false;
+         if (!parseLong(v, 1, n)) return false;
+         // Nothing is played, and nothing stored, under a level that does not exist.
+         if (n > LEVEL_COUNT) {
+             refused = "--level " + std::string(v) +
+                       ": there is no such level (the levels are 1 to " +
+                       std::to_string(LEVEL_COUNT) + ")";
+             return false;
+         }
          cl.game.startLevel = static_cast<int>(n);
          return true;
      },
@@ -286,6 +301,12 @@ const OptionRow OPTIONS[] = {
          return needsText(v);
      },
      "--open-link needs a level code"},
+    {"verbose", false,
+     [](const char*, CommandLine&, std::string&) {
+         engine::logsink::setVerbose(true);
+         return true;
+     },
+     nullptr},
 };
 constexpr int OPTION_COUNT = static_cast<int>(std::size(OPTIONS));
 constexpr int HELP = 0, VERSION = 1;
@@ -406,7 +427,18 @@ int main(int argc, char** argv) {
         options.saveDir.empty() ? engine::defaultSaveDir() : options.saveDir;
     engine::SaveFolderLock saveLock;
     if (!replaying) RunCapture::instance().setSaveDir(saveDir);
-    if (!replaying && saveLock.take(saveDir) == engine::SaveFolderLock::Result::InUse) {
+    // A replayed run keeps its progress in memory: it claims no folder.
+    const engine::SaveFolderLock::Result claim =
+        replaying ? engine::SaveFolderLock::Result::Taken : saveLock.take(saveDir);
+    if (claim == engine::SaveFolderLock::Result::Refused) {
+        // Played without the lock, two games could share the folder and lose coins.
+        std::fprintf(stderr,
+                     "tessellon: the save folder's lock %s %s; remove it, or give this game "
+                     "another folder with --save DIR\n",
+                     saveLock.path().c_str(), saveLock.problem().c_str());
+        return engine::SaveFolderLock::EXIT_IN_USE;
+    }
+    if (claim == engine::SaveFolderLock::Result::InUse) {
         const std::string by = saveLock.holder() > 0
                                    ? " (process " + std::to_string(saveLock.holder()) + ")"
                                    : std::string();

@@ -92,7 +92,10 @@ int App::run(ApplicationDelegate& delegate) {
     while (!ending_ &&
            (options_.maxFrames < 0 || static_cast<long>(frames_) < options_.maxFrames)) {
         if (const int sig = EndingSignals::received()) {
-            log("app: ended by signal %d (%s)", sig, sig == SIGTERM ? "SIGTERM" : "SIGINT");
+            log("app: ended by signal %d (%s)", sig,
+                sig == SIGTERM  ? "SIGTERM"
+                : sig == SIGHUP ? "SIGHUP"
+                                : "SIGINT");
             // The shell's way of saying a signal ended the program.
             if (exitCode_ == 0) exitCode_ = 128 + sig;
             break;
@@ -110,7 +113,9 @@ int App::run(ApplicationDelegate& delegate) {
         }
     }
     runShutdownHooks();
-    const int code = exitCode_;
+    int code = exitCode_;
+    // A run whose progress could not be saved at all does not end as a success.
+    if (code == 0 && impl_->store && impl_->store->heldElsewhere()) code = Store::EXIT_UNSAVED;
     reset();
     if (impl_->sdlVideo) {
         SDL_Quit();

@@ -15,6 +15,7 @@
 
 #include "engine/Input.h"
 #include "engine/Scene.h"
+#include "engine/Store.h"
 #include "engine/Types.h"
 
 namespace engine {
@@ -59,6 +60,8 @@ struct AppOptions {
     long maxFrames = -1;  // -1: unlimited
     std::string logFile;
     std::string language;  // --lang: the texts' language ("" : from the environment)
+    // How long opening the store waits for another program that holds the file.
+    int storeOpenWaitMs = StoreOpenWait{}.milliseconds;
 };
 
 class App {
@@ -69,9 +72,10 @@ public:
     void configure(const AppOptions& options);
     const AppOptions& options() const { return options_; }
     // Starts the delegate and runs the frame loop until end() or maxFrames; returns the
-    // process exit code (0 unless a script failed). SIGTERM and SIGINT end the loop after
-    // the current frame as end() does (shutdown hooks run, the store is closed); the exit
-    // code is then 128 + the signal.
+    // process exit code (0 unless a script failed, a report could not be written or the
+    // store was held by another program all the while it opened). SIGTERM, SIGINT and
+    // SIGHUP end the loop after the current frame as end() does (shutdown hooks run, the
+    // store is closed); the exit code is then 128 + the signal.
     int run(ApplicationDelegate& delegate);
     // Launches the delegate (screen, first scene) without entering the loop: the harness
     // then drives frames with stepFrames.

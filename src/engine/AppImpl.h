@@ -38,6 +38,12 @@ struct App::Impl {
     Size rendererSize;
     bool rendererFailed = false;
 
+    // The main thread's task queue comes before the back-ends: members go in the reverse
+    // order, so the network worker, which posts its answers here, is always stopped before
+    // the queue is gone (also when the process ends without reset()).
+    std::mutex taskMutex;
+    std::vector<std::function<void()>> tasks;
+
     std::unique_ptr<Audio> audio;
     // The sound device being opened on a thread of its own (openAudioAhead).
     std::future<std::unique_ptr<Audio>> audioOpening;
@@ -53,9 +59,6 @@ struct App::Impl {
     float transitionTime = 0.0f;
     float transitionDuration = 0.0f;
     Color3B transitionColor;
-
-    std::mutex taskMutex;
-    std::vector<std::function<void()>> tasks;
 
     std::vector<std::pair<int, FrameHook>> hooks;
     int nextHookId = 1;
@@ -85,9 +88,11 @@ struct App::Impl {
 // drains. Clears `scene`; nothing happens when it is already empty.
 void retireScene(RefPtr<Scene>& scene);
 
-// Records SIGTERM and SIGINT for the length of a run (App::run) and puts the old handlers
-// back after it. The handler only records the signal: the frame loop ends the run as it
-// would on end(), so the shutdown hooks (the report) run and the store is closed.
+// Records SIGTERM, SIGINT and SIGHUP (a closed terminal) for the length of a run (App::run)
+// and puts the old handlers back after it. The handler only records the signal: the frame
+// loop ends the run as it would on end(), so the shutdown hooks (the report) run and the
+// store is closed. SIGPIPE is ignored meanwhile: a closed pipe on the log's way (a
+// `| head -1`) fails that write and nothing else.
 class EndingSignals {
 public:
     EndingSignals();
@@ -101,6 +106,8 @@ public:
 private:
     struct sigaction oldTerm_ {};
     struct sigaction oldInt_ {};
+    struct sigaction oldHup_ {};
+    struct sigaction oldPipe_ {};
 };
 
 }  // namespace engine

@@ -20,7 +20,7 @@ namespace engine {
 // -- the ending signals ------------------------------------------------------------------
 
 namespace {
-// The signal that asked the run to end (SIGTERM, SIGINT), 0 while none came.
+// The signal that asked the run to end (SIGTERM, SIGINT, SIGHUP), 0 while none came.
 volatile std::sig_atomic_t endingSignal = 0;
 
 extern "C" void recordEndingSignal(int sig) { endingSignal = sig; }
@@ -33,11 +33,18 @@ EndingSignals::EndingSignals() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, &oldTerm_);
     sigaction(SIGINT, &sa, &oldInt_);
+    sigaction(SIGHUP, &sa, &oldHup_);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &oldPipe_);
 }
 
 EndingSignals::~EndingSignals() {
     sigaction(SIGTERM, &oldTerm_, nullptr);
     sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGHUP, &oldHup_, nullptr);
+    sigaction(SIGPIPE, &oldPipe_, nullptr);
 }
 
 int EndingSignals::received() { return endingSignal; }
@@ -158,7 +165,8 @@ Store& App::store() {
     if (!impl_->store && impl_->storeOpening.valid()) impl_->store = impl_->storeOpening.get();
     if (!impl_->store)
         impl_->store =
-            openSqliteStore(options_.saveDir.empty() ? defaultSaveDir() : options_.saveDir);
+            openSqliteStore(options_.saveDir.empty() ? defaultSaveDir() : options_.saveDir,
+                            StoreOpenWait{options_.storeOpenWaitMs, {}});
     return *impl_->store;
 }
 

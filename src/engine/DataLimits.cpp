@@ -1,8 +1,11 @@
 #include "engine/DataLimits.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -57,22 +60,47 @@ bool isBoundedRegularFile(const std::string& path, size_t maxBytes, std::string&
 
 bool readBoundedFile(const std::string& path, size_t maxBytes, std::string& text,
                      std::string& why) {
-    if (!isBoundedRegularFile(path, maxBytes, why)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Opened first and judged by what was opened, so that nothing can be swapped in between:
+    // O_NONBLOCK keeps a FIFO from stopping the game at the open (no writer), and the checks
+    // below refuse it (and any device) before a byte is read.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         why = "cannot be read";
         return false;
     }
-    // Read at most the limit even if the file grew since it was measured.
-    text.assign(maxBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    if (text.size() > maxBytes) {
-        why = "is more than the " + std::to_string(maxBytes) + " bytes this game reads";
-        text.clear();
-        return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0;
+    if (!ok) {
+        why = "cannot be read";
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "is not a regular file";
+        ok = false;
+    } else if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+        why = "is " + std::to_string(st.st_size) + " bytes, more than the " +
+              std::to_string(maxBytes) + " this game reads";
+        ok = false;
     }
-    return true;
+    // Read at most the limit even if the file grew since it was measured.
+    text.clear();
+    while (ok) {
+        char buffer[16384];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = "cannot be read";
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else if (text.size() + static_cast<size_t>(n) > maxBytes) {
+            why = "is more than the " + std::to_string(maxBytes) + " bytes this game reads";
+            ok = false;
+        } else {
+            text.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    close(fd);
+    if (!ok) text.clear();
+    return ok;
 }
 
 bool pngSize(const std::string& path, int& width, int& height, std::string& why) {

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "engine/DataLimits.h"
 #include "engine/Log.h"
 #include "engine/XdgFolders.h"
 
@@ -21,6 +21,11 @@ const KeyBindings::ControlName KeyBindings::CONTROLS[] = {
 const int KeyBindings::CONTROL_COUNT = int(sizeof CONTROLS / sizeof CONTROLS[0]);
 
 namespace {
+
+// A keys file is a dozen lines; anything far larger is no keys file.
+constexpr size_t MAX_FILE_BYTES = 64 * 1024;
+// Bad lines named in full in the file's one log line; the rest are counted.
+constexpr int PROBLEMS_SHOWN = 3;
 
 // The control (an entry of CONTROLS) a game key counts as: A and D move as the arrows do,
 // Enter launches as Space does.
@@ -76,12 +81,22 @@ KeyBindings::KeyBindings()
             {SDLK_F11, KeyCode::F11}} {}
 
 bool KeyBindings::load(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        if (access(path.c_str(), F_OK) == 0)
-            log("keys: %s cannot be read; the default keys stay", path.c_str());
+    std::string content, why;
+    if (!datalimits::readBoundedFile(path, MAX_FILE_BYTES, content, why)) {
+        // No file is the usual case: the defaults, without a word.
+        if (why != "cannot be read" || access(path.c_str(), F_OK) == 0)
+            log("keys: %s %s; the default keys stay", path.c_str(), why.c_str());
         return false;
     }
+    loadText(content, path);
+    return true;
+}
+
+void KeyBindings::loadText(const std::string& content, const std::string& path) {
+    std::istringstream in(content);
+    // The file's problems go into one log line: the first few in full, then a count.
+    std::string problems;
+    int problemCount = 0;
     // What the file gives: each control the line that named it, each key its control.
     std::unordered_map<int, int> controlLine;                        // control (as int) -> line
     std::unordered_map<SDL_Keycode, std::pair<KeyCode, int>> given;  // key -> control, line
@@ -92,8 +107,10 @@ bool KeyBindings::load(const std::string& path) {
         if (!text.empty() && text.back() == '\r') text.pop_back();
         const std::string line = trim(text.substr(0, text.find('#')));
         if (line.empty()) continue;
-        auto bad = [&](const std::string& why) {
-            log("keys: %s:%d: %s; the line is ignored", path.c_str(), number, why.c_str());
+        auto bad = [&](const std::string& what) {
+            if (++problemCount <= PROBLEMS_SHOWN)
+                problems += (problemCount > 1 ? "; " : "") + std::string("line ") +
+                            std::to_string(number) + ": " + what;
         };
         const size_t eq = line.find('=');
         if (eq == std::string::npos) {
@@ -135,12 +152,17 @@ bool KeyBindings::load(const std::string& path) {
         controlLine[int(control->key)] = number;
         for (SDL_Keycode k : keys) given[k] = {control->key, number};
     }
+    if (problemCount > 0) {
+        const int rest = problemCount - PROBLEMS_SHOWN;
+        log("keys: %s: %d %s ignored: %s%s", path.c_str(), problemCount,
+            problemCount == 1 ? "line is" : "lines are", problems.c_str(),
+            rest > 0 ? ("; and " + std::to_string(rest) + " more").c_str() : "");
+    }
     // A control the file names loses its default keys; a key the file gives leaves the
     // control it had.
     std::erase_if(keys_,
                   [&](const auto& kv) { return controlLine.count(int(controlOf(kv.second))) > 0; });
     for (const auto& [k, control] : given) keys_[k] = control.first;
-    return true;
 }
 
 KeyCode KeyBindings::keyFor(int32_t sdlKey) const {

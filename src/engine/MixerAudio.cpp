@@ -24,13 +24,27 @@ constexpr int EFFECT_CHANNELS = 16;   // effects that may sound at once
 using ChunkPtr = std::unique_ptr<Mix_Chunk, FreeWith<Mix_FreeChunk>>;
 using MusicPtr = std::unique_ptr<Mix_Music, FreeWith<Mix_FreeMusic>>;
 
+// Every sound is made to peak near full scale on its own (tools/synth), and SDL_mixer adds
+// the channels up and cuts at full scale: two effects at once, or one over the music, were
+// cut (clipped) at full volume. The mix leaves room for them: a sound at full volume
+// goes out at half of it (-6 dB). Measured through SDL's disk driver, every
+// effect alone and with any other one over the music then stays below full scale.
+constexpr float MIX_HEADROOM = 0.5f;
+
 int mixVolume(float v) {
     return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f);
 }
+// The volume of the effects' channels and of the music: the setting within the headroom
+// (an effect's own gain multiplies it, as SDL_mixer multiplies chunk and channel volumes).
+int outputVolume(float v) { return mixVolume(std::clamp(v, 0.0f, 1.0f) * MIX_HEADROOM); }
 
 class MixerAudio : public Audio {
 public:
-    MixerAudio() { Mix_AllocateChannels(EFFECT_CHANNELS); }
+    MixerAudio() {
+        Mix_AllocateChannels(EFFECT_CHANNELS);
+        Mix_Volume(-1, outputVolume(effectsVolume_));
+        Mix_VolumeMusic(outputVolume(musicVolume_));
+    }
     ~MixerAudio() override {
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
@@ -71,7 +85,7 @@ public:
             log("audio: cannot play music %s: %s", file.c_str(), Mix_GetError());
             return;
         }
-        Mix_VolumeMusic(mixVolume(musicVolume_));
+        Mix_VolumeMusic(outputVolume(musicVolume_));
         current_ = file;
     }
 
@@ -90,11 +104,11 @@ public:
 
     void setEffectsVolume(float v) override {
         effectsVolume_ = std::clamp(v, 0.0f, 1.0f);
-        Mix_Volume(-1, mixVolume(effectsVolume_));
+        Mix_Volume(-1, outputVolume(effectsVolume_));
     }
     void setMusicVolume(float v) override {
         musicVolume_ = std::clamp(v, 0.0f, 1.0f);
-        Mix_VolumeMusic(mixVolume(musicVolume_));
+        Mix_VolumeMusic(outputVolume(musicVolume_));
     }
     float getEffectsVolume() const override { return effectsVolume_; }
     float getMusicVolume() const override { return musicVolume_; }

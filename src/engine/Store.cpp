@@ -4,15 +4,19 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "engine/Log.h"
 #include "engine/XdgFolders.h"
@@ -25,8 +29,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* STORE_FILE_NAME = "progress.db";
 constexpr const char* LOCK_FILE_NAME = "progress.lock";
-// Opening and reading may wait this long for another program that holds the file; a
-// write never waits on the frame loop: it is kept and tried again on the next frame.
+// Opening waits for another program that holds the file (StoreOpenWait), reading this
+// long; a write never waits on the frame loop: it is kept and tried again on the next frame.
 constexpr int BUSY_TIMEOUT_MS = 2000;
 constexpr int READ_BUSY_TIMEOUT_MS = 250;
 constexpr int WRITE_BUSY_TIMEOUT_MS = 0;
@@ -36,17 +40,30 @@ constexpr int CLOSE_BUSY_TIMEOUT_MS = 2000;
 // Reads give defaults and writes do nothing: used when no store file can be opened.
 class UnavailableStore : public Store {
 public:
+    explicit UnavailableStore(bool held = false) : held_(held) {}
+    bool heldElsewhere() const override { return held_; }
     int getInteger(const std::string&, int defaultValue) override { return defaultValue; }
     void setInteger(const std::string&, int) override {}
     bool getBool(const std::string&, bool defaultValue) override { return defaultValue; }
     void setBool(const std::string&, bool) override {}
     bool isAvailable() const override { return false; }
+
+private:
+    bool held_;
 };
+
+struct OpenWaiting;
+enum class OpenResult { Ok, Broken, CannotOpen, Held };
+OpenResult tryOpen(const std::string& path, std::unique_ptr<Store>& out, std::string& why,
+                   OpenWaiting& waiting);
+bool makeAgain(const std::string& path, std::unique_ptr<Store>& out, std::string& why);
 
 class SqliteStore : public Store {
 public:
     SqliteStore(sqlite3* db, sqlite3_stmt* select, sqlite3_stmt* upsert, std::string path)
-        : db_(db), select_(select), upsert_(upsert), path_(std::move(path)) {}
+        : db_(db), select_(select), upsert_(upsert), path_(std::move(path)) {
+        rememberFile();
+    }
     ~SqliteStore() override {
         if (!pending_.empty()) {
             sqlite3_busy_timeout(db_, CLOSE_BUSY_TIMEOUT_MS);
@@ -109,6 +126,7 @@ private:
     // the file the change is kept (the last value of each key) and written with the kept
     // ones on a later write or flush, so that the frame loop never waits for the file.
     void write(const std::string& key, sqlite3_int64 value) {
+        followThePath();
         sqlite3_busy_timeout(db_, WRITE_BUSY_TIMEOUT_MS);
         if (!pending_.empty()) {
             pending_[key] = value;
@@ -165,22 +183,107 @@ private:
         return false;
     }
 
+    // The file this connection has open, to tell it from whatever is at the path later.
+    void rememberFile() {
+        struct stat st {};
+        if (stat(path_.c_str(), &st) == 0) {
+            device_ = st.st_dev;
+            inode_ = st.st_ino;
+        }
+    }
+
+    // The save folder removed or the file replaced while the game runs: the connection
+    // still writes to the old file, which nobody will ever open again. Before a write the
+    // path is looked at; when it no longer holds the open file, everything the open file
+    // holds is written to a store made at the path again, and the game goes on with that.
+    void followThePath() {
+        struct stat st {};
+        if (stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) return;
+        std::map<std::string, sqlite3_int64> all;
+        sqlite3_stmt* every = nullptr;
+        if (sqlite3_prepare_v2(db_, "SELECT key, value FROM kv", -1, &every, nullptr) ==
+            SQLITE_OK) {
+            while (sqlite3_step(every) == SQLITE_ROW) {
+                const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(every, 0));
+                if (k) all[k] = sqlite3_column_int64(every, 1);
+            }
+        }
+        sqlite3_finalize(every);
+        for (const auto& [key, value] : pending_) all[key] = value;
+
+        std::unique_ptr<Store> fresh;
+        std::string why;
+        if (!makeAgain(path_, fresh, why)) {
+            if (!pathLost_)
+                log("store: %s was removed or replaced while the game ran, and cannot be made "
+                    "again (%s): progress is kept in the old file until it can",
+                    path_.c_str(), why.c_str());
+            pathLost_ = true;
+            return;
+        }
+        log("store: %s was removed or replaced while the game ran: the progress (%zu values) "
+            "is written there again",
+            path_.c_str(), all.size());
+        pathLost_ = false;
+        auto* other = static_cast<SqliteStore*>(fresh.get());
+        std::swap(db_, other->db_);
+        std::swap(select_, other->select_);
+        std::swap(upsert_, other->upsert_);
+        device_ = other->device_;
+        inode_ = other->inode_;
+        fresh.reset();  // closes the old file
+        pending_ = std::move(all);
+        sqlite3_busy_timeout(db_, WRITE_BUSY_TIMEOUT_MS);
+        writePending();
+    }
+
     sqlite3* db_;
     sqlite3_stmt* select_;
     sqlite3_stmt* upsert_;
     std::string path_;
     std::map<std::string, sqlite3_int64> pending_;  // changes the file could not take yet
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    bool pathLost_ = false;  // said once while the path cannot be made again
 };
-
-enum class OpenResult { Ok, Broken, CannotOpen };
 
 bool exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// While opening, a file held by another program is waited for up to the deadline, a try
+// every few milliseconds; the first wait is said in the log.
+struct OpenWaiting {
+    const std::string* path;
+    const StoreOpenWait* wait;
+    std::chrono::steady_clock::time_point deadline;
+    int attempts = 0;
+};
+
+constexpr int OPEN_RETRY_MS = 5;
+
+extern "C" int waitWhileOpening(void* context, int) {
+    auto* w = static_cast<OpenWaiting*>(context);
+    if (std::chrono::steady_clock::now() >= w->deadline) return 0;
+    if (++w->attempts == 1) {
+        log("store: %s is held by another program: waiting for it (at most %d s)", w->path->c_str(),
+            (w->wait->milliseconds + 999) / 1000);
+    }
+    if (w->wait->onRetry) {
+        w->wait->onRetry(w->attempts);
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(OPEN_RETRY_MS));
+    }
+    return 1;
+}
+
+bool isBusyCode(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
 // A file that is there but is no usable database (garbage, damaged pages) counts as broken;
-// a folder we may not write to counts as "cannot open".
-OpenResult tryOpen(const std::string& path, std::unique_ptr<Store>& out, std::string& why) {
+// a folder we may not write to counts as "cannot open"; a file another program held until
+// the deadline as "held".
+OpenResult tryOpen(const std::string& path, std::unique_ptr<Store>& out, std::string& why,
+                   OpenWaiting& waiting) {
     sqlite3* db = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -190,7 +293,7 @@ OpenResult tryOpen(const std::string& path, std::unique_ptr<Store>& out, std::st
         return result;
     };
     if (rc != SQLITE_OK) return fail(OpenResult::CannotOpen);
-    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+    sqlite3_busy_handler(db, waitWhileOpening, &waiting);
     if (sqlite3_db_readonly(db, "main") == 1) {
         why = "the file is read-only";
         sqlite3_close(db);
@@ -199,6 +302,7 @@ OpenResult tryOpen(const std::string& path, std::unique_ptr<Store>& out, std::st
 
     auto brokenOrNot = [&]() {
         const int code = sqlite3_errcode(db);
+        if (isBusyCode(code)) return OpenResult::Held;
         return (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) ? OpenResult::Broken
                                                                  : OpenResult::CannotOpen;
     };
@@ -223,6 +327,7 @@ OpenResult tryOpen(const std::string& path, std::unique_ptr<Store>& out, std::st
         rc == SQLITE_ROW &&
         std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) == "ok";
     sqlite3_finalize(stmt);
+    if (!healthy && isBusyCode(rc)) return fail(OpenResult::Held);
     if (!healthy) {
         why = "integrity check failed";
         sqlite3_close(db);
@@ -246,6 +351,7 @@ OpenResult tryOpen(const std::string& path, std::unique_ptr<Store>& out, std::st
         sqlite3_finalize(upsert);
         return fail(brokenOrNot());
     }
+    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);  // the store sets its own waits from here
     out = std::make_unique<SqliteStore>(db, select, upsert, path);
     return OpenResult::Ok;
 }
@@ -274,25 +380,48 @@ std::unique_ptr<Store> unavailable(const std::string& path, const std::string& w
     return std::make_unique<UnavailableStore>();
 }
 
+// A store made at `path` again (its folder too), without waiting for a held file.
+bool makeAgain(const std::string& path, std::unique_ptr<Store>& out, std::string& why) {
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    const StoreOpenWait noWait{0, {}};
+    OpenWaiting waiting{&path, &noWait, std::chrono::steady_clock::now()};
+    return tryOpen(path, out, why, waiting) == OpenResult::Ok;
+}
+
 }  // namespace
 
-std::unique_ptr<Store> openSqliteStore(const std::string& dir) {
+std::unique_ptr<Store> openSqliteStore(const std::string& dir, const StoreOpenWait& wait) {
     std::error_code ec;
     if (!dir.empty()) fs::create_directories(dir, ec);
     const std::string path = (dir.empty() ? std::string(".") : dir) + "/" + STORE_FILE_NAME;
+    OpenWaiting waiting{
+        &path, &wait,
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(wait.milliseconds)};
+    auto held = [&] {
+        log("store: %s was held by another program for %d s: progress cannot be saved in this "
+            "run",
+            path.c_str(), (wait.milliseconds + 999) / 1000);
+        return std::make_unique<UnavailableStore>(true);
+    };
 
     std::unique_ptr<Store> store;
     std::string why;
-    OpenResult result = tryOpen(path, store, why);
-    if (result == OpenResult::Ok) return store;
+    OpenResult result = tryOpen(path, store, why, waiting);
+    if (result == OpenResult::Ok) {
+        if (waiting.attempts > 0) log("store: %s is free: progress is saved", path.c_str());
+        return store;
+    }
+    if (result == OpenResult::Held) return held();
     if (result == OpenResult::CannotOpen) return unavailable(path, why);
 
     std::string movedTo;
     if (!moveAside(path, movedTo)) return unavailable(path, why + "; it could not be moved aside");
     log("store: %s is damaged (%s): moved aside to %s, starting a fresh one", path.c_str(),
         why.c_str(), movedTo.c_str());
-    result = tryOpen(path, store, why);
+    result = tryOpen(path, store, why, waiting);
     if (result == OpenResult::Ok) return store;
+    if (result == OpenResult::Held) return held();
     return unavailable(path, why);
 }
 
@@ -303,20 +432,47 @@ SaveFolderLock::~SaveFolderLock() {
 SaveFolderLock::Result SaveFolderLock::take(const std::string& dir) {
     std::error_code ec;
     if (!dir.empty()) fs::create_directories(dir, ec);
-    const std::string path = (dir.empty() ? std::string(".") : dir) + "/" + LOCK_FILE_NAME;
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return Result::NoFolder;  // the store will say it cannot be opened either
+    path_ = (dir.empty() ? std::string(".") : dir) + "/" + LOCK_FILE_NAME;
+    problem_.clear();
+    // Whatever is at the path is the lock: a link is not followed (it could point at any
+    // file, which would be cut and written), and only a regular file is one. Opened without
+    // blocking, so that a FIFO put there cannot stop the game.
+    constexpr int FLAGS = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    int fd = open(path_.c_str(), O_RDWR | O_CREAT | FLAGS, 0644);
+    bool writable = fd >= 0;
+    // A lock file of another user's may still be read, and a lock held on it all the same.
+    if (fd < 0 && errno == EACCES) fd = open(path_.c_str(), O_RDONLY | FLAGS);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
+        if (lstat(path_.c_str(), &st) != 0) {
+            // Nothing there and nothing can be made (a read-only place): the store will say
+            // it cannot be opened either, and nothing would be saved for a second game to lose.
+            return Result::NoFolder;
+        }
+        problem_ = S_ISLNK(st.st_mode) ? "is a link"
+                   : S_ISDIR(st.st_mode)
+                       ? "is a folder"
+                       : std::string("cannot be opened (") + std::strerror(err) + ")";
+        return Result::Refused;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        problem_ = "is not a regular file";
+        return Result::Refused;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool inUse = errno == EWOULDBLOCK;
+        // Whatever the reason, a lock that cannot be taken is a folder in use, never a free one.
         char buf[32] = {};
         const ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
         holder_ = n > 0 ? std::atol(buf) : 0;
         close(fd);
-        return inUse ? Result::InUse : Result::NoFolder;
+        return Result::InUse;
     }
     // The holder's process number, for the message of a second game.
     const std::string pid = std::to_string(static_cast<long>(getpid())) + "\n";
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+    if (writable && (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) < 0)) {
         // The lock holds all the same; only the message would lack the number.
     }
     if (fd_ >= 0) close(fd_);

@@ -12,6 +12,7 @@
 // and this is said once in the log.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,10 +29,23 @@ public:
     // every frame); nothing to do when there are none: every other write is durable already.
     virtual void flush() {}
     virtual bool isAvailable() const = 0;
+    // True when another program held the file all the while the store tried to open it:
+    // nothing of this run is saved. The player is told on screen, and the run's exit
+    // status is EXIT_UNSAVED.
+    virtual bool heldElsewhere() const { return false; }
+    static constexpr int EXIT_UNSAVED = 1;
+};
+
+// How long opening waits for a file another program holds (a backup tool, another
+// program's open transaction), trying again every few milliseconds; `onRetry` (tests) is
+// called before each try after the first.
+struct StoreOpenWait {
+    int milliseconds = 10000;
+    std::function<void(int attempt)> onRetry;
 };
 
 // Opens (or creates) "<dir>/progress.db". `dir` is created when missing.
-std::unique_ptr<Store> openSqliteStore(const std::string& dir);
+std::unique_ptr<Store> openSqliteStore(const std::string& dir, const StoreOpenWait& wait = {});
 // One save folder, one game: a claim on "<dir>/progress.lock" for as long as the object
 // lives (an advisory lock; the system lets go of it when the process ends, kill -9 too).
 // A second game on the same folder would read, change and write back the same coins.
@@ -43,6 +57,7 @@ public:
         Taken,     // this process holds the folder now
         InUse,     // another process holds it (holder() tells which, 0 when unknown)
         NoFolder,  // no lock file can be made (a read-only place): nothing to claim
+        Refused,   // something that is no lock file is at its path (problem() says what)
     };
     SaveFolderLock() = default;
     ~SaveFolderLock();
@@ -51,9 +66,12 @@ public:
     // Creates `dir` when missing.
     Result take(const std::string& dir);
     long holder() const { return holder_; }
+    const std::string& path() const { return path_; }
+    const std::string& problem() const { return problem_; }
 
 private:
     int fd_ = -1;
+    std::string path_, problem_;
     long holder_ = 0;
 };
 

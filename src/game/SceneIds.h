@@ -21,6 +21,14 @@ enum PopupID {
     POPUP_HELP = 9,
 };
 
+// Every id, for the check that each has a creator.
+inline constexpr SceneID ALL_SCENE_IDS[] = {SCENE_MAIN, SCENE_PLAY, SCENE_MAP_LEVEL,
+                                            SCENE_CHOICE_ITEM};
+inline constexpr PopupID ALL_POPUP_IDS[] = {
+    POPUP_GAME_OVER,    POPUP_PAUSE,           POPUP_GAME_WIN,
+    POPUP_SETTING,      POPUP_GET_COIN,        POPUP_CONFIRM_MAIN_MENU,
+    POPUP_CONFIRM_QUIT, POPUP_CONFIRM_RESTART, POPUP_HELP};
+
 // The kinds of the confirm popup.
 enum ConfirmKind {
     CONFIRM_QUIT = 0,

@@ -68,6 +68,7 @@ MyBall* MyBall::clone(MyBall* source) {
     ball->showPicture(frameOfState(source->ballState));
     ball->savedVelocity = engine::Vec2();
     ball->flyStatus = source->flyStatus;
+    ball->leavingPaddle = source->leavingPaddle;
     return ball;
 }
 

@@ -85,6 +85,11 @@ public:
 
     virtual bool getFlyStatus() const { return flyStatus; }
     virtual void setFlyStatus(bool f) { flyStatus = f; }
+    // A ball launched off the paddle is leaving it until it meets anything else (a wall, a
+    // brick, the shield): the magnet holds balls that come down onto the paddle, never one
+    // the paddle grows under as it leaves (a starting longer paddle applied at the launch).
+    bool isLeavingPaddle() const { return leavingPaddle; }
+    void setLeavingPaddle(bool leaving) { leavingPaddle = leaving; }
 
     // A flying ball takes back its saved velocity, or, when none was saved, gets a launch
     // impulse toward `direction` (LaunchDirection). A resting ball ignores it.
@@ -142,6 +147,7 @@ private:
     static float minimumAxisSpeed(float originPart);
 
     bool flyStatus = false;
+    bool leavingPaddle = false;
     int ballState = BALL_NORMAL;
     float speedFactor = 1.0f;
     engine::Vec2 savedVelocity;

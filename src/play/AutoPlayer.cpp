@@ -507,11 +507,18 @@ bool AutoPlayer::writeReport(const std::string& file, PlayScene* scene, const ch
     for (const auto& [k, n] : stats.itemsDropped) report["itemsDropped"][k] = n;
     report["itemsCaught"] = nlohmann::json::object();
     for (const auto& [k, n] : stats.itemsCaught) report["itemsCaught"][k] = n;
+    // A disk that refuses the report (full, a missing folder) is the run's failure: one
+    // line and exit status 1. /dev/full opens and takes the text, and fails on the flush.
     std::ofstream out(file);
-    if (!out) {
-        engine::log("%s: cannot write the report", file.c_str());
-        return false;
+    if (out) {
+        out << report.dump(2) << "\n";
+        out.close();
     }
-    out << report.dump(2) << "\n";
-    return static_cast<bool>(out);
+    if (!out) {
+        engine::log("tessellon: cannot write the report %s", file.c_str());
+        engine::App& app = engine::App::instance();
+        if (app.getExitCode() == 0) app.setExitCode(1);
+        return true;  // said once: no second try at closing
+    }
+    return true;
 }

@@ -78,6 +78,9 @@ bool PlayScene::onContactBegin(engine::PhysicsContact& contact) {
 
 void PlayScene::BallColision(const int& tag, engine::Node* other, MyBall* ball) {
     ++stats.hits[pieceKindName(tag, other)];
+    // Whatever it meets after its launch, the ball has left the paddle.
+    if (tag == TAG_WALL || tag == TAG_TOP_WALL || tag == TAG_BRICK || tag == TAG_SHIELD)
+        ball->setLeavingPaddle(false);
     const bool aim = gameManager->getAimOn();
     switch (tag) {
         case TAG_WALL:
@@ -178,8 +181,10 @@ void PlayScene::BadleColision(const int& tag, engine::Node* other) {
 }
 
 void PlayScene::BadleAndBall(MyBall* ball) {
-    // Only a magnet paddle holds a ball.
+    // Only a magnet paddle holds a ball, and only one coming down onto it: not a ball
+    // still rising from its launch that the paddle has grown under.
     if (!powerUps_.magnetOn()) return;
+    if (ball->isLeavingPaddle() && ball->getVelocity().y >= 0.0f) return;
     // The ball stops and rests on the paddle.
     ball->pauseFly();
     ball->setFlyStatus(false);

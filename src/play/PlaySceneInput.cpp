@@ -122,6 +122,7 @@ void PlayScene::onTouchEnded(engine::Touch*) {
     if (!heldBalls.empty()) {
         engine::RefPtr<MyBall> ball = heldBalls.back();
         ball->setFlyStatus(true);
+        ball->setLeavingPaddle(true);
         // With aim the drag decides the angle; otherwise its side and a random rise.
         if (gameManager->getAimOn())
             ball->launchAimed(aimedLaunchAngleOf(drag));
@@ -157,6 +158,8 @@ void PlayScene::update(float) {
     const float bottom = GameManager::sharedGameManager()->getOrigin().y;
     for (size_t i = 0; i < balls.size(); ++i) {
         engine::RefPtr<MyBall> ball = balls[i];
+        // Falling, it has left the paddle it was launched from.
+        if (ball->getVelocity().y < 0.0f) ball->setLeavingPaddle(false);
         // Its centre has left the bottom of the screen.
         if (ball->getPositionY() < bottom) {
             gameManager->playEffectAudio(SOUND_BALL_DROP_LOSE);

@@ -24,6 +24,7 @@ protected:
         files.setDataRoot(TESSELLON_TEST_DATA_DIR);
         files.setSearchPaths({"ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"});
         engine::logsink::setQuiet(true);
+        engine::logsink::setCapture(true);
         ASSERT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile("image.plist"));
         engine::logsink::clearCaptured();
     }

@@ -123,6 +123,20 @@ TEST_F(CommandLineTest, ShotOrDumpThatCannotBeWrittenExitsOne) {
     }
 }
 
+// The report goes out as the run ends: a disk that refuses it is the run's failure.
+TEST_F(CommandLineTest, AReportThatCannotBeWrittenExitsOneWithOneLine) {
+    for (const char* file : {"/dev/full", "no_such_folder/report.json"}) {
+        const RunResult r =
+            run(std::string("--level 1 --autoplay --max-frames 400 --report ") + file);
+        EXPECT_EQ(r.exitCode, 1) << file << "\n" << r.output;
+        std::istringstream lines(r.output);
+        int said = 0;
+        for (std::string line; std::getline(lines, line);)
+            said += line.find("report") != std::string::npos;
+        EXPECT_EQ(said, 1) << file << "\n" << r.output;
+    }
+}
+
 TEST_F(CommandLineTest, BadScriptLinesAndBadOptionsExitTwo) {
     struct Case {
         std::string args;
@@ -149,6 +163,9 @@ TEST_F(CommandLineTest, BadScriptLinesAndBadOptionsExitTwo) {
         {"--config /dev/zero", "not a regular file"},
         {"--config '" + dir_.string() + "'", "not a regular file"},
         {"--config '" + sized("big.json", 5u << 20) + "'", "bytes, more than the"},
+        // Past the last level: nothing is played or stored under a level that is not there.
+        {"--level 40", "no such level"},
+        {"--level 99999", "no such level"},
     };
     for (const Case& c : cases) {
         const RunResult r = run(c.args);
@@ -179,9 +196,10 @@ TEST_F(CommandLineTest, HelpListsEveryOption) {
     const RunResult r = run("--help");
     EXPECT_EQ(r.exitCode, 0);
     for (const char* option :
-         {"--headless", "--seed", "--data", "--save", "--config", "--frame-size", "--max-frames",
-          "--script", "--log", "--autoplay", "--report", "--level", "--endless", "--record",
-          "--aim", "--map", "--version", "--autoplay=simple", "--lives"})
+         {"--headless",   "--seed",    "--data",     "--save",     "--config",  "--frame-size",
+          "--max-frames", "--script",  "--log",      "--autoplay", "--report",  "--level",
+          "--endless",    "--record",  "--aim",      "--map",      "--version", "--autoplay=simple",
+          "--lives",      "--verbose", "exit status"})
         EXPECT_NE(r.output.find(option), std::string::npos) << option;
 }
 

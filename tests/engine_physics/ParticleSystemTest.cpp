@@ -57,6 +57,7 @@ protected:
         FileUtils::instance().setDataRoot(root_.string());
         FileUtils::instance().setSearchPaths({});
         logsink::setQuiet(true);
+        logsink::setCapture(true);
         logsink::clearCaptured();
         seedRandom(7);
     }

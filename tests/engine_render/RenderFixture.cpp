@@ -25,6 +25,7 @@ void RenderFixture::SetUp() {
     engine::SpriteFrameCache::instance().clear();
     engine::FontCache::instance().clear();
     engine::logsink::setQuiet(true);
+    engine::logsink::setCapture(true);
     engine::logsink::clearCaptured();
 }
 

@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
                                            Target{"atlas", fuzz::atlasTarget},
                                            Target{"particles", fuzz::particlesTarget},
                                            Target{"config", fuzz::configTarget},
-                                           Target{"sharecode", fuzz::sharecodeTarget}),
+                                           Target{"sharecode", fuzz::sharecodeTarget},
+                                           Target{"keys", fuzz::keysTarget}),
                          [](const auto& param) { return std::string(param.param.corpus); });
 
 }  // namespace

@@ -25,6 +25,7 @@ class AudioSwitchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::logsink::setQuiet(true);
+        engine::logsink::setCapture(true);
         engine::App::instance().setHttp(std::make_unique<engine::ScriptedHttp>());
         relaunch();
     }

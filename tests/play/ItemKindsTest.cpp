@@ -87,3 +87,16 @@ TEST_F(ItemKinds, EachKindMakesItsRowsItemAndACatchFollowsTheRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The compile-time check that no kind is numbered as a piece's tag looks at the list of
+// all kinds: the table must not hold a kind that list lacks.
+TEST(ItemKindList, EveryKindOfTheTableIsInTheCheckedList) {
+    std::set<int> listed(kItemKinds.begin(), kItemKinds.end());
+    for (const powerups::ItemKindRow& row : powerups::itemKindRows())
+        EXPECT_EQ(listed.count(row.kind), 1u) << row.name;
+    EXPECT_EQ(listed.size(), powerups::itemKindRows().size());
+}
+
+}  // namespace

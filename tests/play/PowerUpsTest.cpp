@@ -365,6 +365,36 @@ TEST_F(PowerUps, FirstReleaseAppliesTheStartingItemsOnce) {
     EXPECT_EQ(effectCount("getItem.mp3"), 2);
 }
 
+// A starting magnet catches balls that land on the paddle later, never the ball its own
+// release launches: whatever else was bought with it (a longer paddle grew under the
+// launched ball, and the magnet took it back), the first release sends every ball up.
+TEST_F(PowerUps, EveryStartingChoiceWithTheMagnetLaunchesOnTheFirstRelease) {
+    const int others[] = {ITEM_MANTA,  ITEM_LIFE,       ITEM_SLOW_BALL, ITEM_BIG_BALL,
+                          ITEM_BULLET, ITEM_LONG_BADLE, ITEM_SCURITY};
+    std::vector<std::vector<int>> choices = {{ITEM_MAGNET, ITEM_NONE, ITEM_NONE}};
+    for (int a : others) {
+        choices.push_back({ITEM_MAGNET, a, ITEM_NONE});
+        choices.push_back({a, ITEM_NONE, ITEM_MAGNET});  // the magnet applied last
+        for (int b : others)
+            if (b > a) choices.push_back({a, ITEM_MAGNET, b});
+    }
+    for (const std::vector<int>& choice : choices) {
+        SCOPED_TRACE(::testing::Message()
+                     << "items " << choice[0] << ", " << choice[1] << ", " << choice[2]);
+        harness.reset();
+        start();
+        gm()->setFirstitem(choice);
+        tapField();
+        harness->step(20);
+        EXPECT_TRUE(play->getHeldBalls().empty());
+        ASSERT_FALSE(play->getBalls().empty());
+        for (const auto& b : play->getBalls()) {
+            EXPECT_TRUE(b->getFlyStatus());
+            EXPECT_GT(b->getPositionY(), play->getPaddle()->getPositionY() + 60);
+        }
+    }
+}
+
 TEST_F(PowerUps, PulseDoesNotStackAndReturnsToTheScale) {
     start();
     engine::Node* brick = nullptr;

@@ -70,6 +70,9 @@ TEST_F(SpeedBandCheck, ABallOnItsWayBackAfterANewStateOrFlightIsNotFlagged) {
         ASSERT_EQ(ball()->getBallState(), BALL_FAST);
         if (c.caught) {
             play->powerUps().MagnetAction(25.0f);
+            // The catch of a ball back from the field (one still rising from its launch,
+            // with nothing met yet, is not the magnet's).
+            ball()->setLeavingPaddle(false);
             play->BadleAndBall(ball());
             ASSERT_FALSE(ball()->getFlyStatus());
             frames(1);

@@ -38,6 +38,7 @@ engine::ApplicationDelegate& EngineHarness::emptySceneDelegate() {
 EngineHarness::EngineHarness(const HarnessOptions& options, Unstarted) {
     engine::App& a = engine::App::instance();
     a.reset();
+    engine::logsink::setCapture(true);
     engine::logsink::clearCaptured();
     dataDir_ = options.dataDir.empty() ? TESSELLON_TEST_DATA_DIR : options.dataDir;
     if (options.saveDir.empty()) {
@@ -57,6 +58,7 @@ EngineHarness::EngineHarness(const HarnessOptions& options, Unstarted) {
     o.frameSize = options.frameSize;
     o.frameSizeGiven = true;
     o.language = options.language;
+    o.storeOpenWaitMs = options.storeOpenWaitMs;
     a.configure(o);
     if (options.scriptedHttp) {
         auto http = std::make_unique<engine::ScriptedHttp>();

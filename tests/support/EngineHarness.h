@@ -36,6 +36,7 @@ struct HarnessOptions {
     std::string saveDir;       // "": a fresh temporary folder, removed afterwards
     bool scriptedHttp = true;  // false: the real libcurl client
     std::string language = "en";  // the texts' language ("": the environment's)
+    int storeOpenWaitMs = engine::StoreOpenWait{}.milliseconds;
     // Window: a real SDL window (tests of the desktop's own events, under a dummy driver).
     engine::RenderMode render = engine::RenderMode::Offscreen;
 };

@@ -138,6 +138,10 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs("usage: particle_preview DATA_DIR EFFECT OUTPUT.png [WxH]\n", stdout);
+        return 0;
+    }
     if (argc < 4) {
         std::fprintf(stderr, "usage: particle_preview DATA_DIR EFFECT OUTPUT.png [WxH]\n");
         return 2;

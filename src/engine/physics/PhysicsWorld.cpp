@@ -65,6 +65,7 @@ void PhysicsWorld::Impl::PreSolve(b2Contact* contact, const b2Manifold*) {
         return;
     }
     flattenSeam(world, contact);
+    elastic.note(contact);
 }
 
 void PhysicsWorld::Impl::BeginContact(b2Contact* contact) {
@@ -179,6 +180,7 @@ void PhysicsWorld::Impl::step(float dt) {
     if (bullets.stale()) bullets.refresh(bodies);
     syncToNodes(bodies);
     world.Step(dt, kVelocityIterations, kPositionIterations);
+    elastic.restore();
     writeBackToNodes(bodies);
     overlaps.clear();
     for (PhysicsBody::Impl* p : bodies)

@@ -11,6 +11,7 @@
 #include "engine/physics/BodyImpl.h"
 #include "engine/physics/BulletPolicy.h"
 #include "engine/physics/ContactDelivery.h"
+#include "engine/physics/ElasticSpeed.h"
 #include "engine/physics/OverlapPass.h"
 
 namespace engine {
@@ -28,6 +29,7 @@ struct PhysicsWorld::Impl : b2ContactFilter, b2ContactListener {
     physics::ContactDelivery contacts;
     physics::BulletPolicy bullets;
     physics::OverlapPass overlaps;
+    physics::ElasticSpeed elastic;
 
     // Box2D callbacks (world locked: nothing but reading and recording here).
     bool ShouldCollide(b2Fixture* fa, b2Fixture* fb) override;

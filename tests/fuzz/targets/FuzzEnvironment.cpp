@@ -44,6 +44,7 @@ void setUpOnce() {
     if (done) return;
     done = true;
     engine::logsink::setQuiet(true);
+    engine::logsink::setCapture(true);
 
     std::string tmpl = (fs::temp_directory_path() / "tessellon-fuzz-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();
