@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "HeadlessOptions.h"
 #include "app/AppDelegate.h"
 #include "app/Common.h"
 #include "app/SceneHandler.h"
@@ -46,16 +47,8 @@ bool running(PlayScene* p) { return p && std::string(p->getStats().result) == "r
 void BM_BusiestLevelBalls(benchmark::State& state) {
     const size_t wanted = static_cast<size_t>(state.range(0));
     engine::logsink::setQuiet(true);
-    const fs::path save = fs::temp_directory_path() / "tessellon_bench_balls";
-    fs::remove_all(save);
     static AppDelegate delegate;
-    engine::AppOptions options;
-    options.render = engine::RenderMode::Offscreen;
-    options.audio = false;
-    options.seed = 1;
-    options.seedGiven = true;
-    options.dataDir = TESSELLON_TEST_DATA_DIR;
-    options.saveDir = save.string();
+    const engine::AppOptions options = bench_headless::options("tessellon_bench_balls");
     const int level = busiestLevel();
     GameOptions::instance().autoplay = true;
     GameOptions::instance().drops = false;
@@ -93,7 +86,7 @@ void BM_BusiestLevelBalls(benchmark::State& state) {
     SceneHandler::destroyInstance();
     Common::forgetGameState();
     GameOptions::instance() = GameOptions{};
-    fs::remove_all(save);
+    fs::remove_all(options.saveDir);
 }
 BENCHMARK(BM_BusiestLevelBalls)
     ->Arg(1)

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "HeadlessOptions.h"
 #include "app/AppDelegate.h"
 #include "app/Common.h"
 #include "app/SceneHandler.h"
@@ -34,16 +35,7 @@ EditorScene* runningEditor() {
 
 void BM_TestPlayStart(benchmark::State& state) {
     engine::logsink::setQuiet(true);
-    const fs::path save = fs::temp_directory_path() / "tessellon_bench_editor";
-    fs::remove_all(save);
-    fs::create_directories(save);
-    engine::AppOptions options;
-    options.render = engine::RenderMode::Offscreen;
-    options.audio = false;
-    options.seed = 1;
-    options.seedGiven = true;
-    options.dataDir = TESSELLON_TEST_DATA_DIR;
-    options.saveDir = save.string();
+    const engine::AppOptions options = bench_headless::options("tessellon_bench_editor");
     AppDelegate delegate;
     engine::App& app = engine::App::instance();
     app.configure(options);
@@ -79,7 +71,7 @@ void BM_TestPlayStart(benchmark::State& state) {
     app.reset();
     Common::forgetGameState();
     SceneHandler::destroyInstance();
-    fs::remove_all(save);
+    fs::remove_all(options.saveDir);
 }
 BENCHMARK(BM_TestPlayStart)->Unit(benchmark::kMillisecond)->Iterations(20);
 

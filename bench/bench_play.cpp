@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "HeadlessOptions.h"
 #include "app/AppDelegate.h"
 #include "app/Common.h"
 #include "app/SceneHandler.h"
@@ -56,16 +57,7 @@ class Game {
 public:
     explicit Game(int level) {
         engine::logsink::setQuiet(true);
-        const fs::path save = fs::temp_directory_path() / "tessellon_bench_play";
-        fs::remove_all(save);
-        fs::create_directories(save);
-        engine::AppOptions options;
-        options.render = engine::RenderMode::Offscreen;
-        options.audio = false;
-        options.seed = 1;
-        options.seedGiven = true;
-        options.dataDir = TESSELLON_TEST_DATA_DIR;
-        options.saveDir = save.string();
+        const engine::AppOptions options = bench_headless::options("tessellon_bench_play");
         GameOptions::instance().autoplay = true;
         GameOptions::instance().startLevel = level;
         engine::App::instance().configure(options);

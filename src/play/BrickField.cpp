@@ -8,24 +8,10 @@
 #include "game/CommonBase.h"
 #include "game/GameManager.h"
 #include "pieces/Tags.h"
+#include "play/FieldScale.h"
 #include "play/PlayConstants.h"
 
 using namespace play;
-
-namespace {
-
-float widthFactor() {
-    return GameManager::sharedGameManager()->getVisibleSize().width / CommonBase::DESIGN_SIZE.width;
-}
-float heightFactor() {
-    return GameManager::sharedGameManager()->getVisibleSize().height /
-           CommonBase::DESIGN_SIZE.height;
-}
-
-// Static bodies of bricks and shield pieces: elastic, no friction.
-constexpr engine::PhysicsMaterial kHardSurface{1.0f, 1.0f, 0.0f};
-
-}  // namespace
 
 void BrickField::removeLayer(int left) {
     if (layer_) layer_->removeFromParentAndCleanup(true);

@@ -23,24 +23,10 @@
 #include "pieces/Brick.h"
 #include "pieces/Tags.h"
 #include "play/AutoPlayer.h"
+#include "play/FieldScale.h"
 #include "play/PlayConstants.h"
 
 using namespace play;
-
-namespace {
-
-float widthFactor() {
-    return GameManager::sharedGameManager()->getVisibleSize().width / CommonBase::DESIGN_SIZE.width;
-}
-float heightFactor() {
-    return GameManager::sharedGameManager()->getVisibleSize().height /
-           CommonBase::DESIGN_SIZE.height;
-}
-
-// Static bodies of walls, bricks and shield pieces: elastic, no friction.
-constexpr engine::PhysicsMaterial kHardSurface{1.0f, 1.0f, 0.0f};
-
-}  // namespace
 
 engine::Scene* PlayScene::createScene() {
     engine::Scene* scene = engine::Scene::createWithPhysics();
