@@ -129,7 +129,8 @@ export async function probeTooLarge(browser, url, { check }) {
     else r.continue();
   });
   await page.setViewport({ width: 394, height: 700, deviceScaleFactor: 1 });
-  await openGame(page, url);
+  // The probe's reasons are details of the log: the page shows them with ?verbose.
+  await openGame(page, `${url}?verbose`);
   const line = await waitFor('the probe', async () => log.find((l) => /probe: .* failed|Internet connection available/.test(l)), 10000)
     .catch(() => '');
   check(/answer too large/.test(line), `an over-long probe answer is refused ("${line}")`);

@@ -111,7 +111,12 @@ bool App::openAudioAhead() {
 #else
     if (impl_->audio || impl_->audioOpening.valid()) return false;
     if (!options_.audio || options_.render != RenderMode::Window) return false;
-    impl_->audioOpening = std::async(std::launch::async, [] { return createMixerAudio(); });
+    // SDL keeps an error message per thread: the opening thread's goes with it.
+    impl_->audioOpening = std::async(std::launch::async, [] {
+        auto audio = createMixerAudio();
+        SDL_TLSCleanup();
+        return audio;
+    });
     return true;
 #endif
 }
@@ -151,7 +156,11 @@ bool App::openStoreAhead() {
     if (impl_->store || impl_->storeOpening.valid()) return false;
     if (options_.render != RenderMode::Window) return false;
     const std::string dir = options_.saveDir.empty() ? defaultSaveDir() : options_.saveDir;
-    impl_->storeOpening = std::async(std::launch::async, [dir] { return openSqliteStore(dir); });
+    impl_->storeOpening = std::async(std::launch::async, [dir] {
+        auto store = openSqliteStore(dir);
+        SDL_TLSCleanup();
+        return store;
+    });
     return true;
 #endif
 }

@@ -121,6 +121,8 @@ Texture* TextureCache::addImageAtPath(const std::string& path) {
                             SurfacePtr pixels = decodePicture(path, why);
                             if (!pixels)
                                 log("picture %s: cannot be decoded: %s", path.c_str(), why.c_str());
+                            // SDL keeps an error message per thread: this thread's goes with it.
+                            SDL_TLSCleanup();
                             return pixels;
                         })));
         textures_[path] = t;
@@ -153,6 +155,7 @@ void TextureCache::decodeAhead(const std::string& file) {
     ahead_[path] = std::async(std::launch::async, [path] {
         Decoded d;
         d.pixels = decodePicture(path, d.error);
+        SDL_TLSCleanup();  // the thread's SDL error message goes with the thread
         return d;
     });
 #else
