@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/SceneHandler.h"
-#include "engine/App.h"
+#include "engine/platform/App.h"
 #include "play/PlayScene.h"
 
 namespace bench_walk {

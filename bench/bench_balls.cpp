@@ -1,8 +1,9 @@
-// Headless frame cost of the busiest level with 1, 30 and 300 balls in play (three-ball
-// catches top the count up outside the timed part; a level that ends starts again). The
+// Headless frame cost of the busiest level with 1, 10, 30, 100, 300 and 1,000 balls in play
+// (three-ball catches top the count up outside the timed part; a level that ends starts again). The
 // cost must grow no faster than the ball count: the physics step and the frame update are
 // linear in the balls, the contacts in the balls near a brick. Targets: 0.2 ms per frame
-// with one ball, 1 ms with 300.
+// with one ball, 1 ms with 300; per_ball (the frame's time over its balls) at 1,000 no
+// more than at 300.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -13,8 +14,8 @@
 #include "app/AppDelegate.h"
 #include "app/Common.h"
 #include "app/SceneHandler.h"
-#include "engine/App.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
+#include "engine/platform/App.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
 #include "play/AutoPlayer.h"
@@ -84,6 +85,9 @@ void BM_BusiestLevelBalls(benchmark::State& state) {
     }
     state.counters["level"] = level;
     state.counters["balls"] = balls / static_cast<double>(state.iterations());
+    // The time of a frame shared out among its balls: no larger with many than with few.
+    state.counters["per_ball"] =
+        benchmark::Counter(balls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     AutoPlayer::instance().reset();
     app.reset();
     SceneHandler::destroyInstance();
@@ -93,8 +97,11 @@ void BM_BusiestLevelBalls(benchmark::State& state) {
 }
 BENCHMARK(BM_BusiestLevelBalls)
     ->Arg(1)
+    ->Arg(10)
     ->Arg(30)
+    ->Arg(100)
     ->Arg(300)
+    ->Arg(1000)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(5000);
 

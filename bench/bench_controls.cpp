@@ -16,9 +16,9 @@
 #include "app/AppDelegate.h"
 #include "app/Common.h"
 #include "app/SceneHandler.h"
-#include "engine/App.h"
-#include "engine/DesktopControls.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
+#include "engine/input/DesktopControls.h"
+#include "engine/platform/App.h"
 #include "game/GameOptions.h"
 #include "play/PlayScene.h"
 

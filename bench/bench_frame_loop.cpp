@@ -2,12 +2,12 @@
 // drawing (headless runs draw only for shots). Target: at most 0.2 ms per frame.
 #include <benchmark/benchmark.h>
 
-#include "engine/Action.h"
-#include "engine/App.h"
-#include "engine/Log.h"
-#include "engine/Random.h"
-#include "engine/Scene.h"
-#include "engine/Sprite.h"
+#include "engine/core/Action.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/App.h"
+#include "engine/render/Sprite.h"
 
 namespace {
 

@@ -1,12 +1,15 @@
 // Hitches of the real game, windowed (run it under Xvfb: `xvfb-run -a
 // build/release/bench_hitches`). Walks the logo, the main menu, the level map, the item
 // choice, the start of levels 1 and 23 and a few popups as a player would, and prints the
-// longest frame of each part of the walk: the wall time from one frame's start to the
-// next, presenting and the wait for the display included. A smooth game stays near 16.7 ms;
-// the target is that no frame of a level start, a scene change or a popup takes longer than
-// 33 ms (two display frames).
+// longest frame of each part of the walk as the player sees it: the time from one present
+// to the next (the calls that hand a frame to the display are stamped, as the outside
+// present stamp does, so the two agree). A smooth game stays near 16.7 ms; the target is
+// that no frame of a level start, a scene change or a popup takes longer than 33 ms (two
+// display frames).
 //
 // `--frames` prints every frame above 20 ms with its part of the walk.
+#include <SDL.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +24,7 @@
 #include "WalkHelpers.h"
 #include "app/AppDelegate.h"
 #include "app/SceneHandler.h"
-#include "engine/App.h"
+#include "engine/platform/App.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/SceneIds.h"
@@ -46,7 +49,34 @@ struct Part {
     bool judged = true;  // held to the target
 };
 
+// Called after every present with its time.
+std::function<void(Clock::time_point)> onPresent;
+
+void presented() {
+    if (onPresent) onPresent(Clock::now());
+}
+
+template <typename Fn>
+Fn realSdl(const char* name) {
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
 }  // namespace
+
+// The game's presents, stamped on their way to SDL.
+extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
+    static const auto real = realSdl<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
+    real(renderer);
+    presented();
+}
+
+extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int n) {
+    static const auto real =
+        realSdl<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
+    const int r = real(window, rects, n);
+    presented();
+    return r;
+}
 
 int main(int argc, char** argv) {
     const bool listFrames = argc > 1 && std::strcmp(argv[1], "--frames") == 0;
@@ -105,22 +135,26 @@ int main(int argc, char** argv) {
     size_t nextStep = 0;
     int framesToNext = 0;
     int hookCalls = 0;
+    int presents = 0;
     Clock::time_point last;
 
-    app.addFrameHook([&] {
-        const Clock::time_point now = Clock::now();
-        ++hookCalls;
-        // The frame that ended now belongs to the part that was running.
-        if (hookCalls > 1) {
+    // The interval that ended with this present belongs to the part that was running.
+    onPresent = [&](Clock::time_point now) {
+        ++presents;
+        if (presents > 1) {
             const double ms = std::chrono::duration<double, std::milli>(now - last).count();
             Part& part = parts.back();
             part.longestMs = std::max(part.longestMs, ms);
             ++part.frames;
             if (listFrames && ms > kReportAboveMs)
-                std::printf("  frame %d (%s): %.1f ms\n", hookCalls - 1, part.name.c_str(), ms);
+                std::printf("  present %d (%s): %.1f ms\n", presents, part.name.c_str(), ms);
         }
         last = now;
-        if (hookCalls == 3) parts.push_back({"logo and fade to the main menu", 0, 0, true});
+    };
+
+    app.addFrameHook([&] {
+        ++hookCalls;
+        if (hookCalls == 2) parts.push_back({"logo and fade to the main menu", 0, 0, true});
         if (!gm) {
             if (!runningSceneHolds<MainScene>()) return;
             gm = GameManager::sharedGameManager();
@@ -142,6 +176,7 @@ int main(int argc, char** argv) {
 
     AppDelegate delegate;
     const int code = app.run(delegate);
+    onPresent = nullptr;
 
     double worst = 0;
     std::printf("longest frame of each part of the walk (target <= %.0f ms):\n", kTargetMs);

@@ -7,10 +7,10 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/Node.h"
-#include "engine/Physics.h"
-#include "engine/Random.h"
-#include "engine/Ref.h"
+#include "engine/core/Node.h"
+#include "engine/core/Random.h"
+#include "engine/core/Ref.h"
+#include "engine/physics/Physics.h"
 
 namespace {
 

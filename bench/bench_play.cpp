@@ -15,9 +15,9 @@
 #include "app/AppDelegate.h"
 #include "app/Common.h"
 #include "app/SceneHandler.h"
-#include "engine/App.h"
-#include "engine/Log.h"
-#include "engine/Random.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/platform/App.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
@@ -125,8 +125,9 @@ void topUp(PlayScene* play, long frame) {
     if (frame % 15 == 0) {
         const engine::Size v = GameManager::sharedGameManager()->getVisibleSize();
         const engine::Vec2 o = GameManager::sharedGameManager()->getOrigin();
-        play->dropItem(ITEM_GOLD, engine::Vec2(o.x + engine::randomReal(60.0f, v.width - 60.0f),
-                                               o.y + v.height * 0.85f));
+        play->powerUps().dropItem(
+            ITEM_GOLD,
+            engine::Vec2(o.x + engine::randomReal(60.0f, v.width - 60.0f), o.y + v.height * 0.85f));
     }
 }
 

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/App.h"
-#include "engine/Files.h"
-#include "engine/Log.h"
-#include "engine/Renderer.h"
-#include "engine/Scene.h"
-#include "engine/Sprite.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/App.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
 #include "game/FrameNames.h"
+#include "pieces/Brick.h"
 
 using namespace engine;
 
@@ -25,11 +26,8 @@ std::vector<std::string> framesOfAField() {
                                       FrameNames::kItemCoinPlaying, FrameNames::kItemHeartPlaying,
                                       FrameNames::kPaddleNormal};
     for (const char* shape : {"square", "rectangle", "circle", "stand"})
-        for (const char* colour : {"blue", "green", "orange", "pink"}) {
-            char name[128];
-            std::snprintf(name, sizeof name, FrameNames::kBrickFormat, shape, colour, "3level");
-            names.push_back(name);
-        }
+        for (const char* colour : {"blue", "green", "orange", "pink"})
+            names.push_back(pieces::brickFrame({shape, colour, 3}));
     return names;
 }
 

@@ -23,7 +23,7 @@
 #include "WalkHelpers.h"
 #include "app/AppDelegate.h"
 #include "app/SceneHandler.h"
-#include "engine/App.h"
+#include "engine/platform/App.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/SceneIds.h"

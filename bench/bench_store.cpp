@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/Log.h"
-#include "engine/Store.h"
+#include "engine/core/Log.h"
+#include "engine/store/Store.h"
 
 namespace fs = std::filesystem;
 

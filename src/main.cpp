@@ -5,15 +5,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "engine/App.h"
-#include "engine/DataLimits.h"
-#include "engine/Script.h"
-#include "engine/Store.h"
+#include "engine/core/DataLimits.h"
+#include "engine/core/Log.h"
+#include "engine/input/Script.h"
+#include "engine/platform/App.h"
+#include "engine/store/Store.h"
+#include "game/BuildChoices.h"
+#include "game/GameConstants.h"
 #include "game/GameOptions.h"
+#include "game/LevelCodes.h"
+#include "game/RunCapture.h"
+#include "game/ShareCode.h"
+#include "play/RunReplay.h"
 
 namespace {
 
@@ -35,12 +45,46 @@ const char* const USAGE =
     "  --script FILE     drive the game with a script (see docs/scripts.md)\n"
     "  --log FILE        also write the log to FILE\n"
     "  --autoplay        the game plays itself\n"
+    "  --autoplay=simple the game plays itself as a casual player: the paddle follows the\n"
+    "                    falling ball a moment late, never aims, launches at once\n"
     "  --report FILE     write a summary of the run to FILE (JSON) at the end\n"
     "  --aim             aim on for this run: the paddle and the launch steer the ball\n"
     "  --level N         start classic level N after the logo\n"
     "  --endless         start an endless game after the logo\n"
     "  --map             show the classic levels' map after the logo\n"
-    "  --record FILE     record the run's input to FILE\n";
+    "  --lives N         spare lives at the start of a level (default 1), for trial runs\n"
+    "  --record FILE     record the run's input to FILE\n"
+    "  --replay FILE     play a kept run again and say whether it reaches its score\n"
+    "  --lang CODE       the language of the texts, e.g. fr or en (default: the locale's)\n"
+    "  --code CODE       play the level of a level code (or of a link holding one)\n"
+    "  --level-code N    print the level code of classic level N, then exit\n"
+    "  --open-link CODE  open a shared level's item choice (a code refused: the main menu)\n"
+    "  --verbose         also show the log's details on the terminal (or TESSELLON_VERBOSE=1)\n"
+    "\n"
+    "exit status: 0 done; 1 the report or a script's file could not be written, or progress\n"
+    "could not be saved; 2 a wrong command line or script; 3 a script's expect failed; 4 the\n"
+    "save folder is in use by another game, or its lock's path holds no lock file; 128 + N\n"
+    "ended by signal N\n";
+
+// The progress of a replayed run: in memory only.
+class MemoryStore : public engine::Store {
+public:
+    int getInteger(const std::string& key, int defaultValue) override {
+        auto it = ints_.find(key);
+        return it == ints_.end() ? defaultValue : it->second;
+    }
+    void setInteger(const std::string& key, int value) override { ints_[key] = value; }
+    bool getBool(const std::string& key, bool defaultValue) override {
+        auto it = bools_.find(key);
+        return it == bools_.end() ? defaultValue : it->second;
+    }
+    void setBool(const std::string& key, bool value) override { bools_[key] = value; }
+    bool isAvailable() const override { return true; }
+
+private:
+    std::map<std::string, int> ints_;
+    std::map<std::string, bool> bools_;
+};
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "tessellon: %s\n(try --help)\n", message.c_str());
@@ -82,14 +126,17 @@ struct CommandLine {
     engine::AppOptions& options;
     GameOptions& game;
     std::string scriptFile;
+    std::string replayFile;
 };
 
-// One option: its long name, whether it takes a value, what it does with it (false: the
-// value is refused, and `refused` is the usage message), and the message when its value is
-// missing. `--help` and `--version` end the parse and are handled in main.
+// One option: its long name, whether it takes a value (0 no, 1 yes, OPTIONAL_VALUE only as
+// --name=value), what it does with it (false: the value is refused, and `refused` is the
+// usage message), and the message when its value is missing or refused. `--help` and
+// `--version` end the parse and are handled in main.
+constexpr int OPTIONAL_VALUE = 2;
 struct OptionRow {
     const char* name;
-    bool hasValue;
+    int hasValue;
     bool (*apply)(const char* value, CommandLine& cl, std::string& refused);
     const char* missing;
 };
@@ -106,8 +153,14 @@ const OptionRow OPTIONS[] = {
          return true;
      },
      nullptr},
-    {"autoplay", false,
-     [](const char*, CommandLine& cl, std::string&) { return cl.game.autoplay = true; }, nullptr},
+    {"autoplay", OPTIONAL_VALUE,
+     [](const char* v, CommandLine& cl, std::string&) {
+         // Only the one style has a name; the plain option is the careful player.
+         if (v && std::strcmp(v, "simple") != 0) return false;
+         cl.game.autoplaySimple = v != nullptr;
+         return cl.game.autoplay = true;
+     },
+     "--autoplay takes no style but simple"},
     {"aim", false, [](const char*, CommandLine& cl, std::string&) { return cl.game.aim = true; },
      nullptr},
     {"endless", false,
@@ -186,14 +239,74 @@ const OptionRow OPTIONS[] = {
          return needsText(v);
      },
      "--record needs a file"},
-    {"level", true,
+    {"replay", true,
      [](const char* v, CommandLine& cl, std::string&) {
+         cl.replayFile = v;
+         return needsText(v);
+     },
+     "--replay needs a run file"},
+    {"lang", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         cl.options.language = v;
+         return needsText(v);
+     },
+     "--lang needs a language code, for example fr"},
+    {"level", true,
+     [](const char* v, CommandLine& cl, std::string& refused) {
          long n = 0;
-         if (!parseLong(v, 1, n) || n > 100000) return false;
+         if (!parseLong(v, 1, n)) return false;
+         // Nothing is played, and nothing stored, under a level that does not exist.
+         if (n > LEVEL_COUNT) {
+             refused = "--level " + std::string(v) +
+                       ": there is no such level (the levels are 1 to " +
+                       std::to_string(LEVEL_COUNT) + ")";
+             return false;
+         }
          cl.game.startLevel = static_cast<int>(n);
          return true;
      },
      "--level needs a level number"},
+    {"lives", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         long n = 0;
+         if (!parseLong(v, 0, n) || n > 99) return false;
+         cl.game.spareLives = static_cast<int>(n);
+         return true;
+     },
+     "--lives needs a count from 0 to 99"},
+    {"level-code", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         long n = 0;
+         if (!parseLong(v, 1, n) || n > 100000) return false;
+         cl.game.levelCode = static_cast<int>(n);
+         return true;
+     },
+     "--level-code needs a level number"},
+    {"code", true,
+     [](const char* v, CommandLine& cl, std::string& refused) {
+         if (!needsText(v)) return false;
+         const sharecode::Decoded level = sharecode::decode(sharecode::codeInText(v));
+         if (!level.ok()) {
+             refused = "--code: " + level.message;
+             return false;
+         }
+         cl.game.code = sharecode::codeInText(v);
+         return true;
+     },
+     "--code needs a level code"},
+    {"open-link", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         cl.game.code = v;
+         cl.game.codeFromLink = true;
+         return needsText(v);
+     },
+     "--open-link needs a level code"},
+    {"verbose", false,
+     [](const char*, CommandLine&, std::string&) {
+         engine::logsink::setVerbose(true);
+         return true;
+     },
+     nullptr},
 };
 constexpr int OPTION_COUNT = static_cast<int>(std::size(OPTIONS));
 constexpr int HELP = 0, VERSION = 1;
@@ -207,8 +320,11 @@ enum class Parse { Run, Help, Version, Error };
 Parse parseCommandLine(int argc, char** argv, CommandLine& cl, int& status) {
     std::vector<option> longOptions;
     for (int i = 0; i < OPTION_COUNT; ++i)
-        longOptions.push_back(
-            {OPTIONS[i].name, OPTIONS[i].hasValue ? required_argument : no_argument, nullptr, i});
+        longOptions.push_back({OPTIONS[i].name,
+                               OPTIONS[i].hasValue == OPTIONAL_VALUE ? optional_argument
+                               : OPTIONS[i].hasValue                 ? required_argument
+                                                                     : no_argument,
+                               nullptr, i});
     longOptions.push_back({nullptr, 0, nullptr, 0});
     auto unknown = [&](const char* word) {
         status = usageError(std::string("unknown option ") + word);
@@ -238,7 +354,11 @@ Parse parseCommandLine(int argc, char** argv, CommandLine& cl, int& status) {
             return Parse::Error;
         }
         const OptionRow& row = OPTIONS[id];
-        if (std::strcmp(word, (std::string("--") + row.name).c_str()) != 0) return unknown(word);
+        const std::string whole = std::string("--") + row.name;
+        // An optional value comes only as --name=value.
+        const bool withValue =
+            row.hasValue == OPTIONAL_VALUE && optarg && word == whole + "=" + optarg;
+        if (word != whole && !withValue) return unknown(word);
         if (id == HELP) return Parse::Help;
         if (id == VERSION) return Parse::Version;
         std::string refused;
@@ -254,7 +374,7 @@ Parse parseCommandLine(int argc, char** argv, CommandLine& cl, int& status) {
 int main(int argc, char** argv) {
     engine::AppOptions options;
     GameOptions& game = GameOptions::instance();
-    CommandLine cl{options, game, {}};
+    CommandLine cl{options, game, {}, {}};
     int status = 0;
     switch (parseCommandLine(argc, argv, cl, status)) {
         case Parse::Run:
@@ -263,12 +383,24 @@ int main(int argc, char** argv) {
             std::fputs(USAGE, stdout);
             return 0;
         case Parse::Version:
-            std::printf("tessellon %s\n", TESSELLON_VERSION);
+            std::printf(
+                "tessellon %s%s\n", TESSELLON_VERSION,
+                PROBE_BUILT_IN ? "" : " (built without the connectivity probe: plays offline)");
             return 0;
         case Parse::Error:
             return status;
     }
     const std::string& scriptFile = cl.scriptFile;
+    if (game.levelCode > 0) {
+        engine::App::instance().configure(options);
+        std::string code, why;
+        if (!levelcodes::classicLevelCode(game.levelCode, code, why)) {
+            std::fprintf(stderr, "tessellon: --level-code %d: %s\n", game.levelCode, why.c_str());
+            return EXIT_USAGE;
+        }
+        std::printf("%s\n", code.c_str());
+        return 0;
+    }
 
     // A script is read whole before anything starts: a bad line stops here.
     engine::ScriptRunner script;
@@ -277,11 +409,36 @@ int main(int argc, char** argv) {
         return engine::ScriptRunner::EXIT_PARSE_ERROR;
     }
 
+    // A kept run played again sets the frame it was played in; it reads and keeps nothing
+    // of the save folder.
+    const bool replaying = !cl.replayFile.empty();
+    if (replaying) {
+        std::string why;
+        std::optional<RunFile> run = RunFile::load(cl.replayFile, why);
+        if (!run || !RunReplay::playable(*run, why)) return RunReplay::refuse(why);
+        options.frameSize = {run->frameWidth, run->frameHeight};
+        options.frameSizeGiven = true;
+        game.autoplay = false;
+        RunCapture::instance().setReplay(std::move(run));
+    }
+
     // One save folder, one game: a second game would lose coins to the first.
     const std::string saveDir =
         options.saveDir.empty() ? engine::defaultSaveDir() : options.saveDir;
     engine::SaveFolderLock saveLock;
-    if (saveLock.take(saveDir) == engine::SaveFolderLock::Result::InUse) {
+    if (!replaying) RunCapture::instance().setSaveDir(saveDir);
+    // A replayed run keeps its progress in memory: it claims no folder.
+    const engine::SaveFolderLock::Result claim =
+        replaying ? engine::SaveFolderLock::Result::Taken : saveLock.take(saveDir);
+    if (claim == engine::SaveFolderLock::Result::Refused) {
+        // Played without the lock, two games could share the folder and lose coins.
+        std::fprintf(stderr,
+                     "tessellon: the save folder's lock %s %s; remove it, or give this game "
+                     "another folder with --save DIR\n",
+                     saveLock.path().c_str(), saveLock.problem().c_str());
+        return engine::SaveFolderLock::EXIT_IN_USE;
+    }
+    if (claim == engine::SaveFolderLock::Result::InUse) {
         const std::string by = saveLock.holder() > 0
                                    ? " (process " + std::to_string(saveLock.holder()) + ")"
                                    : std::string();
@@ -295,6 +452,10 @@ int main(int argc, char** argv) {
 
     engine::App& app = engine::App::instance();
     app.configure(options);
+    if (replaying) {
+        app.setStore(std::make_unique<MemoryStore>());
+        RunReplay::install();
+    }
     if (!scriptFile.empty()) script.install();
     engine::ScriptRecorder recorder;
     if (!game.recordFile.empty() && !recorder.start(game.recordFile)) {

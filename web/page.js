@@ -154,6 +154,13 @@
   }
   if (query.has('endless')) args.push('--endless');
   if (query.has('autoplay')) args.push('--autoplay');
+  // The texts' language: ?lang=fr, else the browser's.
+  var lang = query.get('lang') || navigator.language || '';
+  if (/^[A-Za-z]{2,3}([_-][A-Za-z]{2})?$/.test(lang)) args.push('--lang', lang);
+  // ?code=TS1.... opens a shared level at its item choice (the game checks the code itself).
+  if (/^TS[0-9]{1,6}\.[A-Za-z0-9_-]{1,400}$/.test(query.get('code') || '')) {
+    args.push('--open-link', query.get('code'));
+  }
 
   var Module = {
     canvas: canvas,

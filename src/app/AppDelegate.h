@@ -3,7 +3,7 @@
 // background or comes back, which only stop and restart the frame loop.
 #pragma once
 
-#include "engine/App.h"
+#include "engine/platform/App.h"
 
 class AppDelegate : public engine::ApplicationDelegate {
 public:

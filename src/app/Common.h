@@ -5,7 +5,7 @@
 // the phone flows; nothing in the game changes it.
 #pragma once
 
-#include "engine/Types.h"
+#include "engine/core/Types.h"
 #include "game/CommonBase.h"
 
 // The design size and the platform checks (isAndroid, isIos, isWin32, setPlatformFamily,

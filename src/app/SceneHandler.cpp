@@ -4,8 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "engine/App.h"
-#include "engine/Sprite.h"
+#include "engine/core/Log.h"
+#include "engine/platform/App.h"
+#include "engine/render/Sprite.h"
 
 namespace {
 
@@ -58,19 +59,49 @@ void SceneHandler::init() {
     }
 }
 
-void SceneHandler::runSceneWithID(int id) {
+namespace {
+std::function<void(const std::string&)>& unknownIdHandler() {
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+
+void reportUnknownId(const char* what, int id) {
+    const std::string said = std::string("screens: no ") + what + " is registered under id " +
+                             std::to_string(id) + ": nothing is opened";
+    engine::log("%s", said.c_str());
+    if (unknownIdHandler()) unknownIdHandler()(said);
+}
+}  // namespace
+
+bool SceneHandler::hasScene(int id) { return sceneCreators().count(id) > 0; }
+bool SceneHandler::hasPopup(int id) { return popupCreators().count(id) > 0; }
+
+void SceneHandler::setUnknownIdHandler(std::function<void(const std::string&)> handler) {
+    unknownIdHandler() = std::move(handler);
+}
+
+void SceneHandler::runSceneWithID(int id) { runSceneWithID(id, kFadeSeconds); }
+
+void SceneHandler::runSceneWithID(int id, float fadeSeconds) {
+    if (!hasScene(id)) {
+        reportUnknownId("screen", id);
+        return;
+    }
     curSceneID = id;
     // Pictures of the screens already gone (the logo, an old background) are let go; the
     // running scene keeps its own while it fades out.
     engine::TextureCache::instance().removeUnusedTextures();
     if (engine::Scene* s = getSceneWithID(id)) {
-        engine::App::instance().replaceScene(s, kFadeSeconds, engine::Color3B::WHITE);
+        engine::App::instance().replaceScene(s, fadeSeconds, engine::Color3B::WHITE);
     }
 }
 
 engine::Scene* SceneHandler::getSceneWithID(int id) {
     const auto found = sceneCreators().find(id);
-    if (found == sceneCreators().end()) return engine::Scene::create();
+    if (found == sceneCreators().end()) {
+        reportUnknownId("screen", id);
+        return nullptr;
+    }
     return found->second();
 }
 
@@ -84,6 +115,9 @@ void SceneHandler::runPopupWithID(engine::Node* owner, int id) {
 
 engine::Node* SceneHandler::getPopupWithID(engine::Node* owner, int id) {
     const auto found = popupCreators().find(id);
-    if (found == popupCreators().end()) return engine::Layer::create();
+    if (found == popupCreators().end()) {
+        reportUnknownId("popup", id);
+        return nullptr;
+    }
     return found->second(owner);
 }

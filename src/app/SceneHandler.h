@@ -8,9 +8,10 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
-#include "engine/Ref.h"
-#include "engine/Scene.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Scene.h"
 #include "game/SceneIds.h"
 
 class SceneHandler : public engine::Ref {
@@ -33,19 +34,27 @@ public:
     void init();
     // Sets the current id first, then fades to the id's screen (when it can be built).
     void runSceneWithID(int id);
-    // A new scene for the id (an empty one for an unknown id), or nullptr when the screen
-    // could not be built.
+    // The same with a fade of `fadeSeconds` (0: at once).
+    void runSceneWithID(int id, float fadeSeconds);
+    // A new scene for the id, or nullptr when the screen could not be built or no screen is
+    // registered under the id (that is said: see reportUnknownId).
     engine::Scene* getSceneWithID(int id);
     engine::Scene* getRuningScene();
     // Adds the id's popup to the running scene at z 7, owned by `owner`.
     void runPopupWithID(engine::Node* owner, int id);
-    // A new popup for the id (an empty layer for an unknown id), or nullptr.
+    // A new popup for the id, or nullptr (also for an id no popup is registered under).
     engine::Node* getPopupWithID(engine::Node* owner, int id);
 
     // The table of creators, kept for the whole process (a later registration of the same id
     // replaces the earlier one).
     static void registerScene(int id, SceneCreator creator);
     static void registerPopup(int id, PopupCreator creator);
+    static bool hasScene(int id);
+    static bool hasPopup(int id);
+    // An id no creator is registered under opens nothing (an empty screen or layer would
+    // leave the player on a page with no way on): a log line says which, and this is called
+    // with it too (tests fail on it).
+    static void setUnknownIdHandler(std::function<void(const std::string& said)> handler);
 
 private:
     SceneHandler() = default;

@@ -5,6 +5,7 @@
 #include "game/SceneRoutes.h"
 #include "play/PlayScene.h"
 #include "screens/ChoiceItem.h"
+#include "screens/EditorScene.h"
 #include "screens/MainScene.h"
 #include "screens/MapLevel.h"
 #include "screens/PopupAll.h"
@@ -59,6 +60,7 @@ void registerScreens() {
     SceneHandler::registerScene(SCENE_PLAY, [] { return PlayScene::createScene(); });
     SceneHandler::registerScene(SCENE_MAP_LEVEL, [] { return MapLevel::createScene(); });
     SceneHandler::registerScene(SCENE_CHOICE_ITEM, [] { return ChoiceItem::createScene(); });
+    SceneHandler::registerScene(SCENE_EDITOR, [] { return EditorScene::createScene(); });
 
     // Popup id, its class, its layout file and the kind handed to it.
     SceneHandler::registerPopup(POPUP_GAME_OVER, [](engine::Node* owner) {
@@ -92,6 +94,10 @@ void registerScreens() {
     SceneRoutes& routes = SceneRoutes::get();
     routes.runScene = [](int id) {
         SceneHandler::sharedSceneHandler()->runSceneWithID(id);
+        tell(sceneState(id));
+    };
+    routes.runSceneAtOnce = [](int id) {
+        SceneHandler::sharedSceneHandler()->runSceneWithID(id, 0.0f);
         tell(sceneState(id));
     };
     routes.runPopup = [](engine::Node* owner, int id) {

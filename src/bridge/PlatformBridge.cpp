@@ -1,6 +1,7 @@
 #include "bridge/PlatformBridge.h"
 
 #include "bridge/DesktopBridge.h"
+#include "engine/platform/Clipboard.h"
 #ifdef __EMSCRIPTEN__
 #include "bridge/WebBridge.h"
 using DefaultBridge = WebBridge;
@@ -26,4 +27,12 @@ PlatformBridge& PlatformBridge::get() {
 PlatformBridge* PlatformBridge::install(std::unique_ptr<PlatformBridge> bridge) {
     installed() = std::move(bridge);
     return &get();
+}
+
+bool PlatformBridge::shareLevel(const std::string& code, const std::string& link) {
+    return engine::setClipboardText(code + "\n" + link);
+}
+
+std::string PlatformBridge::askText(const std::string&, const std::string&) {
+    return engine::clipboardText();
 }

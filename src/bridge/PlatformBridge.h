@@ -38,6 +38,12 @@ public:
     // readers): "menu", "map", "items", "playing", "paused", "won" or "lost". Nothing by
     // default.
     virtual void screenState(const std::string& state) { static_cast<void>(state); }
+    // A level code and its link, handed to the player to send on: by default both go on the
+    // clipboard (false when there is none). The browser offers its share sheet.
+    virtual bool shareLevel(const std::string& code, const std::string& link);
+    // Text for a question (a code to open, a new name): by default what the clipboard
+    // holds; the browser asks in a field of its own. "" when nothing was given.
+    virtual std::string askText(const std::string& question, const std::string& initial);
 
     static PlatformBridge& get();
     // Takes ownership; returns the bridge now installed. nullptr goes back to the desktop one.

@@ -28,3 +28,16 @@ void RecordingBridge::submitScore(const std::string& board, int value) {
 }
 
 void RecordingBridge::showLeaderboards() { calls_.push_back("showLeaderboards"); }
+
+bool RecordingBridge::shareLevel(const std::string& code, const std::string& link) {
+    calls_.push_back("shareLevel " + code + " " + link);
+    return true;
+}
+
+std::string RecordingBridge::askText(const std::string& question, const std::string&) {
+    calls_.push_back("askText " + question);
+    if (answers_.empty()) return "";
+    std::string answer = answers_.front();
+    answers_.erase(answers_.begin());
+    return answer;
+}

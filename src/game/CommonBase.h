@@ -3,7 +3,7 @@
 // derives from it, so `Common::isIos()` and `Common::DESIGN_SIZE` name the same things.
 #pragma once
 
-#include "engine/Types.h"
+#include "engine/core/Types.h"
 
 enum class PlatformFamily { Desktop, Android, Ios };
 

@@ -1,11 +1,14 @@
 #include "game/CommonInternet.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "bridge/PlatformBridge.h"
-#include "engine/App.h"
-#include "engine/Http.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
+#include "engine/net/Http.h"
+#include "engine/platform/App.h"
+#include "game/BuildChoices.h"
 #include "game/CommonBase.h"
 #include "game/CommonStorage.h"
 #include "game/GameConfig.h"
@@ -108,9 +111,12 @@ void CommonInternet::submitScore() {
     int values[GameConfig::BOARD_COUNT] = {};
     for (int speed = SPEED_SLOW; speed <= SPEED_SUPER; ++speed) {
         // Classic total: every level number from 0 to the unlock count inclusive.
-        int total = 0;
+        // Summed wide and kept within what a board takes: forty stored scores near the top
+        // of an int (a store edited by hand) would overflow an int's sum.
+        long long total = 0;
         for (int level = 0; level <= unlocked; ++level) total += storedScore(level, speed);
-        values[speed - SPEED_SLOW] = total;
+        values[speed - SPEED_SLOW] = static_cast<int>(std::clamp<long long>(
+            total, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
         // Endless best.
         values[speedCount + speed - SPEED_SLOW] = storedScore(ENDLESS_SCORE_LEVEL, speed);
     }
@@ -131,6 +137,11 @@ void CommonInternet::submitScore() {
 // -- connectivity probe --------------------------------------------------------------------
 
 void CommonInternet::checkConnectAviable() {
+    if (!PROBE_BUILT_IN) {
+        // Built without the probe: nothing is asked, the game plays offline.
+        isConnectAviable = false;
+        return;
+    }
     std::weak_ptr<CommonInternet*> weak = self;
     engine::App::instance().http().get(GameConfig::get().probeUrl,
                                        [weak](const engine::HttpResponse* response) {
@@ -140,17 +151,17 @@ void CommonInternet::checkConnectAviable() {
 }
 
 void CommonInternet::onProbeAnswer(const engine::HttpResponse* response) {
-    engine::log("response is %s", response ? "true" : "false");
+    engine::logDetail("response is %s", response ? "true" : "false");
     if (response)
-        engine::log("response->isSucceed() is %s", response->succeeded ? "true" : "false");
+        engine::logDetail("response->isSucceed() is %s", response->succeeded ? "true" : "false");
     if (!response || !response->succeeded) {
         isConnectAviable = false;
-        engine::log("No internet connection");
+        engine::logDetail("No internet connection");
         if (response && !response->error.empty())
-            engine::log("probe: %s failed: %s", GameConfig::get().probeUrl.c_str(),
-                        response->error.c_str());
+            engine::logDetail("probe: %s failed: %s", GameConfig::get().probeUrl.c_str(),
+                              response->error.c_str());
     } else {
         isConnectAviable = true;
-        engine::log("Internet connection available");
+        engine::logDetail("Internet connection available");
     }
 }

@@ -1,7 +1,7 @@
 #include "game/CommonStorage.h"
 
-#include "engine/App.h"
-#include "engine/Store.h"
+#include "engine/platform/App.h"
+#include "engine/store/Store.h"
 
 CommonStorage* CommonStorage::shareCommonStorage() {
     static CommonStorage* storage = new CommonStorage();

@@ -55,18 +55,7 @@ inline constexpr const char* kItemShield = "ipad/images/item_shield.png";
 inline constexpr const char* kBulletActive = "ipad/images/item_bullet_active.png";
 inline constexpr const char* kCloud = "ipad/images/clond.png";
 
-// Damaged bricks: "ipad/brick/brick_<shape>_<colour>_0<n>level.png", filled in with a
-// shape, a colour and "1level" / "2level" (the level files also use "3level").
-inline constexpr const char* kBrickFormat = "ipad/brick/brick_%s_%s_0%s.png";
-// The new name of a brick that lost a level, filled in the same way.
-inline constexpr const char* kBrickNameFormat = "brick_%s_%s_0%s.png";
-// Unbreakable bricks, one per shape.
-inline constexpr const char* kBrickGreyFormat = "ipad/brick/brick_%s_grey.png";
-inline constexpr std::array<const char*, 4> kBrickShapes = {"square", "rectangle", "circle",
-                                                            "stand"};
-inline constexpr std::array<const char*, 6> kBrickColours = {"blue", "green",  "orange",
-                                                             "pink", "violet", "yellow"};
-inline constexpr std::array<const char*, 3> kBrickSteps = {"3level", "2level", "1level"};
+// Brick pictures are named by the brick model (pieces/Brick.h).
 
 // --- picture files (found through the search folders) -----------------------------------
 
@@ -80,8 +69,7 @@ inline constexpr const char* kMainBackgroundTheme2 = "main_bg_2.png";
 inline constexpr const char* kMapBackgroundTheme2 = "map_2.png";
 inline constexpr const char* kChoiceBackgroundTheme2 = "choice_bg_2.png";
 
-// Every atlas frame above that is a plain name (the brick formats are expanded by
-// allBrickFrames()).
+// Every atlas frame above (the brick pictures are listed by pieces::allBrickFrames()).
 inline constexpr std::array<const char*, 30> kAtlasFrames = {
     kPaddleNormal, kPaddleMagnet, kPaddleBullet, kBallNormal, kBallFast, kBallSlow, kBallStrong,
     kItemMagnetPlaying, kItemThreeBallsPlaying, kItemPaddleLongerPlaying, kItemPaddleShorterPlaying,
@@ -96,22 +84,5 @@ inline constexpr std::array<const char*, 30> kAtlasFrames = {
 inline constexpr std::array<const char*, 7> kPictureFiles = {
     kPlayBackground,      kMapBackground,         kLogo, kLevelSelected, kMainBackgroundTheme2,
     kMapBackgroundTheme2, kChoiceBackgroundTheme2};
-
-// Every brick picture: each shape in each colour at each damage step, then the grey ones.
-inline std::vector<std::string> allBrickFrames() {
-    std::vector<std::string> out;
-    char buf[96];
-    for (const char* shape : kBrickShapes) {
-        for (const char* colour : kBrickColours) {
-            for (const char* step : kBrickSteps) {
-                std::snprintf(buf, sizeof buf, kBrickFormat, shape, colour, step);
-                out.emplace_back(buf);
-            }
-        }
-        std::snprintf(buf, sizeof buf, kBrickGreyFormat, shape);
-        out.emplace_back(buf);
-    }
-    return out;
-}
 
 }  // namespace FrameNames

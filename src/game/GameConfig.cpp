@@ -3,9 +3,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "engine/DataLimits.h"
-#include "engine/Files.h"
-#include "engine/Log.h"
+#include "engine/core/DataLimits.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "game/BuildChoices.h"
 #include "game/GameOptions.h"
 
 namespace {
@@ -52,7 +53,7 @@ void readBoards(const nlohmann::json& doc, std::array<std::string, GameConfig::B
 
 GameConfig GameConfig::builtIn() {
     GameConfig c;
-    c.probeUrl = "http://www.google.com/";
+    c.probeUrl = BUILT_PROBE_URL;
     c.shareLinkIos = "https://tessellon.example/ios";
     c.shareLinkAndroid = "https://tessellon.example/android";
     c.rateLinkIos = "https://tessellon.example/ios/rate";
@@ -84,9 +85,11 @@ GameConfig GameConfig::parse(const std::string& text, const std::string& source)
         engine::log("config: %s is not a JSON object: using the built-in values", source.c_str());
         return c;
     }
-    readString(doc, "probeUrl", c.probeUrl, source);
+    // A build without the probe has no address to read: a file cannot turn it back on.
+    if (PROBE_BUILT_IN) readString(doc, "probeUrl", c.probeUrl, source);
     // Kept as written (the probe then fails and says why), but a typo is pointed out now.
-    if (c.probeUrl.rfind("http://", 0) != 0 && c.probeUrl.rfind("https://", 0) != 0)
+    if (PROBE_BUILT_IN && c.probeUrl.rfind("http://", 0) != 0 &&
+        c.probeUrl.rfind("https://", 0) != 0)
         engine::log(
             "config: %s: \"probeUrl\" \"%s\" is not an http:// or https:// address: the game will "
             "play offline",

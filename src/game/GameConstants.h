@@ -6,6 +6,7 @@
 enum GameMode {
     MODE_CLASSIC = 0,  // numbered levels from the map; a win unlocks the next
     MODE_ENDLESS = 1,  // one layout after another in the same play scene
+    MODE_CODE = 2,     // a level from a level code (or the editor's test play): no unlock
 };
 
 // -- game status ----------------------------------------------------------------------

@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
-#include "engine/App.h"
-#include "engine/Log.h"
-#include "engine/Node.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/platform/App.h"
+#include "game/CodeLevel.h"
 #include "game/CommonAudio.h"
 #include "game/CommonBase.h"
 #include "game/CommonInternet.h"
@@ -140,11 +141,12 @@ int GameManager::getScoreByLevel(int level) {
         scoreKey(level, speedLevel).c_str());
 }
 
-void GameManager::setScoreByLevel(int level, int newScore) {
+bool GameManager::setScoreByLevel(int level, int newScore) {
     const std::string key = scoreKey(level, speedLevel);
     CommonStorage* storage = CommonStorage::shareCommonStorage();
-    if (newScore > storage->getIntegerByKey(key.c_str()))
-        storage->setIntegerByKey(key.c_str(), newScore);
+    if (newScore <= storage->getIntegerByKey(key.c_str())) return false;
+    storage->setIntegerByKey(key.c_str(), newScore);
+    return true;
 }
 
 int GameManager::getTheme() {
@@ -160,11 +162,30 @@ void GameManager::goChangeTheme() {
 
 // -- navigation ----------------------------------------------------------------------------
 
-void GameManager::goMainMenu() { runScene(SCENE_MAIN); }
+// A level from a code has no map: its screens lead back to the editor after a test play,
+// else to the main menu; a retry of a test play goes straight back to the field.
+bool GameManager::inTestPlay() const {
+    return modeGame == MODE_CODE && CodeLevel::instance().isTestPlay();
+}
+void GameManager::goMainMenu() { runScene(inTestPlay() ? SCENE_EDITOR : SCENE_MAIN); }
 void GameManager::goPlay() { runScene(SCENE_PLAY); }
 void GameManager::goRetry() { goPlay(); }
-void GameManager::goMapLevel() { runScene(SCENE_MAP_LEVEL); }
-void GameManager::goChoiceItem() { runScene(SCENE_CHOICE_ITEM); }
+void GameManager::goMapLevel() {
+    if (modeGame == MODE_CODE)
+        goMainMenu();
+    else
+        runScene(SCENE_MAP_LEVEL);
+}
+void GameManager::goChoiceItem() {
+    if (inTestPlay())
+        goPlay();
+    else
+        runScene(SCENE_CHOICE_ITEM);
+}
+void GameManager::goEditor() { runScene(SCENE_EDITOR); }
+void GameManager::goPlayAtOnce() {
+    if (auto run = SceneRoutes::get().runSceneAtOnce) run(SCENE_PLAY);
+}
 
 void GameManager::goShowPopup(engine::Node* owner, int popupId) {
     if (auto run = SceneRoutes::get().runPopup) run(owner, popupId);

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "engine/Types.h"
+#include "engine/core/Types.h"
 
 namespace engine {
 class Node;
@@ -80,8 +80,8 @@ public:
     void unlockLevel();
     // Best score of `level` at the current speed level.
     int getScoreByLevel(int level);
-    // Stores `newScore` only when it beats the stored best strictly.
-    void setScoreByLevel(int level, int newScore);
+    // Stores `newScore` only when it beats the stored best strictly; true when it did.
+    bool setScoreByLevel(int level, int newScore);
     int getTheme();
     // Cycles the theme 1 -> 2 -> 1 (0 -> 1 on the first change), then rebuilds the menu.
     void goChangeTheme();
@@ -94,6 +94,11 @@ public:
     void goRetry();
     void goMapLevel();
     void goChoiceItem();
+    void goEditor();
+    // The play field with no fade in between (the editor's test play).
+    void goPlayAtOnce();
+    // Playing the editor's level to try it.
+    bool inTestPlay() const;
     void goShowPopup(engine::Node* owner, int popupId);
     // Freezes the play layer `node`: its timers and actions, its children's, and every
     // ball's velocity. Only the status changes when the play scene is not current.

@@ -6,6 +6,7 @@ enum SceneID {
     SCENE_PLAY = 2,
     SCENE_MAP_LEVEL = 3,
     SCENE_CHOICE_ITEM = 4,
+    SCENE_EDITOR = 10,  // the level editor
 };
 
 enum PopupID {
@@ -19,6 +20,14 @@ enum PopupID {
     POPUP_CONFIRM_RESTART = 8,
     POPUP_HELP = 9,
 };
+
+// Every id, for the check that each has a creator.
+inline constexpr SceneID ALL_SCENE_IDS[] = {SCENE_MAIN, SCENE_PLAY, SCENE_MAP_LEVEL,
+                                            SCENE_CHOICE_ITEM};
+inline constexpr PopupID ALL_POPUP_IDS[] = {
+    POPUP_GAME_OVER,    POPUP_PAUSE,           POPUP_GAME_WIN,
+    POPUP_SETTING,      POPUP_GET_COIN,        POPUP_CONFIRM_MAIN_MENU,
+    POPUP_CONFIRM_QUIT, POPUP_CONFIRM_RESTART, POPUP_HELP};
 
 // The kinds of the confirm popup.
 enum ConfirmKind {

@@ -10,6 +10,8 @@ class Node;
 struct SceneRoutes {
     // The factory's operations (SceneHandler): each creates the factory on first use.
     void (*runScene)(int sceneId) = nullptr;
+    // The same without the fade (the editor's test play starts at once).
+    void (*runSceneAtOnce)(int sceneId) = nullptr;
     void (*runPopup)(engine::Node* owner, int popupId) = nullptr;
     int (*currentSceneId)() = nullptr;
     void (*createFactory)() = nullptr;

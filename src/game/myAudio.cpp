@@ -1,8 +1,8 @@
 #include "game/myAudio.h"
 
-#include "engine/App.h"
-#include "engine/Audio.h"
-#include "engine/Store.h"
+#include "engine/audio/Audio.h"
+#include "engine/platform/App.h"
+#include "engine/store/Store.h"
 #include "game/GameConstants.h"
 
 namespace ZorvelHelper {

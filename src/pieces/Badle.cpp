@@ -1,8 +1,8 @@
 #include "pieces/Badle.h"
 
-#include "engine/Action.h"
-#include "engine/Log.h"
-#include "engine/Physics.h"
+#include "engine/core/Action.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Physics.h"
 #include "game/CommonBase.h"
 #include "game/GameManager.h"
 #include "pieces/Tags.h"

@@ -6,7 +6,7 @@
 // autoreleased and the play layer owns it once added.
 #pragma once
 
-#include "engine/Sprite.h"
+#include "engine/render/Sprite.h"
 
 namespace engine {
 class ParticleSystem;

@@ -5,9 +5,9 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/Log.h"
-#include "engine/Physics.h"
-#include "engine/Random.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/physics/Physics.h"
 #include "game/CommonBase.h"
 #include "game/GameManager.h"
 #include "pieces/Tags.h"
@@ -68,6 +68,7 @@ MyBall* MyBall::clone(MyBall* source) {
     ball->showPicture(frameOfState(source->ballState));
     ball->savedVelocity = engine::Vec2();
     ball->flyStatus = source->flyStatus;
+    ball->leavingPaddle = source->leavingPaddle;
     return ball;
 }
 
@@ -125,11 +126,48 @@ void MyBall::launchAimed(float angle) {
     setVelocity(engine::Vec2(std::sin(angle), std::cos(angle)) * speed);
 }
 
-void MyBall::bounceOffPaddle(float offset) {
+float MyBall::aimedLeaveAngle(float offset, float arrivingVx, float paddleVx, float speed) {
+    const float edge = AIM_EDGE_DEGREES * kRadiansPerDegree;
+    const float least = AIM_MIN_LEAVE_DEGREES * kRadiansPerDegree;
+    const float o = std::clamp(offset, -1.0f, 1.0f);
+    // A paddle still to the eye (slower than a hundredth of the ball) leans nothing.
+    const bool moving = std::fabs(paddleVx) > speed * 0.01f;
+    const float lean = moving && speed > 0.0f ? std::clamp(paddleVx / speed, -1.0f, 1.0f) *
+                                                    AIM_PADDLE_LEAN_DEGREES * kRadiansPerDegree
+                                              : 0.0f;
+    float base = 0.0f;
+    if (std::fabs(o) < AIM_CENTRE_SHARE) {
+        // The centre: back toward the side the ball came from, or the paddle's way.
+        float side = o < 0.0f ? -1.0f : 1.0f;
+        if (moving)
+            side = paddleVx;
+        else if (arrivingVx != 0.0f)
+            side = -arrivingVx;
+        base = std::copysign(least, side);
+    } else {
+        base = std::copysign(least + (edge - least) * std::fabs(o), o);
+    }
+    const float angle = std::clamp(base + lean, -edge, edge);
+    if (std::fabs(angle) >= least) return angle;
+    // The lean undid the meeting point's side: the paddle's way wins.
+    return std::copysign(least, paddleVx);
+}
+
+float MyBall::aimOffsetFor(float angle) {
+    const float edge = AIM_EDGE_DEGREES * kRadiansPerDegree;
+    const float least = AIM_MIN_LEAVE_DEGREES * kRadiansPerDegree;
+    const float share = std::clamp((std::fabs(angle) - least) / (edge - least), 0.0f, 1.0f);
+    return std::copysign(std::max(share, AIM_CENTRE_SHARE), angle);
+}
+
+void MyBall::bounceOffPaddle(float offset, float paddleVx) {
     const engine::Vec2 v = getVelocity();
     if (v.isZero()) return;
-    const float angle = std::clamp(offset, -1.0f, 1.0f) * AIM_EDGE_DEGREES * kRadiansPerDegree;
-    setVelocity(engine::Vec2(std::sin(angle), std::cos(angle)) * v.length());
+    // The velocity now is already the bounce's mirror: the ball arrived moving sideways the
+    // same way (only its upward part turned).
+    const float speed = v.length();
+    const float angle = aimedLeaveAngle(offset, v.x, paddleVx, speed);
+    setVelocity(engine::Vec2(std::sin(angle), std::cos(angle)) * speed);
 }
 
 void MyBall::keepOffTheHorizontal() {

@@ -11,7 +11,7 @@
 // and its ball lists retain them.
 #pragma once
 
-#include "engine/Types.h"
+#include "engine/core/Types.h"
 #include "game/FrameNames.h"
 #include "pieces/ItemTemplate.h"
 
@@ -56,6 +56,14 @@ public:
     // the horizontal).
     static constexpr float AIM_EDGE_DEGREES = 60.0f;
     static constexpr float AIM_MIN_RISE_DEGREES = 20.0f;
+    // With aim a paddle contact never sends a ball closer to the vertical than this: a ball
+    // met within AIM_CENTRE_SHARE of the half width from the paddle's centre leaves at it,
+    // and the angle grows evenly from it to AIM_EDGE_DEGREES at the edges. The paddle's own
+    // sideways speed leans it by up to AIM_PADDLE_LEAN_DEGREES (the full lean when the
+    // paddle moves as fast as the ball flies).
+    static constexpr float AIM_MIN_LEAVE_DEGREES = 15.0f;
+    static constexpr float AIM_CENTRE_SHARE = 0.1f;
+    static constexpr float AIM_PADDLE_LEAN_DEGREES = 20.0f;
 
     // level is not used; speedFactor multiplies every speed of the ball.
     static MyBall* createItemSprite(const int& level, const float& speedFactor);
@@ -77,6 +85,11 @@ public:
 
     virtual bool getFlyStatus() const { return flyStatus; }
     virtual void setFlyStatus(bool f) { flyStatus = f; }
+    // A ball launched off the paddle is leaving it until it meets anything else (a wall, a
+    // brick, the shield): the magnet holds balls that come down onto the paddle, never one
+    // the paddle grows under as it leaves (a starting longer paddle applied at the launch).
+    bool isLeavingPaddle() const { return leavingPaddle; }
+    void setLeavingPaddle(bool leaving) { leavingPaddle = leaving; }
 
     // A flying ball takes back its saved velocity, or, when none was saved, gets a launch
     // impulse toward `direction` (LaunchDirection). A resting ball ignores it.
@@ -85,10 +98,23 @@ public:
     // right), at the speed it was caught with, or at the launch speed H / 2 x speed factor
     // when it has none saved. A resting ball ignores it.
     void launchAimed(float angle);
-    // With aim: the ball leaves the paddle at AIM_EDGE_DEGREES x `offset` from the vertical
-    // (offset -1 at the left edge, 0 at the centre, 1 at the right edge), upward, its speed
-    // kept. A ball at rest stays at rest.
-    void bounceOffPaddle(float offset);
+    // With aim: the angle (radians from the vertical, positive to the right) a ball leaves
+    // the paddle at, for `offset` (-1 at the left edge, 0 at the centre, 1 at the right
+    // edge): AIM_MIN_LEAVE_DEGREES + (AIM_EDGE_DEGREES - AIM_MIN_LEAVE_DEGREES) x |offset|
+    // to the offset's side; in the centre zone AIM_MIN_LEAVE_DEGREES toward the side the
+    // paddle moves to or, for a still paddle, back toward the side the ball came from
+    // (`arrivingVx`; a ball falling straight down goes the offset's side, the right at the
+    // very centre). Then leaned the way the paddle moves by its speed `paddleVx` against the
+    // ball's `speed`, at most AIM_EDGE_DEGREES, and never nearer the vertical than
+    // AIM_MIN_LEAVE_DEGREES (the paddle's way wins when its lean undid the meeting point's).
+    static float aimedLeaveAngle(float offset, float arrivingVx, float paddleVx, float speed);
+    // The offset off a still paddle's centre that sends a ball off at `angle` (the inverse
+    // of aimedLeaveAngle outside the centre zone; angles nearer the vertical give the zone's
+    // edge).
+    static float aimOffsetFor(float angle);
+    // With aim: the ball leaves the paddle upward at aimedLeaveAngle, its speed kept. A ball
+    // at rest stays at rest.
+    void bounceOffPaddle(float offset, float paddleVx);
     // With aim: a ball flying flatter than AIM_MIN_RISE_DEGREES from the horizontal is turned
     // up (or down, as it goes) to that angle, its speed and sideways direction kept.
     void keepOffTheHorizontal();
@@ -121,6 +147,7 @@ private:
     static float minimumAxisSpeed(float originPart);
 
     bool flyStatus = false;
+    bool leavingPaddle = false;
     int ballState = BALL_NORMAL;
     float speedFactor = 1.0f;
     engine::Vec2 savedVelocity;

@@ -1,8 +1,9 @@
 // The one table of the play field's node tags and physics masks.
 //
 // A node's tag names the kind of piece; the contact handler and the power-up dispatch
-// switch on it. Falling items use their item kind (5 to 17, powerups/ItemKinds.h) as
-// their tag. Masks are 32-bit category / collision / contact-test sets; a body that
+// switch on it. Falling items use their item kind (powerups/ItemKinds.h) as their tag:
+// the range TAG_ITEM_FIRST .. TAG_ITEM_LAST is theirs, and a compile-time check there keeps
+// every kind inside it. Masks are 32-bit category / collision / contact-test sets; a body that
 // sets none keeps the engine default (all, all, none).
 //
 // Who bounces off whom with these values:
@@ -24,9 +25,10 @@ enum PieceTag {
     TAG_BRICK = 2,     // a brick of the level layout
     TAG_BALL = 3,
     TAG_PADDLE = 4,
-    // 5 .. 17: falling items, tagged with their kind
-    TAG_BULLET = 18,  // a bullet fired by the paddle
-    TAG_SHIELD = 19,  // a piece of the shield
+    TAG_ITEM_FIRST = 5,  // falling items, tagged with their kind, up to TAG_ITEM_LAST
+    TAG_ITEM_LAST = 63,
+    TAG_BULLET = 64,  // a bullet fired by the paddle
+    TAG_SHIELD = 65,  // a piece of the shield
 };
 
 inline constexpr uint32_t CONTACT_TEST_MASK = 2;

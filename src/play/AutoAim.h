@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/Types.h"
+#include "engine/core/Types.h"
 
 namespace autoaim {
 

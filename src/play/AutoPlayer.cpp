@@ -9,11 +9,12 @@
 #include <random>
 #include <vector>
 
-#include "engine/App.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
+#include "engine/platform/App.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
+#include "pieces/Brick.h"
 #include "pieces/Tags.h"
 #include "play/AutoAim.h"
 #include "play/PlayConstants.h"
@@ -106,6 +107,7 @@ void AutoPlayer::frame() {
         tapFrames = 0;
         lastBroken = 0;
         lastBreakFrame = static_cast<int>(engine::App::instance().getTotalFrames());
+        seenX.clear();
     }
     checkEscapes(*scene);
 
@@ -124,6 +126,10 @@ void AutoPlayer::frame() {
     if (!scene->getPaddle()) {
         // The paddle is gone for a while after a bomb: the finger waits.
         if (fingerDown) touchUp();
+        return;
+    }
+    if (options.autoplaySimple) {
+        simpleFrame(*scene);
         return;
     }
     target = chooseTarget(*scene);
@@ -261,9 +267,8 @@ float AutoPlayer::aimOffThePaddle(PlayScene& scene, const PaddleView& view, cons
     const float f = (leave - b) * 0.5f;
     if (GameManager::sharedGameManager()->getAimOn()) {
         // With aim the place of the meeting is the angle: the paddle's centre sits off the
-        // ball by the share of its half width that the angle is of the edge's.
-        goal =
-            ball.x - aimLeave(leave, b, draw[1]) / (MyBall::AIM_EDGE_DEGREES * kDegree) * view.half;
+        // ball by the share of its half width that gives it.
+        goal = ball.x - MyBall::aimOffsetFor(aimLeave(leave, b, draw[1])) * view.half;
     } else if (leave != 0.0f && std::fabs(f) <= kMaxLean && std::fabs(f) >= kMinLean) {
         // Where the ball's centre is when it touches the corner, and the paddle under it; a
         // corner the paddle cannot reach (by a wall) leaves the flat top.
@@ -326,14 +331,14 @@ float AutoPlayer::chooseShot(PlayScene& scene, const engine::Vec2& from, float r
     const float paddleHalf = paddle->getContentSize().width * paddle->getScaleX() * 0.5f;
     // The bricks as boxes in the field.
     std::vector<BrickBox> bricks;
-    if (engine::Node* layer = scene.getBrickLayer()) {
+    if (engine::Node* layer = scene.bricks().layer()) {
         for (engine::Node* brick : layer->getChildren()) {
             if (brick->getTag() != TAG_BRICK) continue;
             const engine::Rect box = brick->getWorldBoundingBox();
             bricks.push_back({box,
                               engine::Vec2(box.origin.x + box.size.width * 0.5f,
                                            box.origin.y + box.size.height * 0.5f),
-                              !PlayScene::isStr2ExistInStr1(brick->getName().c_str(), "grey")});
+                              !pieces::isGrey(brick)});
         }
     }
     const float nothing = std::numeric_limits<float>::quiet_NaN();
@@ -402,7 +407,7 @@ void AutoPlayer::drive(PlayScene& scene, float targetX) {
     ++tapFrames;
     heldFrames = scene.getHeldBalls().empty() ? 0 : heldFrames + 1;
     const bool launch = heldFrames > kAimFrames;
-    const bool fire = scene.getBulletOn() && tapFrames > kTapFrames;
+    const bool fire = scene.powerUps().bulletOn() && tapFrames > kTapFrames;
     if (launch || fire) {
         // Never straight up: a ball with no sideways speed can bounce between two grey
         // bricks for ever. A last small slide toward the middle gives the launch its side.
@@ -477,13 +482,13 @@ bool AutoPlayer::writeReport(const std::string& file, PlayScene* scene, const ch
     if (!scene) return false;
     const PlayScene::Stats& stats = scene->getStats();
     nlohmann::json report;
-    report["mode"] =
-        GameManager::sharedGameManager()->getModeGame() == MODE_ENDLESS ? "endless" : "classic";
+    const int mode = GameManager::sharedGameManager()->getModeGame();
+    report["mode"] = mode == MODE_ENDLESS ? "endless" : mode == MODE_CODE ? "code" : "classic";
     report["level"] = scene->getLevel();
     report["result"] = result;
     report["score"] = scene->getScore();
     report["frames"] = engine::App::instance().getTotalFrames();
-    report["bricksLeft"] = scene->getBricksLeft();
+    report["bricksLeft"] = scene->bricks().left();
     report["lives"] = scene->getLives();
     report["ballsLost"] = stats.ballsLost;
     report["ballsEscaped"] = ballsEscaped;
@@ -492,7 +497,7 @@ bool AutoPlayer::writeReport(const std::string& file, PlayScene* scene, const ch
     const int now = static_cast<int>(engine::App::instance().getTotalFrames());
     report["longestFramesBetweenBreaks"] = stats.longestFramesBetweenBreaks;
     report["framesOnLastTenthOfBricks"] =
-        scene->getBricksLeft() <= 0 ? stats.framesOnLastTenth
+        scene->bricks().left() <= 0 ? stats.framesOnLastTenth
                                     : (stats.lastTenthFrom >= 0 ? now - stats.lastTenthFrom : 0);
     report["bricksBroken"] = nlohmann::json::object();
     for (const auto& [k, n] : stats.bricksBroken) report["bricksBroken"][k] = n;
@@ -502,11 +507,18 @@ bool AutoPlayer::writeReport(const std::string& file, PlayScene* scene, const ch
     for (const auto& [k, n] : stats.itemsDropped) report["itemsDropped"][k] = n;
     report["itemsCaught"] = nlohmann::json::object();
     for (const auto& [k, n] : stats.itemsCaught) report["itemsCaught"][k] = n;
+    // A disk that refuses the report (full, a missing folder) is the run's failure: one
+    // line and exit status 1. /dev/full opens and takes the text, and fails on the flush.
     std::ofstream out(file);
-    if (!out) {
-        engine::log("%s: cannot write the report", file.c_str());
-        return false;
+    if (out) {
+        out << report.dump(2) << "\n";
+        out.close();
     }
-    out << report.dump(2) << "\n";
-    return static_cast<bool>(out);
+    if (!out) {
+        engine::log("tessellon: cannot write the report %s", file.c_str());
+        engine::App& app = engine::App::instance();
+        if (app.getExitCode() == 0) app.setExitCode(1);
+        return true;  // said once: no second try at closing
+    }
+    return true;
 }

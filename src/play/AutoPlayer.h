@@ -9,6 +9,10 @@
 // has the geometry). Held balls are launched after a short aim, never straight up (with aim
 // on, by the drag's length); in the bullet mode it taps to fire.
 //
+// With --autoplay=simple it plays as a casual player instead (AutoPlayerSimple.cpp): the
+// paddle's centre follows the lowest falling ball as it was a reaction time ago, it never
+// aims and launches a held ball at once.
+//
 // It also watches that no ball leaves the field except through the bottom, and with
 // --report FILE writes the run's JSON report when the level ends (then ends the game) or
 // when --max-frames stops it.
@@ -17,12 +21,13 @@
 // scene built with --autoplay; it looks up the running play scene every frame.
 #pragma once
 
+#include <deque>
 #include <limits>
 #include <random>
 #include <set>
 #include <string>
 
-#include "engine/Types.h"
+#include "engine/core/Types.h"
 
 class MyBall;
 class PlayScene;
@@ -84,6 +89,8 @@ private:
     float chooseShot(PlayScene& scene, const engine::Vec2& from, float radius,
                      float arriving) const;
     void checkEscapes(PlayScene& scene);
+    // The casual player's frame (AutoPlayerSimple.cpp).
+    void simpleFrame(PlayScene& scene);
     void drive(PlayScene& scene, float targetX);
     void touchDown(const engine::Vec2& design);
     void touchMove(const engine::Vec2& design);
@@ -111,4 +118,6 @@ private:
     float draw[3] = {0.0f, 0.0f, 0.0f};  // uniform draws in [0, 1) for the next approach
     bool shotChosen = false;             // the shot of this approach is chosen
     float shotLeave = 0.0f;
+    // The casual player: the x it saw the ball at, newest last, one a frame.
+    std::deque<float> seenX;
 };

@@ -13,8 +13,6 @@ inline constexpr const char* LEVEL_FILE_FORMAT = "Level_%i.csb";  // %i = level 
 // Level layout files shipped; the endless mode wraps round to the first after the last.
 inline constexpr int LEVEL_FILE_COUNT = 39;
 inline constexpr const char* PADDLE_FRAME = FrameNames::kPaddleNormal;
-inline constexpr const char* BRICK_FRAME_FORMAT = "ipad/brick/brick_%s_%s_0%s.png";
-inline constexpr const char* BRICK_NAME_FORMAT = "brick_%s_%s_0%s.png";
 
 inline constexpr const char* WALL_RIGHT = "wall_0";
 inline constexpr const char* WALL_LEFT = "wall_1";
@@ -26,19 +24,6 @@ inline constexpr const char* LABEL_HIGHSCORE = "highscore";
 inline constexpr const char* LABEL_LEVEL = "level";
 inline constexpr const char* BUTTON_PAUSE = "btn_pause";
 inline constexpr int BUTTON_PAUSE_TAG = 4;
-
-// Words of the brick names, in the order they are tried.
-inline constexpr const char* WORD_BRICK = "brick";
-inline constexpr const char* WORD_GREY = "grey";
-inline constexpr const char* WORD_LAST_LEVEL = "01level";
-inline constexpr const char* WORD_SECOND_LEVEL = "2level";
-inline constexpr const char* MARK_FIRST = "1level";
-inline constexpr const char* MARK_SECOND = "2level";
-inline constexpr const char* WORD_CIRCLE = "circle";
-inline constexpr const char* WORD_SQUARE = "square";
-inline constexpr const char* BRICK_SHAPES[] = {"square", "rectangle", "circle", "stand"};
-inline constexpr const char* BRICK_COLOURS[] = {"blue", "green",  "orange",
-                                                "pink", "violet", "yellow"};
 
 // -- drawing order in the play layer ----------------------------------------------------
 inline constexpr int Z_BACKGROUND = 0;
@@ -85,16 +70,20 @@ inline constexpr int BREAK_STRONG = 300;  // a big ball or a bullet
 inline constexpr int START_LIVES = 1;  // spare lives; the label shows one more
 
 // -- feedback: pictures and motion only, never part of play ------------------------------
-// Break debris takes the brick's colour: for each word of BRICK_COLOURS, in the same
-// order, halfway between the light and the base colour of the brick art (the shards' own
-// grey darkens it back to the brick's look).
+// Break debris takes the brick's colour: for each colour of the brick art, halfway
+// between its light and its base colour (the shards' own grey darkens it back to the
+// brick's look).
 struct Rgb {
     unsigned char r, g, b;
 };
-inline constexpr Rgb BRICK_COLOUR_TINTS[] = {{0x75, 0xA8, 0xFF}, {0x76, 0xDA, 0x7F},
-                                             {0xFF, 0xB2, 0x68}, {0xFF, 0x94, 0xC4},
-                                             {0xB6, 0x92, 0xFF}, {0xFF, 0xE2, 0x70}};
-inline constexpr Rgb BRICK_GREY_TINT = {0xA4, 0xAD, 0xBF};  // a brick without a colour word
+struct ColourTint {
+    const char* colour;
+    Rgb tint;
+};
+inline constexpr ColourTint BRICK_COLOUR_TINTS[] = {
+    {"blue", {0x75, 0xA8, 0xFF}}, {"green", {0x76, 0xDA, 0x7F}},  {"orange", {0xFF, 0xB2, 0x68}},
+    {"pink", {0xFF, 0x94, 0xC4}}, {"violet", {0xB6, 0x92, 0xFF}}, {"yellow", {0xFF, 0xE2, 0x70}}};
+inline constexpr Rgb BRICK_GREY_TINT = {0xA4, 0xAD, 0xBF};  // a grey brick, an unknown colour
 
 inline constexpr const char* FEEDBACK_FONT = "Comfortaa-Bold.ttf";
 inline constexpr int Z_FEEDBACK = 12;  // rising points, the lost-ball glow: above the balls

@@ -3,20 +3,24 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
-#include "engine/Action.h"
-#include "engine/App.h"
-#include "engine/CreateInit.h"
-#include "engine/Layout.h"
-#include "engine/Log.h"
-#include "engine/Physics.h"
-#include "engine/Widgets.h"
+#include "engine/core/Action.h"
+#include "engine/core/CreateInit.h"
+#include "engine/core/Log.h"
+#include "engine/core/Texts.h"
+#include "engine/physics/Physics.h"
+#include "engine/platform/App.h"
+#include "engine/render/Layout.h"
+#include "engine/render/Widgets.h"
+#include "game/CodeLevel.h"
 #include "game/CommonBase.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
+#include "game/GameOptions.h"
+#include "game/RunCapture.h"
 #include "game/SceneIds.h"
 #include "game/SoundNames.h"
+#include "pieces/Brick.h"
 #include "pieces/Tags.h"
 #include "play/AutoPlayer.h"
 #include "play/PlayConstants.h"
@@ -85,6 +89,18 @@ bool PlayScene::init() {
     return true;
 }
 
+void PlayScene::onEnter() {
+    SceneParent::onEnter();
+    RunCapture::instance().begin(gameManager->getModeGame() == MODE_ENDLESS, level,
+                                 gameManager->getSpeedLevel(), gameManager->getAimOn(),
+                                 gameManager->getFirstitem());
+}
+
+void PlayScene::onExit() {
+    RunCapture::instance().end();
+    SceneParent::onExit();
+}
+
 void PlayScene::moreMethod() {
     drawBG();
     fixWall();
@@ -112,7 +128,7 @@ void PlayScene::drawBG() {
 void PlayScene::fixWall() {
     if (!rootLayout) return;
     for (engine::Node* child : rootLayout->getChildren()) {
-        if (!isStr2ExistInStr1(child->getName().c_str(), WORD_WALL)) continue;
+        if (child->getName().find(WORD_WALL) == std::string::npos) continue;
         // The layout's own scale gives way to the screen's.
         child->setScale(widthFactor(), heightFactor());
         // A static box of the unscaled content size.
@@ -130,15 +146,18 @@ void PlayScene::fixWall() {
 void PlayScene::setData() {
     // The paddle's range between the walls.
     setLimitMovePaddle();
-    // A fresh session: no brick layer, no magnet, the level to play and the starting lives.
-    brickLayer = nullptr;
-    magnetOn = false;
-    bricksLeft = 0;
+    // A fresh session (no brick layer, no magnet yet): the level to play and the starting
+    // lives.
     level = gameManager->getLevelPlaying();
-    lives = START_LIVES;
+    lives =
+        GameOptions::instance().spareLives >= 0 ? GameOptions::instance().spareLives : START_LIVES;
     // The best score to beat: the level's, or the endless one.
     const bool endless = gameManager->getModeGame() == MODE_ENDLESS;
-    bestScore = gameManager->getScoreByLevel(endless ? ENDLESS_SCORE_LEVEL : level);
+    if (gameManager->getModeGame() == MODE_CODE)
+        bestScore = CodeLevel::instance().bestScore(CodeLevel::instance().code(),
+                                                    gameManager->getSpeedLevel());
+    else
+        bestScore = gameManager->getScoreByLevel(endless ? ENDLESS_SCORE_LEVEL : level);
     // The score bar.
     engine::Node* bar = rootLayout ? rootLayout->getChildByName(WALL_TOP) : nullptr;
     if (!bar) {
@@ -157,7 +176,8 @@ void PlayScene::setData() {
     }
     if (auto* levelLabel = dynamic_cast<engine::Label*>(bar->getChildByName(LABEL_LEVEL))) {
         std::snprintf(text, sizeof text, "%i", level);
-        levelLabel->setString(text);
+        // A level from a code has no number.
+        levelLabel->setString(gameManager->getModeGame() == MODE_CODE ? "-" : text);
     }
     setTouchEventForAllButtons(rootLayout, BUTTON_PAUSE, BUTTON_PAUSE_TAG, true);
 }
@@ -194,19 +214,28 @@ void PlayScene::preapareToLoadBrick() {
     // use to the next, trying each file once.
     const bool endless = gameManager->getModeGame() == MODE_ENDLESS;
     const int tries = endless ? LEVEL_FILE_COUNT : 1;
+    if (gameManager->getModeGame() == MODE_CODE) {
+        // A level from a code: its layout is made from the grid, as the compiler makes one.
+        engine::Node* layer = engine::LayoutLoader::createNodeFromString(
+            CodeLevel::instance().layoutText(), "level code");
+        if (layer) placeBrickLayer(layer);
+        engine::log("load level: from its code");
+        if (bricks_.layer() && bricks_.left() > 0) return;
+        bricks_.removeLayer(0);
+        leaveUnplayableLevel();
+        return;
+    }
     for (int attempt = 0; attempt < tries; ++attempt) {
         if (attempt > 0) ++level;
         const std::string file = levelFileName(level);
-        const int before = bricksLeft;
+        const int before = bricks_.left();
         loadBrick(file.c_str());
         engine::log("load level: %s", file.c_str());
-        if (brickLayer && bricksLeft > before) return;
+        if (bricks_.layer() && bricks_.left() > before) return;
         // Missing, unreadable, or without a brick to break: a field that could never be won.
         engine::log("%s: the level layout is missing, unreadable or has no brick to break",
                     file.c_str());
-        cleanLayer(brickLayer);
-        brickLayer = nullptr;
-        bricksLeft = before;
+        bricks_.removeLayer(before);
     }
     leaveUnplayableLevel();
 }
@@ -229,9 +258,9 @@ void PlayScene::leaveUnplayableLevel() {
     addChild(note, Z_MESSAGE);
     char text[64];
     if (endless)
-        std::snprintf(text, sizeof text, "%s", UNPLAYABLE_ENDLESS_TEXT);
+        std::snprintf(text, sizeof text, "%s", engine::tr(UNPLAYABLE_ENDLESS_TEXT).c_str());
     else
-        std::snprintf(text, sizeof text, UNPLAYABLE_LEVEL_FORMAT, level);
+        std::snprintf(text, sizeof text, engine::tr(UNPLAYABLE_LEVEL_FORMAT).c_str(), level);
     if (engine::Label* words = engine::Label::create(text, MESSAGE_FONT, MESSAGE_FONT_SIZE)) {
         words->setMaxLineWidth(gameManager->getVisibleSize().width * 0.8f);
         words->setOutline(engine::Color4B{43, 33, 80, 255}, 2);
@@ -253,7 +282,7 @@ void PlayScene::loadBrick(const char* file) {
     // The layout of the level.
     engine::Node* layer = engine::LayoutLoader::createNode(file);
     if (!layer) {
-        brickLayer = nullptr;
+        bricks_.setLayer(nullptr);
         engine::log("load brick layer false");
         return;
     }
@@ -261,41 +290,30 @@ void PlayScene::loadBrick(const char* file) {
 }
 
 void PlayScene::placeBrickLayer(engine::Node* layer) {
-    brickLayer = layer;
+    bricks_.setLayer(layer);
     // Sized to the visible area.
     const engine::Size visible = gameManager->getVisibleSize();
-    brickLayer->setContentSize(visible);
-    engine::doLayout(brickLayer);
+    layer->setContentSize(visible);
+    engine::doLayout(layer);
     // Later endless layouts slide down into place.
     const engine::Vec2 origin = gameManager->getOrigin();
     if (gameManager->getModeGame() == MODE_ENDLESS && level > 1) {
-        brickLayer->setPosition(origin + engine::Vec2(0.0f, visible.height * 0.5f));
-        brickLayer->runAction(engine::MoveTo::create(ENDLESS_SLIDE_SECONDS, origin));
+        layer->setPosition(origin + engine::Vec2(0.0f, visible.height * 0.5f));
+        layer->runAction(engine::MoveTo::create(ENDLESS_SLIDE_SECONDS, origin));
     } else {
-        brickLayer->setPosition(origin);
+        layer->setPosition(origin);
     }
-    addChild(brickLayer, Z_BRICKS);
-    setBricksBodyPhysics();
+    addChild(layer, Z_BRICKS);
+    bricks_.adoptBricks();
     // The pace of this layout is measured from here.
-    stats.layoutBricks = bricksLeft;
+    const int left = bricks_.left();
+    stats.layoutBricks = left;
     stats.lastTenthFrom = -1;
     stats.framesOnLastTenth = 0;
-    if (bricksLeft <= lastTenthOf(bricksLeft)) stats.lastTenthFrom = frameNow();
+    if (left <= BrickField::lastTenthOf(left)) stats.lastTenthFrom = frameNow();
 }
-
-int PlayScene::lastTenthOf(int bricks) { return std::max(1, (bricks + 9) / 10); }
 
 int PlayScene::frameNow() { return static_cast<int>(engine::App::instance().getTotalFrames()); }
-
-void PlayScene::cleanLayer(engine::Node* node) {
-    if (!node) return;
-    node->removeFromParentAndCleanup(true);
-}
-
-bool PlayScene::isStr2ExistInStr1(const char* str1, const char* str2) {
-    if (!str1 || !str2) return false;
-    return std::strstr(str1, str2) != nullptr;
-}
 
 void PlayScene::onKeyReleased(engine::KeyCode) {
     // A level that cannot be played is on its way out already.
@@ -303,57 +321,4 @@ void PlayScene::onKeyReleased(engine::KeyCode) {
     // Paused and no longer being played before the question: "yes" leaves at once, "no"
     // resumes the balls with the velocities they had.
     pauseAndAskBackToMain();
-}
-
-// -- brick bodies --------------------------------------------------------------------------
-
-void PlayScene::setBricksBodyPhysics() {
-    if (!brickLayer) {
-        engine::log("Brick Layer is Nullptr");
-        return;
-    }
-    // Every brick gets its body by its shape.
-    for (engine::Node* child : brickLayer->getChildren()) {
-        const char* name = child->getName().c_str();
-        if (!isStr2ExistInStr1(name, WORD_BRICK)) continue;
-        if (isStr2ExistInStr1(name, WORD_CIRCLE)) {
-            fixSize(child, true);
-            setBrickBodyPhysicsCircle(child);
-        } else {
-            fixSize(child, isStr2ExistInStr1(name, WORD_SQUARE));
-            setBrickBodyPhysics(child);
-        }
-        if (!isStr2ExistInStr1(name, WORD_GREY)) ++bricksLeft;
-    }
-}
-
-void PlayScene::fixSize(engine::Node* node, bool uniform) {
-    if (!node) return;
-    const float sx = node->getScaleX() * widthFactor();
-    const float sy = uniform ? sx : node->getScaleY() * heightFactor();
-    node->setScale(sx, sy);
-}
-
-void PlayScene::setBrickBodyPhysics(engine::Node* node) {
-    if (!node) return;
-    auto* body = engine::PhysicsBody::createBox(node->getContentSize(), kHardSurface);
-    body->setDynamic(false);
-    body->setCategoryBitmask(BRICK_MASK);
-    body->setCollisionBitmask(BRICK_MASK);
-    body->setContactTestBitmask(CONTACT_TEST_MASK);
-    node->setPhysicsBody(body);
-    node->setTag(TAG_BRICK);
-}
-
-void PlayScene::setBrickBodyPhysicsCircle(engine::Node* node) {
-    if (!node) return;
-    auto* body =
-        engine::PhysicsBody::createCircle(node->getContentSize().width * 0.5f, kHardSurface);
-    body->setDynamic(false);
-    body->setCategoryBitmask(BRICK_MASK);
-    body->setCollisionBitmask(BRICK_MASK);
-    body->setContactTestBitmask(CONTACT_TEST_MASK);
-    node->setRotation(0.0f);
-    node->setPhysicsBody(body);
-    node->setTag(TAG_BRICK);
 }

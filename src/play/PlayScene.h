@@ -11,7 +11,10 @@
 //   PlaySceneInput.cpp     paddle and ball placement, touches, the frame update
 //   PlaySceneContacts.cpp  the contact dispatch, brick damage, the paddle's contacts
 //   PlaySceneResults.cpp   lives, score, winning and losing, pause and resume
-//   PlayScenePowerUps.cpp  the drop roll, the starting items and every item's effect
+// Two rooms hold the rest of the field's state, each with its own operations:
+//   BrickField             the brick layer, each brick's body and damage, the count left
+//   PowerUpState           the drop roll, the starting items, every item's effect and the
+//                          timed states they leave (magnet, bullets, ball effects)
 //   PlaySceneEffects.cpp   particles, breaking a brick, the springy pulse, the feedback of
 //                          points, lost balls, shakes and new endless layouts
 //
@@ -23,13 +26,21 @@
 #include <string>
 #include <vector>
 
-#include "engine/CreateInit.h"
-#include "engine/Physics.h"
-#include "engine/Ref.h"
+#include "engine/core/CreateInit.h"
+#include "engine/core/Ref.h"
+#include "engine/physics/Physics.h"
 #include "pieces/Badle.h"
 #include "pieces/MyBall.h"
+#include "play/BrickField.h"
+#include "play/PaddleMotion.h"
+#include "play/PowerUpState.h"
 #include "powerups/ItemKinds.h"
 #include "screens/SceneParent.h"
+
+namespace play {
+class LastBricksGlow;
+class LaunchArrow;
+}  // namespace play
 
 namespace engine {
 class Action;
@@ -40,7 +51,7 @@ class Touch;
 
 class GameManager;
 
-class PlayScene : public SceneParent, public powerups::ItemEffects {
+class PlayScene : public SceneParent {
 public:
     // What happened during the run, for the autoplay report and the tests. Counts only.
     struct Stats {
@@ -67,6 +78,9 @@ public:
     static PlayScene* create();
     ~PlayScene() override;
     bool init() override;
+    // Entering starts the run the field keeps (game/RunCapture.h); leaving ends it.
+    void onEnter() override;
+    void onExit() override;
 
     // -- set-up and loading (PlayScene.cpp) ------------------------------------------------
     void moreMethod();
@@ -85,14 +99,8 @@ public:
     // Steps 2 to 5 of loadBrick for a layer already built: size, place (sliding in for a
     // later endless layout), add, give the bricks their bodies and count them.
     void placeBrickLayer(engine::Node* layer);
-    void cleanLayer(engine::Node* node);
-    static bool isStr2ExistInStr1(const char* str1, const char* str2);
     // The layout file of a level: Level_0.csb for level 1, wrapping round after the last.
     static std::string levelFileName(int level);
-    void setBricksBodyPhysics();
-    void fixSize(engine::Node* node, bool uniform);
-    void setBrickBodyPhysics(engine::Node* node);
-    void setBrickBodyPhysicsCircle(engine::Node* node);
     void onKeyReleased(engine::KeyCode key) override;
 
     // -- input and update (PlaySceneInput.cpp) ---------------------------------------------
@@ -105,12 +113,23 @@ public:
     // Moves the paddle sideways by `dx` within its limits; balls resting on it go along.
     void movePaddleBy(float dx);
     void onTouchEnded(engine::Touch* touch);
+    // The desktop's pointer moved to `x` with no button held: the paddle goes under it (a
+    // pointer moving straight up or down leaves it, and the launch direction, alone).
+    void pointerMovedTo(float x);
     void BallFollowBadle(const float& dx);
     // With aim: the launch angle of the drag so far (radians from the vertical, positive to
-    // the right).
+    // the right); with no finger down, of the pointer's swing (where a click would send it).
     float aimedLaunchAngle() const;
+    float aimedLaunchAngleOf(float drag) const;
     void update(float dt) override;
     void lateUpdate(float dt);
+
+    // -- hints (PlaySceneHints.cpp): pictures only, changing nothing of play ------------------
+    // Once a frame: the glow of the last bricks after a quiet while, and with aim the arrow
+    // over a resting ball pointing where a release sends it.
+    void updateHints(float dt);
+    play::LastBricksGlow* getLastBricksGlow() const { return lastBricksGlow; }
+    play::LaunchArrow* getLaunchArrow() const { return launchArrow; }
 
     // -- contacts (PlaySceneContacts.cpp) --------------------------------------------------
     void addContactListener();
@@ -128,7 +147,9 @@ public:
 
     // -- results (PlaySceneResults.cpp) ----------------------------------------------------
     bool checkWin();
-    bool checkOver();
+    // With no ball left in play: a spare life is spent on a new ball (false), or with none
+    // left the level is lost (true).
+    bool spendLifeOrLose();
     void GameWin();
     void classicWin();
     void endlessWin();
@@ -147,29 +168,10 @@ public:
     void updateScore();
     void normalBall();
 
-    // -- power-ups (PlayScenePowerUps.cpp) -------------------------------------------------
-    void randomItem(const engine::Vec2& position);
-    // The two rolls of a drop: the kind to drop, or ITEM_NONE.
-    static int rollItemKind();
-    // Places a new item of `kind` at `position` and starts its fall; false when the item
-    // cannot be made.
-    bool dropItem(int kind, const engine::Vec2& position);
-    void actionFirstItem();
-    void MagnetAction(const float& duration) override;
-    void removeMagnet(float dt);
-    void GoldAction() override;
-    void MantaAction() override;
-    void LongBadleAction() override;
-    void ShortBadleAction() override;
-    void BigBallAction() override;
-    void FastBallAction() override;
-    void SlowBallAction() override;
-    void ScurityAction() override;
-    void LifeAction() override;
-    void BulletAction() override;
-    void removeBullet(float dt);
-    void BanDan();
-    void BombAction() override;
+    // -- the rooms ----------------------------------------------------------------------------
+    PowerUpState& powerUps() { return powerUps_; }
+    const PowerUpState& powerUps() const { return powerUps_; }
+    const BrickField& bricks() const { return bricks_; }
 
     // -- effects (PlaySceneEffects.cpp) ----------------------------------------------------
     engine::ParticleSystem* createEffectWithId(int id);
@@ -179,7 +181,7 @@ public:
     // -- feedback (PlaySceneEffects.cpp): pictures and motion only; they change nothing of
     // play and draw no random numbers ------------------------------------------------------
     // The debris colour of a brick: its colour word's, or grey without one.
-    static engine::Color3B brickTint(const std::string& name);
+    static engine::Color3B brickTint(const std::string& colour);
     // "+points" rising from p (world coordinates) and fading.
     void showPoints(const engine::Vec2& p, int points);
     // A glow at the bottom of the screen where a ball fell out, at world x.
@@ -198,16 +200,11 @@ public:
     const std::vector<engine::RefPtr<MyBall>>& getHeldBalls() const { return heldBalls; }
     float getPaddleMinX() const { return paddleMinX; }
     float getPaddleMaxX() const { return paddleMaxX; }
-    engine::Node* getBrickLayer() const { return brickLayer; }
     int getLevel() const { return level; }
-    int getBricksLeft() const { return bricksLeft; }
-    bool getMagnetOn() const { return magnetOn; }
-    bool getBulletOn() const { return bulletOn; }
     int getLives() const { return lives; }
     int getScore() const { return score; }
     int getBestScore() const { return bestScore; }
     int getLaunchDirection() const { return launchDirection; }
-    bool hasBallEffect() const { return ballEffectAction.get() != nullptr; }
     const Stats& getStats() const { return stats; }
     // The running scene's play layer, or nullptr when the play field is not up.
     static PlayScene* running();
@@ -218,17 +215,14 @@ protected:
     friend T* engine::createInit(Args&&...);
 
 private:
+    friend class PowerUpState;  // its effects move the paddle, the balls and the lives
+
     void removeBall(MyBall* ball);
     void removeHeldBall(MyBall* ball);
     void keepBallsInsideTheWalls();
-    void addTrail(MyBall* ball);
-    void runBallEffect(int state);
-    static std::string brickShape(const std::string& name);
     static std::string pieceKindName(int tag, engine::Node* node);
     // The pace counts of a brick broken now.
     void countBreakPace();
-    // How many bricks make the last tenth of `bricks` (at least one).
-    static int lastTenthOf(int bricks);
     static int frameNow();
 
     int launchDirection = 0;
@@ -236,23 +230,24 @@ private:
     // The desktop pointer's recent sideways travel with no button held (design points),
     // fading each frame: with aim, a click launches the way the pointer was swinging.
     float pointerSwing = 0.0f;
+    play::PaddleMotion paddleMotion;  // the paddle's recent speed, for the aim's lean
+    bool touching = false;            // a finger (or the mouse's button, or Space) is down
+    play::LastBricksGlow* lastBricksGlow = nullptr;  // children of the layer
+    play::LaunchArrow* launchArrow = nullptr;
     GameManager* gameManager = nullptr;
     Badle* paddle = nullptr;
     std::vector<engine::RefPtr<MyBall>> balls;
     std::vector<engine::RefPtr<MyBall>> heldBalls;
     float paddleMinX = 0.0f;
     float paddleMaxX = 0.0f;
-    engine::Node* brickLayer = nullptr;
     int level = 0;
-    int bricksLeft = 0;
-    bool magnetOn = false;
-    bool bulletOn = false;
     int lives = 0;
     int score = 0;
     int bestScore = 0;
-    engine::RefPtr<engine::Action> ballEffectAction;
     engine::Label* scoreLabel = nullptr;
     engine::Label* lifeLabel = nullptr;
     bool unplayable = false;  // no layout of the level could be played
     Stats stats;
+    BrickField bricks_;
+    PowerUpState powerUps_{*this};
 };

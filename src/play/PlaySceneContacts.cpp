@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/Action.h"
-#include "engine/Physics.h"
-#include "engine/Scene.h"
+#include "engine/core/Action.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Physics.h"
+#include "engine/platform/App.h"
 #include "game/GameManager.h"
 #include "game/SoundNames.h"
+#include "pieces/Brick.h"
 #include "pieces/Tags.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"
@@ -29,11 +31,9 @@ void PlayScene::addContactListener() {
 }
 
 bool PlayScene::onContactBegin(engine::PhysicsContact& contact) {
-    // The two pieces of the contact.
     engine::Node* a = contact.getNodeA();
     engine::Node* b = contact.getNodeB();
     if (!a || !b) return false;
-    // Dispatch on their tags.
     const int tagA = a->getTag();
     const int tagB = b->getTag();
     // Each side by its own tag, A first. A node removed by the first handler
@@ -58,8 +58,7 @@ bool PlayScene::onContactBegin(engine::PhysicsContact& contact) {
                 break;
             case TAG_BULLET:
                 if (otherTags[i] == TAG_BRICK) {
-                    if (!isStr2ExistInStr1(other->getName().c_str(), WORD_GREY) &&
-                        other->getParent() != nullptr) {
+                    if (!pieces::isGrey(other) && other->getParent() != nullptr) {
                         breakingBrick(other, BREAK_STRONG);
                     }
                     self->removeFromParentAndCleanup(true);
@@ -77,6 +76,9 @@ bool PlayScene::onContactBegin(engine::PhysicsContact& contact) {
 
 void PlayScene::BallColision(const int& tag, engine::Node* other, MyBall* ball) {
     ++stats.hits[pieceKindName(tag, other)];
+    // Whatever it meets after its launch, the ball has left the paddle.
+    if (tag == TAG_WALL || tag == TAG_TOP_WALL || tag == TAG_BRICK || tag == TAG_SHIELD)
+        ball->setLeavingPaddle(false);
     const bool aim = gameManager->getAimOn();
     switch (tag) {
         case TAG_WALL:
@@ -91,7 +93,7 @@ void PlayScene::BallColision(const int& tag, engine::Node* other, MyBall* ball) 
             break;
         case TAG_PADDLE:
             if (aim && aimOffPaddle(other, ball)) {
-                // The paddle has set the angle: no minimum sideways speed, straight up stays.
+                // The paddle has set the angle: no minimum sideways speed added.
             } else {
                 ball->fixVelocityX();
             }
@@ -112,7 +114,10 @@ bool PlayScene::aimOffPaddle(engine::Node* paddleNode, MyBall* ball) {
     if (!paddleNode || ball->getPositionY() < paddleNode->getPositionY()) return false;
     const float half = paddleNode->getContentSize().width * paddleNode->getScaleX() * 0.5f;
     if (half <= 0.0f) return false;
-    ball->bounceOffPaddle((ball->getPositionX() - paddleNode->getPositionX()) / half);
+    const float paddleVx =
+        paddleMotion.velocity(paddleNode->getPositionX(),
+                              static_cast<float>(engine::App::instance().getAnimationInterval()));
+    ball->bounceOffPaddle((ball->getPositionX() - paddleNode->getPositionX()) / half, paddleVx);
     return true;
 }
 
@@ -120,7 +125,7 @@ void PlayScene::BallAndBrick(engine::Node* brick, MyBall* ball) {
     // A brick broken earlier in this step (by another ball or a bullet) is gone.
     if (!brick->getParent()) return;
     // Grey bricks only shrug.
-    if (isStr2ExistInStr1(brick->getName().c_str(), WORD_GREY)) {
+    if (pieces::isGrey(brick)) {
         gameManager->playEffectAudio(SOUND_WALL);
         nodePlasticEffect(brick);
         return;
@@ -139,44 +144,12 @@ void PlayScene::BallAndBrick(engine::Node* brick, MyBall* ball) {
 }
 
 bool PlayScene::BrickDownLevel(engine::Node* brick) {
-    const std::string name = brick->getName();
-    // At its last level the brick breaks.
-    if (isStr2ExistInStr1(name.c_str(), WORD_LAST_LEVEL)) {
+    // On its last hit the brick breaks; otherwise it loses one, for fewer points.
+    if (!BrickField::stepDown(brick)) {
         score += POINTS_BRICK_BREAK;
         return false;
     }
-    // Otherwise one level down, for fewer points.
     score += POINTS_BRICK_DOWN;
-    // Shape and colour: the first word of each list the name holds.
-    const char* shape = "";
-    for (const char* s : BRICK_SHAPES) {
-        if (isStr2ExistInStr1(name.c_str(), s)) {
-            shape = s;
-            break;
-        }
-    }
-    const char* colour = "";
-    for (const char* c : BRICK_COLOURS) {
-        if (isStr2ExistInStr1(name.c_str(), c)) {
-            colour = c;
-            break;
-        }
-    }
-    // One level down.
-    const char* marker =
-        isStr2ExistInStr1(name.c_str(), WORD_SECOND_LEVEL) ? MARK_FIRST : MARK_SECOND;
-    // The picture of that level; the brick keeps its scale, position and body.
-    char text[128];
-    std::snprintf(text, sizeof text, BRICK_FRAME_FORMAT, shape, colour, marker);
-    if (auto* sprite = dynamic_cast<engine::Sprite*>(brick)) {
-        if (engine::Sprite* look = engine::Sprite::createWithSpriteFrameName(text)) {
-            sprite->setTexture(look->getTexture());
-            sprite->setTextureRect(look->getTextureRect());
-        }
-    }
-    // The new name tells the next hit the level.
-    std::snprintf(text, sizeof text, BRICK_NAME_FORMAT, shape, colour, marker);
-    brick->setName(text);
     return true;
 }
 
@@ -192,9 +165,9 @@ void PlayScene::BadleColision(const int& tag, engine::Node* other) {
         gameManager->playEffectAudio(row->sound);
         if (row->deferred) {
             auto* const effect = row->effect;
-            runAction(engine::CallFunc::create([this, effect] { effect(*this); }));
+            runAction(engine::CallFunc::create([this, effect] { effect(powerUps_); }));
         } else {
-            row->effect(*this);
+            row->effect(powerUps_);
         }
         score += row->points;
         if (other) {
@@ -206,8 +179,10 @@ void PlayScene::BadleColision(const int& tag, engine::Node* other) {
 }
 
 void PlayScene::BadleAndBall(MyBall* ball) {
-    // Only a magnet paddle holds a ball.
-    if (!magnetOn) return;
+    // Only a magnet paddle holds a ball, and only one coming down onto it: not a ball
+    // still rising from its launch that the paddle has grown under.
+    if (!powerUps_.magnetOn()) return;
+    if (ball->isLeavingPaddle() && ball->getVelocity().y >= 0.0f) return;
     // The ball stops and rests on the paddle.
     ball->pauseFly();
     ball->setFlyStatus(false);
@@ -224,8 +199,7 @@ std::string PlayScene::pieceKindName(int tag, engine::Node* node) {
         case TAG_TOP_WALL:
             return "topwall";
         case TAG_BRICK:
-            return node && isStr2ExistInStr1(node->getName().c_str(), WORD_GREY) ? "greybrick"
-                                                                                 : "brick";
+            return pieces::isGrey(node) ? "greybrick" : "brick";
         case TAG_BALL:
             return "ball";
         case TAG_PADDLE:
@@ -239,11 +213,4 @@ std::string PlayScene::pieceKindName(int tag, engine::Node* node) {
             return *item ? "item" : "other";
         }
     }
-}
-
-std::string PlayScene::brickShape(const std::string& name) {
-    for (const char* s : BRICK_SHAPES) {
-        if (isStr2ExistInStr1(name.c_str(), s)) return s;
-    }
-    return "other";
 }

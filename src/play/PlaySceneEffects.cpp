@@ -6,15 +6,17 @@
 #include <cstdio>
 #include <functional>
 
-#include "engine/Action.h"
-#include "engine/Particles.h"
-#include "engine/Sprite.h"
-#include "engine/Widgets.h"
+#include "engine/core/Action.h"
+#include "engine/core/Texts.h"
+#include "engine/render/Particles.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Widgets.h"
 #include "game/CommonBase.h"
 #include "game/CommonStorage.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/SoundNames.h"
+#include "pieces/Brick.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"
 #include "powerups/PowerUpConstants.h"
@@ -97,14 +99,15 @@ engine::ParticleSystem* PlayScene::createEffectWithId(int id) {
 
 void PlayScene::breakingBrick(engine::Node* brick, int n) {
     if (!brick) return;
-    ++stats.bricksBroken[brickShape(brick->getName())];
+    const pieces::BrickLook* look = pieces::lookOf(brick);
+    ++stats.bricksBroken[look ? look->shape : "other"];
     // The break sound.
     gameManager->playEffectAudio(SOUND_BRICK);
     // One brick fewer to clear.
-    --bricksLeft;
+    bricks_.broken();
     countBreakPace();
     // The brick's place in the field.
-    engine::Node* layer = brick->getParent() ? brick->getParent() : brickLayer;
+    engine::Node* layer = brick->getParent() ? brick->getParent() : bricks_.layer();
     const engine::Vec2 p =
         layer ? layer->convertToWorldSpace(brick->getPosition()) : brick->getPosition();
     // The break particles there.
@@ -113,13 +116,13 @@ void PlayScene::breakingBrick(engine::Node* brick, int n) {
         // A finished burst leaves the field: an endless game breaks bricks for hours.
         effect->setAutoRemoveOnFinish(true);
         // The debris is the brick's own colour (the node's colour tints the shards).
-        effect->setColor(brickTint(brick->getName()));
+        effect->setColor(brickTint(look ? look->colour : ""));
         addChild(effect, Z_BREAK_EFFECT);
     }
     // A ball's break (100 passed) earned its points; big balls and bullets earn none.
     if (n == BREAK_NORMAL) showPoints(p, POINTS_BRICK_BREAK);
     // The roll makes a body: it waits for the next frame, outside the contact callback.
-    runAction(engine::CallFunc::create([this, p] { randomItem(p); }));
+    runAction(engine::CallFunc::create([this, p] { powerUps_.randomItem(p); }));
     // The brick goes.
     brick->removeFromParentAndCleanup(true);
     // The last breakable brick wins the level.
@@ -133,8 +136,9 @@ void PlayScene::countBreakPace() {
             std::max(stats.longestFramesBetweenBreaks, now - stats.lastBreakFrame);
     }
     stats.lastBreakFrame = now;
-    if (bricksLeft == lastTenthOf(stats.layoutBricks)) stats.lastTenthFrom = now;
-    if (bricksLeft == 0 && stats.lastTenthFrom >= 0) {
+    const int left = bricks_.left();
+    if (left == BrickField::lastTenthOf(stats.layoutBricks)) stats.lastTenthFrom = now;
+    if (left == 0 && stats.lastTenthFrom >= 0) {
         stats.framesOnLastTenth = now - stats.lastTenthFrom;
     }
 }
@@ -155,13 +159,9 @@ void PlayScene::nodePlasticEffect(engine::Node* node) {
 
 // -- feedback ----------------------------------------------------------------------------
 
-engine::Color3B PlayScene::brickTint(const std::string& name) {
-    constexpr size_t count = sizeof BRICK_COLOURS / sizeof BRICK_COLOURS[0];
-    static_assert(count == sizeof BRICK_COLOUR_TINTS / sizeof BRICK_COLOUR_TINTS[0]);
-    for (size_t i = 0; i < count; ++i) {
-        if (isStr2ExistInStr1(name.c_str(), BRICK_COLOURS[i]))
-            return toColor(BRICK_COLOUR_TINTS[i]);
-    }
+engine::Color3B PlayScene::brickTint(const std::string& colour) {
+    for (const ColourTint& c : BRICK_COLOUR_TINTS)
+        if (colour == c.colour) return toColor(c.tint);
     return toColor(BRICK_GREY_TINT);
 }
 
@@ -223,7 +223,7 @@ void PlayScene::updateLevel() {
 
 void PlayScene::announceLevel() {
     char text[32];
-    std::snprintf(text, sizeof text, ANNOUNCE_FORMAT, level);
+    std::snprintf(text, sizeof text, engine::tr(ANNOUNCE_FORMAT).c_str(), level);
     const float k = widthFactor();
     engine::Label* label = feedbackLabel(text, ANNOUNCE_FONT_SIZE * k, ANNOUNCE_COLOUR);
     if (!label) return;

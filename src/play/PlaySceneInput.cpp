@@ -3,9 +3,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/Input.h"
+#include "engine/input/Input.h"
+#include "engine/platform/App.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
+#include "game/RunCapture.h"
 #include "game/SoundNames.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"
@@ -48,25 +50,41 @@ void PlayScene::drawBall() {
 void PlayScene::addTouchListener() {
     engine::TouchListener listener;
     listener.swallowTouches = true;
-    listener.onTouchBegan = [this](engine::Touch* t) { return onTouchBegan(t); };
-    listener.onTouchMoved = [this](engine::Touch* t) { onTouchMoved(t); };
-    listener.onTouchEnded = [this](engine::Touch* t) { onTouchEnded(t); };
+    // Each is kept in the run first (game/RunCapture.h): a replay gives them back so.
+    listener.onTouchBegan = [this](engine::Touch* t) {
+        RunCapture::instance().event(RunFile::Kind::Began);
+        return onTouchBegan(t);
+    };
+    listener.onTouchMoved = [this](engine::Touch* t) {
+        if (t) RunCapture::instance().event(RunFile::Kind::Moved, t->getDelta().x);
+        onTouchMoved(t);
+    };
+    listener.onTouchEnded = [this](engine::Touch* t) {
+        RunCapture::instance().event(RunFile::Kind::Ended);
+        onTouchEnded(t);
+    };
     // On the desktop the arrows and Space drive this same listener; P presses pause.
     listener.followsKeys = true;
     listener.pauseButton = BUTTON_PAUSE;
     // The desktop's pointer moved with no button held: the paddle goes under it (a
     // pointer moving straight up or down leaves it, and the launch direction, alone).
     listener.onPointerMoved = [this](const engine::Vec2& at) {
-        if (!paddle || at.x == paddle->getPositionX()) return;
-        const float was = paddle->getPositionX();
-        movePaddleBy(at.x - was);
-        pointerSwing += paddle->getPositionX() - was;
+        RunCapture::instance().event(RunFile::Kind::Pointer, at.x);
+        pointerMovedTo(at.x);
     };
     engine::Node::addTouchListener(listener);
 }
 
+void PlayScene::pointerMovedTo(float x) {
+    if (!paddle || x == paddle->getPositionX()) return;
+    const float was = paddle->getPositionX();
+    movePaddleBy(x - was);
+    pointerSwing += paddle->getPositionX() - was;
+}
+
 bool PlayScene::onTouchBegan(engine::Touch*) {
     launchDirection = LAUNCH_UP;
+    touching = true;
     // A finger starts its aim where it lands; a click, from the pointer's swing.
     aimDrag = pointerSwing;
     pointerSwing = 0.0f;
@@ -96,27 +114,35 @@ void PlayScene::movePaddleBy(float dx) {
 }
 
 void PlayScene::onTouchEnded(engine::Touch*) {
+    // The launch below still aims by this finger's drag.
+    const float drag = aimDrag;
+    touching = false;
     if (!paddle) return;
     // One ball per release, the last one held first.
     if (!heldBalls.empty()) {
         engine::RefPtr<MyBall> ball = heldBalls.back();
         ball->setFlyStatus(true);
+        ball->setLeavingPaddle(true);
         // With aim the drag decides the angle; otherwise its side and a random rise.
         if (gameManager->getAimOn())
-            ball->launchAimed(aimedLaunchAngle());
+            ball->launchAimed(aimedLaunchAngleOf(drag));
         else
             ball->resumeFly(launchDirection);
         heldBalls.pop_back();
     }
     // The starting items, on the first release only.
-    actionFirstItem();
+    powerUps_.actionFirstItem();
     // In the bullet mode every release fires.
-    if (bulletOn) BanDan();
+    if (powerUps_.bulletOn()) powerUps_.BanDan();
 }
 
 float PlayScene::aimedLaunchAngle() const {
+    return aimedLaunchAngleOf(touching ? aimDrag : pointerSwing);
+}
+
+float PlayScene::aimedLaunchAngleOf(float drag) const {
     const float full = gameManager->getVisibleSize().width * AIM_FULL_DRAG;
-    const float lean = full > 0.0f ? std::clamp(aimDrag / full, -1.0f, 1.0f) : 0.0f;
+    const float lean = full > 0.0f ? std::clamp(drag / full, -1.0f, 1.0f) : 0.0f;
     return lean * MyBall::AIM_EDGE_DEGREES * std::numbers::pi_v<float> / 180.0f;
 }
 
@@ -126,10 +152,14 @@ void PlayScene::BallFollowBadle(const float& dx) {
 
 void PlayScene::update(float) {
     pointerSwing *= POINTER_SWING_KEEP;
+    if (paddle) paddleMotion.sample(paddle->getPositionX());
+    updateHints(static_cast<float>(engine::App::instance().getAnimationInterval()));
     keepBallsInsideTheWalls();
     const float bottom = GameManager::sharedGameManager()->getOrigin().y;
     for (size_t i = 0; i < balls.size(); ++i) {
         engine::RefPtr<MyBall> ball = balls[i];
+        // Falling, it has left the paddle it was launched from.
+        if (ball->getVelocity().y < 0.0f) ball->setLeavingPaddle(false);
         // Its centre has left the bottom of the screen.
         if (ball->getPositionY() < bottom) {
             gameManager->playEffectAudio(SOUND_BALL_DROP_LOSE);
@@ -137,7 +167,7 @@ void PlayScene::update(float) {
             removeBall(ball.get());
             ball->removeFromParentAndCleanup(true);
             ++stats.ballsLost;
-            if (checkOver()) GameOver();
+            if (spendLifeOrLose()) GameOver();
             // The next ball moved into this place; it is looked at on the next frame.
         }
     }

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "engine/Node.h"
+#include "engine/core/Node.h"
 #include "pieces/MyBall.h"
 #include "pieces/Tags.h"
 #include "play/PlayScene.h"

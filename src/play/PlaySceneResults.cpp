@@ -1,19 +1,21 @@
 // PlayScene: lives, score, winning and losing, pause and resume.
 #include <cstdio>
 
-#include "engine/Action.h"
-#include "engine/Scene.h"
-#include "engine/Widgets.h"
+#include "engine/core/Action.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Widgets.h"
+#include "game/CodeLevel.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
+#include "game/RunCapture.h"
 #include "game/SceneIds.h"
 #include "game/SoundNames.h"
 #include "play/PlayScene.h"
 #include "screens/PopupAll.h"
 
-bool PlayScene::checkWin() { return bricksLeft <= 0; }
+bool PlayScene::checkWin() { return bricks_.cleared(); }
 
-bool PlayScene::checkOver() {
+bool PlayScene::spendLifeOrLose() {
     // Other balls are still in play.
     if (!balls.empty()) return false;
     // No spare life: the level is lost.
@@ -39,7 +41,14 @@ void PlayScene::GameWin() {
     // The classic mode keeps the best score; each mode then wins its own way.
     const int mode = gameManager->getModeGame();
     if (mode == MODE_CLASSIC) {
-        gameManager->setScoreByLevel(level, score);
+        if (gameManager->setScoreByLevel(level, score))
+            RunCapture::instance().bestStored(level, gameManager->getSpeedLevel(), score, true);
+        classicWin();
+    } else if (mode == MODE_CODE) {
+        // A level from a code keeps its own best; its maker's win in test play marks it.
+        CodeLevel& codeLevel = CodeLevel::instance();
+        codeLevel.recordScore(codeLevel.code(), gameManager->getSpeedLevel(), score);
+        if (codeLevel.isTestPlay()) codeLevel.markCleared(codeLevel.code());
         classicWin();
     } else if (mode == MODE_ENDLESS) {
         endlessWin();
@@ -53,8 +62,8 @@ void PlayScene::classicWin() {
     gameManager->setIsPlaying(false);
     // The win sound.
     gameManager->playEffectAudio(SOUND_GAME_WIN);
-    // The next level opens.
-    gameManager->unlockLevel();
+    // The next level opens (a level from a code has no next one).
+    if (gameManager->getModeGame() == MODE_CLASSIC) gameManager->unlockLevel();
     // The win popup; its stars tell how many lives the level cost.
     gameManager->goShowPopup(this, POPUP_GAME_WIN);
     if (engine::Scene* scene = getScene()) {
@@ -76,8 +85,7 @@ void PlayScene::endlessWin() {
     updateLevel();
     announceLevel();
     // The finished layer goes; the next one is made outside the physics step.
-    cleanLayer(brickLayer);
-    brickLayer = nullptr;
+    bricks_.removeLayer(bricks_.left());
     // Built on the next frame, outside the contact callback.
     runAction(engine::CallFunc::create([this] { preapareToLoadBrick(); }));
     // Play goes on.
@@ -96,11 +104,17 @@ void PlayScene::GameOver() {
     gameManager->setHighScore(bestScore);
     // By mode: the popup, or the endless best.
     const int mode = gameManager->getModeGame();
+    const int stored = mode == MODE_ENDLESS ? ENDLESS_SCORE_LEVEL : level;
+    if ((mode == MODE_CLASSIC || mode == MODE_ENDLESS) &&
+        gameManager->setScoreByLevel(stored, score))
+        RunCapture::instance().bestStored(stored, gameManager->getSpeedLevel(), score, false);
     if (mode == MODE_CLASSIC) {
-        gameManager->setScoreByLevel(level, score);
+        classicOver();
+    } else if (mode == MODE_CODE) {
+        CodeLevel::instance().recordScore(CodeLevel::instance().code(),
+                                          gameManager->getSpeedLevel(), score);
         classicOver();
     } else if (mode == MODE_ENDLESS) {
-        gameManager->setScoreByLevel(ENDLESS_SCORE_LEVEL, score);
         endlessOver();
     }
     // An advertisement after it.

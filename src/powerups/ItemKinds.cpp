@@ -1,76 +1,116 @@
 #include "powerups/ItemKinds.h"
 
+#include "game/CommonBase.h"
 #include "game/FrameNames.h"
-#include "game/SoundNames.h"
-#include "powerups/BigBallItem.h"
-#include "powerups/BombItem.h"
-#include "powerups/BulletItem.h"
-#include "powerups/FastBallItem.h"
-#include "powerups/GoldItem.h"
-#include "powerups/LifeItem.h"
-#include "powerups/LongBadleItem.h"
-#include "powerups/MagnetItem.h"
-#include "powerups/MantaItem.h"
-#include "powerups/PowerUpConstants.h"
-#include "powerups/ScurityItem.h"
-#include "powerups/ShortBadleItem.h"
-#include "powerups/SlowBallItem.h"
+#include "game/GameManager.h"
+#include "pieces/ItemTemplate.h"
 
 namespace powerups {
-
-namespace {
-
-template <typename Item>
-ItemTemplate* createItem() {
-    return Item::createItemSprite();
-}
-
-constexpr bool kNow = false;
-constexpr bool kNextFrame = true;
-constexpr bool kWanted = true;
-constexpr bool kAvoided = false;
-constexpr int kNotOnSale = -1;
-
-}  // namespace
 
 const std::vector<ItemKindRow>& itemKindRows() {
     namespace F = FrameNames;
     using E = ItemEffects;
-    // kind, name, falling picture, class, catch sound, points, when, autoplay, effect,
-    // item choice button, price, slot picture.
     static const std::vector<ItemKindRow> rows = {
-        {ITEM_FAST_BALL, "ballfaster", F::kItemBallFasterPlaying, &createItem<FastBallItem>,
-         SOUND_GET_ITEM, POINTS_ITEM, kNow, kWanted, [](E& f) { f.FastBallAction(); }, kNotOnSale,
-         0, nullptr},
-        {ITEM_SLOW_BALL, "ballslow", F::kItemBallSlowPlaying, &createItem<SlowBallItem>,
-         SOUND_GET_ITEM, POINTS_ITEM, kNow, kWanted, [](E& f) { f.SlowBallAction(); }, 2, 100,
-         F::kItemBallSlow},
-        {ITEM_BIG_BALL, "boost", F::kItemBoostPlaying, &createItem<BigBallItem>, SOUND_GET_ITEM,
-         POINTS_ITEM, kNow, kWanted, [](E& f) { f.BigBallAction(); }, 3, 150, F::kItemBoost},
-        {ITEM_MAGNET, "magnet", F::kItemMagnetPlaying, &createItem<MagnetItem>, SOUND_GET_ITEM,
-         POINTS_ITEM, kNow, kWanted, [](E& f) { f.MagnetAction(MAGNET_SECONDS); }, 5, 100,
-         F::kItemMagnet},
-        {ITEM_MANTA, "threeballs", F::kItemThreeBallsPlaying, &createItem<MantaItem>,
-         SOUND_GET_ITEM, POINTS_ITEM, kNextFrame, kWanted, [](E& f) { f.MantaAction(); }, 0, 150,
-         F::kItemThreeBalls},
-        {ITEM_LONG_BADLE, "paddlelonger", F::kItemPaddleLongerPlaying, &createItem<LongBadleItem>,
-         SOUND_GET_ITEM, POINTS_ITEM, kNow, kWanted, [](E& f) { f.LongBadleAction(); }, 6, 200,
-         F::kItemPaddleLonger},
-        {ITEM_SHORT_BADLE, "paddleshorter", F::kItemPaddleShorterPlaying,
-         &createItem<ShortBadleItem>, SOUND_GET_ITEM, POINTS_ITEM, kNow, kAvoided,
-         [](E& f) { f.ShortBadleAction(); }, kNotOnSale, 0, nullptr},
-        {ITEM_SCURITY, "shield", F::kItemShieldPlaying, &createItem<ScurityItem>, SOUND_GET_ITEM,
-         POINTS_ITEM, kNextFrame, kWanted, [](E& f) { f.ScurityAction(); }, 7, 200, F::kItemShield},
-        {ITEM_LIFE, "heart", F::kItemHeartPlaying, &createItem<LifeItem>, SOUND_GET_ITEM,
-         POINTS_ITEM, kNow, kWanted, [](E& f) { f.LifeAction(); }, 1, 200, F::kItemHeart},
-        {ITEM_BOMB, "boom", F::kItemBoomPlaying, &createItem<BombItem>, SOUND_BOMB, 0, kNow,
-         kAvoided, [](E& f) { f.BombAction(); }, kNotOnSale, 0, nullptr},
-        {ITEM_BULLET, "bullet", F::kItemBulletPlaying, &createItem<BulletItem>, SOUND_GET_ITEM,
-         POINTS_ITEM, kNow, kWanted, [](E& f) { f.BulletAction(); }, 4, 200, F::kItemBullet},
-        {ITEM_GOLD, "coin", F::kItemCoinPlaying, &createItem<GoldItem>, SOUND_GET_ITEM, POINTS_GOLD,
-         kNow, kWanted, [](E& f) { f.GoldAction(); }, kNotOnSale, 0, nullptr},
+        {.kind = ITEM_FAST_BALL,
+         .name = "ballfaster",
+         .frame = F::kItemBallFasterPlaying,
+         .effect = [](E& f) { f.FastBallAction(); }},
+        {.kind = ITEM_SLOW_BALL,
+         .name = "ballslow",
+         .frame = F::kItemBallSlowPlaying,
+         .effect = [](E& f) { f.SlowBallAction(); },
+         .offerIndex = 2,
+         .offerPrice = 100,
+         .offerPicture = F::kItemBallSlow},
+        {.kind = ITEM_BIG_BALL,
+         .name = "boost",
+         .frame = F::kItemBoostPlaying,
+         .effect = [](E& f) { f.BigBallAction(); },
+         .offerIndex = 3,
+         .offerPrice = 150,
+         .offerPicture = F::kItemBoost},
+        {.kind = ITEM_MAGNET,
+         .name = "magnet",
+         .frame = F::kItemMagnetPlaying,
+         .effect = [](E& f) { f.MagnetAction(MAGNET_SECONDS); },
+         .offerIndex = 5,
+         .offerPrice = 100,
+         .offerPicture = F::kItemMagnet},
+        {.kind = ITEM_MANTA,
+         .name = "threeballs",
+         .frame = F::kItemThreeBallsPlaying,
+         .deferred = true,
+         .effect = [](E& f) { f.MantaAction(); },
+         .offerIndex = 0,
+         .offerPrice = 150,
+         .offerPicture = F::kItemThreeBalls},
+        {.kind = ITEM_LONG_BADLE,
+         .name = "paddlelonger",
+         .frame = F::kItemPaddleLongerPlaying,
+         .effect = [](E& f) { f.LongBadleAction(); },
+         .offerIndex = 6,
+         .offerPrice = 200,
+         .offerPicture = F::kItemPaddleLonger},
+        {.kind = ITEM_SHORT_BADLE,
+         .name = "paddleshorter",
+         .frame = F::kItemPaddleShorterPlaying,
+         .autoplayWants = false,
+         .effect = [](E& f) { f.ShortBadleAction(); }},
+        {.kind = ITEM_SCURITY,
+         .name = "shield",
+         .frame = F::kItemShieldPlaying,
+         .deferred = true,
+         .effect = [](E& f) { f.ScurityAction(); },
+         .offerIndex = 7,
+         .offerPrice = 200,
+         .offerPicture = F::kItemShield},
+        {.kind = ITEM_LIFE,
+         .name = "heart",
+         .frame = F::kItemHeartPlaying,
+         .effect = [](E& f) { f.LifeAction(); },
+         .offerIndex = 1,
+         .offerPrice = 200,
+         .offerPicture = F::kItemHeart},
+        {.kind = ITEM_BOMB,
+         .name = "boom",
+         .frame = F::kItemBoomPlaying,
+         .sound = SOUND_BOMB,
+         .points = 0,
+         .autoplayWants = false,
+         .effect = [](E& f) { f.BombAction(); }},
+        {.kind = ITEM_BULLET,
+         .name = "bullet",
+         .frame = F::kItemBulletPlaying,
+         .effect = [](E& f) { f.BulletAction(); },
+         .offerIndex = 4,
+         .offerPrice = 200,
+         .offerPicture = F::kItemBullet},
+        {.kind = ITEM_GOLD,
+         .name = "coin",
+         .frame = F::kItemCoinPlaying,
+         .points = POINTS_GOLD,
+         .effect = [](E& f) { f.GoldAction(); }},
     };
     return rows;
+}
+
+ItemTemplate* makeItem(int kind) {
+    const ItemKindRow* row = findItemKind(kind);
+    if (!row) return nullptr;
+    auto* item = new ItemTemplate();
+    if (!item->initWithSpriteFrameName(row->frame)) {
+        delete item;
+        return nullptr;
+    }
+    // The width factor, computed as (w / 768) / (w / visible width).
+    const float w = item->getContentSize().width;
+    const float visibleWidth = GameManager::sharedGameManager()->getVisibleSize().width;
+    item->setScale(w > 0.0f ? (w / CommonBase::DESIGN_SIZE.width) / (w / visibleWidth)
+                            : visibleWidth / CommonBase::DESIGN_SIZE.width);
+    // The kind is the tag the paddle's contact reads back.
+    item->setTag(itemTag(row->kind));
+    item->autorelease();
+    return item;
 }
 
 const ItemKindRow* findItemKind(int kind) {

@@ -27,6 +27,7 @@ enum ButtonTag {
     BTN_TAG_HELP = 22,           // help popup
     BTN_TAG_AIM = 23,            // settings: aim on / off
     BTN_TAG_REDUCE_MOTION = 24,  // settings: screen shakes off / on
+    BTN_TAG_EDITOR = 40,         // the level editor
 };
 
 namespace menu {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/Widgets.h"
+#include "engine/render/Widgets.h"
 
 // The direct child `name` of `parent` with `tag` set and, if it is a button, `listener`
 // attached; nullptr (and nothing done) when `parent` is null or has no such child.

@@ -1,10 +1,14 @@
 #include "screens/ChoiceItem.h"
 
-#include "engine/Action.h"
-#include "engine/CreateInit.h"
-#include "engine/Sprite.h"
-#include "engine/Widgets.h"
+#include <cstdio>
+
+#include "engine/core/Action.h"
+#include "engine/core/CreateInit.h"
+#include "engine/core/Texts.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Widgets.h"
 #include "game/FrameNames.h"
+#include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/SoundNames.h"
 #include "powerups/ItemKinds.h"
@@ -33,10 +37,10 @@ void setAvailable(engine::Node* node, bool available) {
 
 }  // namespace
 
-const std::array<ChoiceItem::Offer, 8>& ChoiceItem::offers() {
+const std::array<ChoiceItem::Offer, powerups::ITEM_OFFER_SLOTS>& ChoiceItem::offers() {
     // The kinds on sale come from the item kinds' table, each at its button's index.
-    static const std::array<Offer, 8> table = [] {
-        std::array<Offer, 8> onSale{};
+    static const std::array<Offer, powerups::ITEM_OFFER_SLOTS> table = [] {
+        std::array<Offer, powerups::ITEM_OFFER_SLOTS> onSale{};
         for (const powerups::ItemKindRow& row : powerups::itemKindRows()) {
             if (row.offerIndex < 0 || row.offerIndex >= static_cast<int>(onSale.size())) continue;
             onSale[row.offerIndex] = {row.kind, row.offerPrice, row.offerPicture};
@@ -94,7 +98,11 @@ void ChoiceItem::moreMethod() {
     }
     // The level, as it is when the screen opens.
     if (auto* level = dynamic_cast<engine::Label*>(rootLayout->getChildByName("text_level"))) {
-        level->setString("Level " + std::to_string(gm->getLevelPlaying()));
+        // A level from a code has no number.
+        char text[64];
+        std::snprintf(text, sizeof text, engine::tr("Level %i").c_str(), gm->getLevelPlaying());
+        level->setString(gm->getModeGame() == MODE_CODE ? engine::tr("Shared level")
+                                                        : std::string(text));
     }
     // The slots and the cost label.
     if (engine::Node* selecting = rootLayout->getChildByName("selecting")) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "powerups/ItemKinds.h"
 #include "screens/SceneParent.h"
 
 class ChoiceItem : public SceneParent {
@@ -27,7 +28,7 @@ public:
         const char* picture;  // the atlas frame shown in a slot
     };
     // The eight items on sale; the index is the item button's index and tag.
-    static const std::array<Offer, 8>& offers();
+    static const std::array<Offer, powerups::ITEM_OFFER_SLOTS>& offers();
 
     static engine::Scene* createScene();
     static ChoiceItem* create();

@@ -1,13 +1,26 @@
 #include "screens/LoadingScene.h"
 
-#include "engine/Action.h"
-#include "engine/App.h"
-#include "engine/CreateInit.h"
-#include "engine/Sprite.h"
+#include "engine/core/Action.h"
+#include "engine/core/CreateInit.h"
+#include "engine/core/Log.h"
+#include "engine/platform/App.h"
+#include "engine/platform/LazyLibraries.h"
+#include "engine/render/Sprite.h"
+#include "engine/store/Store.h"
+#include "game/CodeLevel.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
+#include "game/LevelCodes.h"
+#include "game/RunCapture.h"
 #include "game/SceneRoutes.h"
+#include "game/SoundNames.h"
+#include "game/myAudio.h"
+
+namespace {
+// The shared atlas's picture, decoded on a thread of its own while the logo shows.
+constexpr const char* kAtlasPicture = "image.png";
+}  // namespace
 
 engine::Scene* LoadingScene::createScene() {
     engine::Scene* scene = engine::Scene::create();
@@ -19,15 +32,11 @@ LoadingScene* LoadingScene::create() { return engine::createInit<LoadingScene>()
 
 bool LoadingScene::init() {
     if (!Layer::init()) return false;
-    // The sound device is opened now, before the logo is first shown: opening it can take a
-    // tenth of a second (a system probing for a sound card it does not have), which would
-    // otherwise fall on the frame that starts the fade to the main menu.
-    engine::App::instance().audio();
-    GameManager* gm = GameManager::sharedGameManager();
-    const engine::Size visible = gm->getVisibleSize();
-    const engine::Vec2 origin = gm->getOrigin();
-    gm->setSoLanChoi(0);
-    gm->setGameStatus(STATUS_NONE);
+    // The first frame has only the logo to show: everything else waits for the frames
+    // after it.
+    engine::App& app = engine::App::instance();
+    const engine::Size visible = app.getVisibleSize();
+    const engine::Vec2 origin = app.getVisibleOrigin();
 
     addChild(engine::LayerColor::create(engine::Color4B{255, 255, 255, 255}), -1);
 
@@ -40,22 +49,95 @@ bool LoadingScene::init() {
         addChild(logo, 0);
     }
 
-    // The shared pictures are loaded halfway through the logo, in a frame of their own, so
-    // that the frame that builds the main menu has only the menu to build.
-    runAction(engine::Sequence::create(
-        {engine::DelayTime::create(kLogoSeconds * 0.5f), engine::CallFunc::create([] {
-             if (auto create = SceneRoutes::get().createFactory) create();
-         })}));
+    // The frame after the first: the game's state, the sound device opened and the atlas
+    // decoded on threads of their own; then, in frames of their own, the atlas, the sounds
+    // one by one, and the main menu's layout.
+    runAction(engine::CallFunc::create([this] { startLoading(); }));
     runAction(engine::Sequence::create({engine::DelayTime::create(kLogoSeconds),
                                         engine::CallFunc::create([this] { lauchGame(); })}));
     return true;
 }
 
+void LoadingScene::startLoading() {
+    engine::App& app = engine::App::instance();
+    // The sounds are loaded here only when a sound device is being opened.
+    preloadSounds_ = app.openAudioAhead();
+    app.openStoreAhead();
+    engine::TextureCache::instance().decodeAhead(kAtlasPicture);
+    // Last: the threads above are made before the loader gets busy.
+    engine::warmLazyLibraries();
+    schedule([this](float) { loadNext(); }, 0.0f, "loading");
+}
+
+void LoadingScene::loadNext() {
+    engine::App& app = engine::App::instance();
+    if (!gameReady_) {
+        if (!app.isStoreReady()) return;
+        gameReady_ = true;
+        GameManager* gm = GameManager::sharedGameManager();
+        gm->setSoLanChoi(0);
+        gm->setGameStatus(STATUS_NONE);
+        return;
+    }
+    if (!atlasLoaded_) {
+        if (!engine::TextureCache::instance().isDecodedAhead(kAtlasPicture)) return;
+        atlasLoaded_ = true;
+        if (auto create = SceneRoutes::get().createFactory) create();
+        return;
+    }
+    constexpr size_t effects = std::size(SOUND_EFFECTS_PRELOAD_ORDER);
+    if (!preloadSounds_ || soundsLoaded_ > effects) {
+        unschedule("loading");
+        return;
+    }
+    if (!app.isAudioReady()) return;
+    ZorvelHelper::myAudio* player = ZorvelHelper::myAudio::getInstance();
+    if (soundsLoaded_ < effects) {
+        player->preloadEffect(SOUND_EFFECTS_PRELOAD_ORDER[soundsLoaded_++]);
+        return;
+    }
+    player->preloadBG(MUSIC_MAIN);
+    player->preloadBG(MUSIC_GAMEPLAY);
+    ++soundsLoaded_;
+}
+
+namespace {
+std::string saveFolder() {
+    const std::string& dir = engine::App::instance().options().saveDir;
+    return dir.empty() ? engine::defaultSaveDir() : dir;
+}
+}  // namespace
+
 void LoadingScene::lauchGame() {
+    unschedule("loading");
     GameManager* gm = GameManager::sharedGameManager();
+    if (!gameReady_) {
+        // Only when the store took the whole second to open.
+        gm->setSoLanChoi(0);
+        gm->setGameStatus(STATUS_NONE);
+    }
     gm->preloadData();
     const GameOptions& options = GameOptions::instance();
-    if (options.startLevel > 0) {
+    CodeLevel::instance().load(saveFolder());
+    std::string why;
+    if (const std::optional<RunFile>& run = RunCapture::instance().replay()) {
+        // A kept run played again: its level, speed, aim and starting items.
+        gm->setModeGame(run->endless ? MODE_ENDLESS : MODE_CLASSIC);
+        gm->setLevelPlaying(run->level);
+        gm->setSpeedLevel(run->speed);
+        gm->setAimOn(run->aim);
+        gm->setFirstitem(run->items);
+        gm->goPlay();
+    } else if (!options.code.empty() && levelcodes::startFromCode(options.code, why)) {
+        // A shared link opens at the level's item choice; --code plays at once, as --level.
+        if (options.codeFromLink)
+            gm->goChoiceItem();
+        else
+            gm->goPlay();
+    } else if (!options.code.empty()) {
+        engine::log("the shared level cannot be opened: %s", why.c_str());
+        gm->goMainMenu();
+    } else if (options.startLevel > 0) {
         gm->setModeGame(MODE_CLASSIC);
         gm->setLevelPlaying(options.startLevel);
         gm->goPlay();

@@ -1,7 +1,9 @@
 #include "screens/MainScene.h"
 
-#include "engine/App.h"
-#include "engine/CreateInit.h"
+#include "engine/core/CreateInit.h"
+#include "engine/platform/App.h"
+#include "engine/render/Widgets.h"
+#include "engine/store/Store.h"
 #include "game/CommonInternet.h"
 #include "game/FrameNames.h"
 #include "game/GameManager.h"
@@ -48,6 +50,25 @@ void MainScene::moreMethod() {
         }
     }
     CommonInternet::sharedCommonInternet()->checkConnectAviable();
+    showUnsavedNotice();
+}
+
+// Another program held the save file all the while the game started: the player must
+// know that nothing won in this run will be kept.
+void MainScene::showUnsavedNotice() {
+    if (!engine::App::instance().store().heldElsewhere()) return;
+    const engine::Size visible = GameManager::sharedGameManager()->getVisibleSize();
+    const engine::Size design = engine::App::instance().getDesignSize();
+    engine::Label* words = engine::Label::create(UNSAVED_TEXT, "Comfortaa-Bold.ttf", 30.0f);
+    if (!words) return;
+    words->setName(UNSAVED_NOTICE);
+    words->setMaxLineWidth(design.width * 0.85f);
+    words->setAlignment(engine::TextAlign::Center);
+    words->setOutline(engine::Color4B{43, 33, 80, 255}, 2);
+    words->setScale(visible.width / design.width);
+    words->setPosition(GameManager::sharedGameManager()->getOrigin() +
+                       engine::Vec2(visible.width / 2, visible.height * 0.08f));
+    addChild(words, 10);
 }
 
 void MainScene::onKeyReleased(engine::KeyCode) {

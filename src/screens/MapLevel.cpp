@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "engine/Action.h"
-#include "engine/App.h"
-#include "engine/CreateInit.h"
-#include "engine/Files.h"
-#include "engine/Layout.h"
-#include "engine/Log.h"
-#include "engine/Random.h"
-#include "engine/Sprite.h"
+#include "engine/core/Action.h"
+#include "engine/core/CreateInit.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/platform/App.h"
+#include "engine/render/Layout.h"
+#include "engine/render/Sprite.h"
 #include "game/FrameNames.h"
 #include "game/GameManager.h"
 #include "game/SceneIds.h"
@@ -119,8 +119,9 @@ void MapLevel::moreMethod() {
             if (!button->loadTextureNormal(FrameNames::kLevelSelected, where))
                 engine::log("map: no picture %s for the current level", FrameNames::kLevelSelected);
             const int page = static_cast<int>(button->getPositionY() / kPageHeight);
-            rootLayout->setPosition(origin + engine::Vec2(0.0f, visible.height * (kPages - page)));
-            moveFixedButtons(-(kFixedButtonsPage - page) * kPageHeight);
+            rootLayout->setPosition(
+                origin + engine::Vec2(0.0f, visible.height * static_cast<float>(kPages - page)));
+            moveFixedButtons(-static_cast<float>(kFixedButtonsPage - page) * kPageHeight);
             currentShown = true;
         }
 
@@ -160,7 +161,8 @@ void MapLevel::addClouds() {
         engine::Sprite* cloud = engine::Sprite::createWithSpriteFrameName(FrameNames::kCloud);
         if (!cloud) return;  // no atlas frame: no clouds
         cloud->setScale(widthFactor);
-        const float x0 = engine::randomReal(-w * 0.5f, w * 1.5f);
+        const float x0 =
+            engine::randomReal(-static_cast<float>(w) * 0.5f, static_cast<float>(w) * 1.5f);
         const float y = static_cast<float>(engine::randomInt(0, h * kPages));
         cloud->setPosition(x0, y);
         const float seconds =

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/Input.h"
+#include "engine/input/Input.h"
 #include "screens/SceneParent.h"
 
 class MapLevel : public SceneParent {

@@ -1,6 +1,6 @@
 #include "screens/MenuTheme.h"
 
-#include "engine/Sprite.h"
+#include "engine/render/Sprite.h"
 #include "game/GameManager.h"
 
 bool MenuTheme::isSecondSet() {

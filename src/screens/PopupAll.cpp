@@ -1,7 +1,7 @@
 #include "screens/PopupAll.h"
 
-#include "engine/CreateInit.h"
-#include "engine/Sprite.h"
+#include "engine/core/CreateInit.h"
+#include "engine/render/Sprite.h"
 #include "game/GameManager.h"
 #include "screens/ButtonTags.h"
 
@@ -33,16 +33,7 @@ PopupAll* PopupAll::create(engine::Node* owner, const std::string& file, int kin
     return engine::createInit<PopupAll>(owner, file, kind);
 }
 
-bool PopupAll::init(engine::Node* owner, const std::string& file, int kind) {
-    setOwnerScreen(owner);
-    setPopupKind(kind);
-    if (!Layer::init()) return false;
-    loadAndDrawLayer(file);
-    moreMethod();
-    return PopupParent::init();
-}
-
-void PopupAll::moreMethod() {
+void PopupAll::buildPanel() {
     if (!rootLayout) return;
     GameManager* gm = GameManager::sharedGameManager();
     engine::Node* panel = rootLayout->getChildByName("parent");

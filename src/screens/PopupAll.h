@@ -12,11 +12,10 @@ class PopupAll : public PopupParent {
 public:
     static PopupAll* create(engine::Node* owner, const std::string& file, int kind);
 
-    // Remembers the owner and the kind, builds the layout `file`, wires it, then the base's
-    // init.
-    bool init(engine::Node* owner, const std::string& file, int kind);
-    using PopupParent::init;  // the base's own step, which ours calls last
-    void moreMethod();
+protected:
+    void buildPanel() override;
+
+public:
     // The win popup's stars "star_1" to "star_3": the first `lit` are gold, the rest hollow.
     void showStars(int lit);
 };

@@ -1,6 +1,7 @@
 #include "screens/PopupConfirm.h"
 
-#include "engine/CreateInit.h"
+#include "engine/core/CreateInit.h"
+#include "engine/core/Texts.h"
 #include "game/SceneIds.h"
 #include "screens/ButtonTags.h"
 
@@ -31,16 +32,7 @@ PopupConfirm* PopupConfirm::create(engine::Node* owner, const std::string& file,
     return engine::createInit<PopupConfirm>(owner, file, kind);
 }
 
-bool PopupConfirm::init(engine::Node* owner, const std::string& file, int kind) {
-    setOwnerScreen(owner);
-    setPopupKind(kind);
-    if (!Layer::init()) return false;
-    loadAndDrawLayer(file);
-    moreMethod();
-    return PopupParent::init();
-}
-
-void PopupConfirm::moreMethod() {
+void PopupConfirm::buildPanel() {
     if (!rootLayout) return;
     engine::Node* panel = rootLayout->getChildByName("parent");
     if (!panel) return;
@@ -51,7 +43,7 @@ void PopupConfirm::moreMethod() {
     const ConfirmText* kind = findKind(popupKind);
     if (!kind) return;
     if (auto* text = dynamic_cast<engine::Label*>(panel->getChildByName("text"))) {
-        text->setString(kind->text);
+        text->setString(engine::tr(kind->text));
     }
     setTouchEventForAllButtons(panel, "btn_yes", kind->yesTag, false);
 }

@@ -11,9 +11,6 @@ class PopupConfirm : public PopupParent {
 public:
     static PopupConfirm* create(engine::Node* owner, const std::string& file, int kind);
 
-    // Remembers the owner and the kind, builds the layout `file`, wires it, then the base's
-    // init.
-    bool init(engine::Node* owner, const std::string& file, int kind);
-    using PopupParent::init;  // the base's own step, which ours calls last
-    void moreMethod();
+protected:
+    void buildPanel() override;
 };

@@ -1,6 +1,6 @@
 #include "screens/PopupGetCoin.h"
 
-#include "engine/CreateInit.h"
+#include "engine/core/CreateInit.h"
 #include "game/CommonInternet.h"
 #include "game/GameManager.h"
 #include "game/SoundNames.h"
@@ -25,16 +25,7 @@ PopupGetCoin* PopupGetCoin::create(engine::Node* owner, const std::string& file,
     return engine::createInit<PopupGetCoin>(owner, file, kind);
 }
 
-bool PopupGetCoin::init(engine::Node* owner, const std::string& file, int kind) {
-    setOwnerScreen(owner);
-    setPopupKind(kind);
-    if (!Layer::init()) return false;
-    loadAndDrawLayer(file);
-    moreMethod();
-    return PopupParent::init();
-}
-
-void PopupGetCoin::moreMethod() {
+void PopupGetCoin::buildPanel() {
     if (!rootLayout) return;
     engine::Node* panel = rootLayout->getChildByName("parent");
     if (!panel) return;

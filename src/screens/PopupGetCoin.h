@@ -14,11 +14,10 @@ public:
 
     static PopupGetCoin* create(engine::Node* owner, const std::string& file, int kind);
 
-    // Remembers the owner and the kind, builds the layout `file`, wires it, then the base's
-    // init.
-    bool init(engine::Node* owner, const std::string& file, int kind);
-    using PopupParent::init;  // the base's own step, which ours calls last
-    void moreMethod();
+protected:
+    void buildPanel() override;
+
+public:
     // Gives `name` under `parent` the tag and this popup's own handler (no scaling).
     void setTouchForButton(engine::Node* parent, const std::string& name, int tag);
     void moreTouchEventListener(engine::Node* sender, engine::Button::TouchEventType type);

@@ -2,17 +2,19 @@
 
 #include <cstdlib>
 
-#include "engine/Action.h"
-#include "engine/App.h"
-#include "engine/Layout.h"
+#include "engine/core/Action.h"
+#include "engine/platform/App.h"
+#include "engine/render/Layout.h"
 #include "game/CommonBase.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
+#include "game/RunCapture.h"
 #include "game/SceneIds.h"
 #include "game/SceneRoutes.h"
 #include "game/SoundNames.h"
 #include "screens/ButtonTags.h"
 #include "screens/ButtonWiring.h"
+#include "screens/ReadyCount.h"
 
 namespace {
 
@@ -33,6 +35,15 @@ PopupParent::~PopupParent() {
     if (gm->getGameStatus() == STATUS_PAUSED) gm->setGameStatus(STATUS_PLAYING);
 }
 
+bool PopupParent::init(engine::Node* owner, const std::string& file, int kind) {
+    setOwnerScreen(owner);
+    setPopupKind(kind);
+    if (!Layer::init()) return false;
+    loadAndDrawLayer(file);
+    buildPanel();
+    return init();
+}
+
 bool PopupParent::init() {
     if (!Layer::init()) return false;
     setKeyboardEnabled(true);
@@ -49,7 +60,25 @@ void PopupParent::onKeyReleased(engine::KeyCode) {
         closeThen([] { GameManager::sharedGameManager()->goMainMenu(); });
         return;
     }
+    closeToPlay();
+}
+
+void PopupParent::closeToPlay() {
     closeThen([this] { onResume(); });
+    // Over a level in play, the wait before it goes on is counted down.
+    const auto currentSceneId = SceneRoutes::get().currentSceneId;
+    if (!currentSceneId || currentSceneId() != SCENE_PLAY ||
+        !GameManager::sharedGameManager()->getIsAtPlayingScene()) {
+        return;
+    }
+    GameManager* gm = GameManager::sharedGameManager();
+    const engine::Size visible = gm->getVisibleSize();
+    const engine::Vec2 o = gm->getOrigin();
+    addChild(
+        ReadyCount::create(menu::kCloseDelaySeconds,
+                           engine::Vec2(o.x + visible.width * 0.5f, o.y + visible.height * 0.5f),
+                           widthFactor()),
+        3);
 }
 
 bool PopupParent::isOverFinishedLevel() const {
@@ -99,7 +128,7 @@ void PopupParent::touchEventListener(engine::Node* sender, engine::Button::Touch
             gm->goShareFacebook();
             break;
         case BTN_TAG_RESUME:
-            closeThen([this] { onResume(); });
+            closeToPlay();
             if (gm->getIsAtPlayingScene()) gm->setIsPlaying(true);
             break;
         case BTN_TAG_MUSIC:
@@ -132,6 +161,11 @@ void PopupParent::touchEventListener(engine::Node* sender, engine::Button::Touch
             }
             break;
         case BTN_TAG_NEXT_LEVEL: {
+            // A level from a code has no next one.
+            if (gm->getModeGame() == MODE_CODE) {
+                closeThen([] { GameManager::sharedGameManager()->goMainMenu(); });
+                break;
+            }
             const int level = gm->getLevelPlaying();
             if (level <= menu::kLastLevelToRaise) gm->setLevelPlaying(level + 1);
             closeThen([] { GameManager::sharedGameManager()->goChoiceItem(); });
@@ -163,6 +197,7 @@ void PopupParent::prepareToRemovePopup() {
 void PopupParent::onResume() {
     // Removal inside this popup's own action is safe: the node lives until the frame ends.
     removeFromParentAndCleanup(true);
+    RunCapture::instance().event(RunFile::Kind::Resumed);
     GameManager::sharedGameManager()->goResume(ownerScreen);
 }
 

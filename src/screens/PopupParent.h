@@ -4,25 +4,28 @@
 //
 // The popup factory (SceneHandler) adds a popup to the running scene at z 7. Subclasses
 // follow one creation pattern (see docs/screen-template.md): a static
-// create(owner, layout file, kind) hands all three to the subclass's
-// init(owner, layout file, kind) through engine::createInit; that init sets ownerScreen and
-// popupKind, builds the layout, wires it and ends with this base's init. A popup removes
-// itself when it closes, or dies with its scene when a close leads to another scene.
+// create(owner, layout file, kind) hands all three to this base's
+// init(owner, layout file, kind) through engine::createInit; it keeps the owner and the
+// kind, builds the layout, has the subclass build its panel (buildPanel) and adds the
+// layout. A popup removes itself when it closes, or dies with its scene when a close leads
+// to another scene.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "engine/Scene.h"
-#include "engine/Widgets.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Widgets.h"
 
 class PopupParent : public engine::Layer {
 public:
     PopupParent();
     ~PopupParent() override;
 
-    // Subclasses call this at the end of their own init: enables the back key and adds
-    // rootLayout at z 2.
+    // Keeps `owner` and `kind`, builds rootLayout from `file`, lets the subclass build its
+    // panel, then enables the back key and adds rootLayout at z 2.
+    bool init(engine::Node* owner, const std::string& file, int kind);
+    // The last step of that: enables the back key and adds rootLayout at z 2.
     bool init() override;
     // Any key (the back key) closes the popup and resumes its owner after the slide-out;
     // over a finished level it leaves for the main menu instead, as the "Menu" button does.
@@ -51,8 +54,12 @@ public:
     void setPopupKind(int k) { popupKind = k; }
 
 protected:
+    // The popup's own part of the layout: its panel's scale, slide and buttons.
+    virtual void buildPanel() = 0;
     // The closing animation, then `next` after the close delay (an action on the popup).
     void closeThen(std::function<void()> next);
+    // closeThen back to play (onResume), with a count over the wait when a level is in play.
+    void closeToPlay();
     // Slides `panel` in from beyond the right edge to its layout position. `halfWidth`
     // picks where it starts: half its scaled width past the edge, or its whole width.
     void slideIn(engine::Node* panel, bool halfWidth = true);

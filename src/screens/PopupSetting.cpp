@@ -1,6 +1,7 @@
 #include "screens/PopupSetting.h"
 
-#include "engine/CreateInit.h"
+#include "engine/core/CreateInit.h"
+#include "engine/core/Texts.h"
 #include "game/CommonStorage.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
@@ -15,6 +16,24 @@ constexpr const char* kSpeedUp = "btn_level_up";
 constexpr const char* kSpeedDown = "btn_level_down";
 constexpr const char* kAim = "btn_aim";
 constexpr const char* kReduceMotion = "btn_reduce_motion";
+constexpr const char* kSpeedWords = "speed_words";
+constexpr const char* kAimWords = "aim_words";
+
+// What each ball speed means, beside its number.
+const char* speedWords(int level) {
+    switch (level) {
+        case SPEED_SLOW:
+            return "slow: three quarters";
+        case SPEED_MEDIUM:
+            return "normal";
+        case SPEED_HIGH:
+            return "fast: a quarter faster";
+        case SPEED_SUPER:
+            return "very fast: half again";
+        default:
+            return "";
+    }
+}
 
 void showChild(engine::Node* parent, const char* name, bool visible) {
     if (!parent) return;
@@ -28,17 +47,12 @@ PopupSetting* PopupSetting::create(engine::Node* owner, const std::string& file,
 }
 
 bool PopupSetting::init(engine::Node* owner, const std::string& file, int kind) {
-    setOwnerScreen(owner);
-    setPopupKind(kind);
-    if (!Layer::init()) return false;
-    loadAndDrawLayer(file);
-    moreMethod();
-    if (!PopupParent::init()) return false;
+    if (!PopupParent::init(owner, file, kind)) return false;
     GameManager::sharedGameManager()->goShowAdmobPopup();
     return true;
 }
 
-void PopupSetting::moreMethod() {
+void PopupSetting::buildPanel() {
     if (!rootLayout) return;
     engine::Node* panel = rootLayout->getChildByName("parent");
     if (!panel) return;
@@ -52,6 +66,8 @@ void PopupSetting::moreMethod() {
     GameManager* gm = GameManager::sharedGameManager();
     speedLabel = dynamic_cast<engine::Label*>(panel->getChildByName(kSpeedLabel));
     if (speedLabel) speedLabel->setString(std::to_string(gm->getSpeedLevel()));
+    showSpeedWords(panel, gm->getSpeedLevel());
+    showAimWords(panel, gm->getAimOn());
 
     const std::pair<const char*, int> speedButtons[] = {
         {kSpeedUp, BTN_TAG_SPEED_UP}, {kSpeedDown, BTN_TAG_SPEED_DOWN}, {kAim, BTN_TAG_AIM}};
@@ -104,6 +120,7 @@ void PopupSetting::moreTouchEventListener(engine::Node* sender,
     if (sender->getTag() == BTN_TAG_AIM) {
         gm->setAimOn(!gm->getAimOn());
         if (auto* aim = dynamic_cast<engine::Button*>(sender)) aim->setBright(gm->getAimOn());
+        showAimWords(panel, gm->getAimOn());
         return;
     }
     // The button that would leave 1..4 is hidden, so the range holds by itself.
@@ -128,4 +145,17 @@ void PopupSetting::moreTouchEventListener(engine::Node* sender,
     }
     gm->setSpeedLevel(next);
     if (speedLabel) speedLabel->setString(std::to_string(next));
+    showSpeedWords(panel, next);
+}
+
+void PopupSetting::showSpeedWords(engine::Node* panel, int level) {
+    auto* words =
+        panel ? dynamic_cast<engine::Label*>(panel->getChildByName(kSpeedWords)) : nullptr;
+    if (words) words->setString(engine::tr(speedWords(level)));
+}
+
+void PopupSetting::showAimWords(engine::Node* panel, bool on) {
+    auto* words = panel ? dynamic_cast<engine::Label*>(panel->getChildByName(kAimWords)) : nullptr;
+    if (words)
+        words->setString(engine::tr(on ? "on: the paddle steers" : "off: the paddle mirrors"));
 }

@@ -12,16 +12,22 @@ class PopupSetting : public PopupParent {
 public:
     static PopupSetting* create(engine::Node* owner, const std::string& file, int kind);
 
-    // Remembers the owner and the kind, builds the layout `file`, wires it, then the base's
-    // init.
+    // The base's creation, then the popup's banner shows.
     bool init(engine::Node* owner, const std::string& file, int kind);
-    using PopupParent::init;  // the base's own step, which ours calls last
-    void moreMethod();
+    using PopupParent::init;
+
+protected:
+    void buildPanel() override;
+
+public:
     // The speed buttons' and the aim switch's handler (tags 19, 20 and 23); touch-ended only.
     void moreTouchEventListener(engine::Node* sender, engine::Button::TouchEventType type);
     // The reduce-motion switch (stored under KEY_REDUCE_MOTION, 1 = no screen shakes).
     void wireReduceMotion(engine::Node* panel);
 
 private:
+    // The few words beside the ball speed's number and under the aim switch.
+    static void showSpeedWords(engine::Node* panel, int level);
+    static void showAimWords(engine::Node* panel, bool on);
     engine::Label* speedLabel = nullptr;
 };

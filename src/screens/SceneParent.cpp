@@ -2,10 +2,11 @@
 
 #include <string>
 
-#include "engine/App.h"
-#include "engine/Layout.h"
+#include "engine/platform/App.h"
+#include "engine/render/Layout.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
+#include "game/RunCapture.h"
 #include "game/SceneIds.h"
 #include "game/SoundNames.h"
 #include "screens/ButtonTags.h"
@@ -26,6 +27,7 @@ constexpr SharedButton kSharedButtons[] = {
     {"btn_endless", BTN_TAG_ENDLESS}, {"btn_theme", BTN_TAG_THEME},
     {"btn_play", BTN_TAG_PLAY},       {"btn_backtomain", BTN_TAG_BACK_TO_MAIN},
     {"btn_coin", BTN_TAG_COIN},       {"btn_help", BTN_TAG_HELP},
+    {"btn_editor", BTN_TAG_EDITOR},
 };
 
 }  // namespace
@@ -86,6 +88,7 @@ void SceneParent::touchEventListener(engine::Node* sender, engine::Button::Touch
             gm->goShareFacebook();
             break;
         case BTN_TAG_PAUSE:
+            RunCapture::instance().event(RunFile::Kind::Paused);
             gm->goPause(this);
             gm->goShowPopup(this, POPUP_PAUSE);
             break;
@@ -104,6 +107,9 @@ void SceneParent::touchEventListener(engine::Node* sender, engine::Button::Touch
             break;
         case BTN_TAG_SETTING:
             gm->goShowPopup(this, POPUP_SETTING);
+            break;
+        case BTN_TAG_EDITOR:
+            gm->goEditor();
             break;
         case BTN_TAG_CLASSIC:
             gm->setModeGame(MODE_CLASSIC);
@@ -133,6 +139,7 @@ void SceneParent::updateGoldText() {
 
 void SceneParent::pauseAndAskBackToMain() {
     GameManager* gm = GameManager::sharedGameManager();
+    RunCapture::instance().event(RunFile::Kind::Paused);
     gm->goPause(this);
     gm->setIsPlaying(false);
     GameManager::sharedGameManager()->goShowPopup(this, POPUP_CONFIRM_MAIN_MENU);

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "engine/Scene.h"
-#include "engine/Widgets.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Widgets.h"
 
 class SceneParent : public engine::Layer {
 public:

@@ -6,12 +6,12 @@
 #include <map>
 
 #include "app/Common.h"
-#include "engine/App.h"
-#include "engine/Audio.h"
-#include "engine/Http.h"
-#include "engine/Log.h"
-#include "engine/Ref.h"
-#include "engine/Store.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Log.h"
+#include "engine/core/Ref.h"
+#include "engine/net/Http.h"
+#include "engine/platform/App.h"
+#include "engine/store/Store.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
@@ -51,6 +51,7 @@ class GameManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::logsink::setQuiet(true);
+        engine::logsink::setCapture(true);
         engine::App& app = engine::App::instance();
         app.setAudio(std::make_unique<engine::RecordingAudio>());
         app.setHttp(std::make_unique<engine::ScriptedHttp>());
@@ -284,6 +285,7 @@ TEST(GameManagerRepair, StoredValuesOutOfRangeAreRepairedOnLoad) {
         {"___key_theme___", 2, 2},
     };
     engine::logsink::setQuiet(true);
+    engine::logsink::setCapture(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
         std::string pattern = (fs::temp_directory_path() / "tessellon-repair-XXXXXX").string();

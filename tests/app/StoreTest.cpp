@@ -2,15 +2,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
-#include "engine/Log.h"
-#include "engine/Store.h"
+#include "engine/core/Log.h"
+#include "engine/store/Store.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +23,7 @@ class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::logsink::setQuiet(true);
+        engine::logsink::setCapture(true);
         engine::logsink::clearCaptured();
     }
 
@@ -159,6 +162,131 @@ TEST_F(StoreTest, WritesWhileAnotherProgramHoldsTheFileAreKeptAndWrittenWhenItLe
     store.reset();
     store = engine::openSqliteStore(dir);
     EXPECT_EQ(store->getInteger("Visible_Gold"), 410);
+}
+
+// The lock is whatever is at its path: nothing there but a regular file may let a game
+// run, and a file a link points at is never cut or written.
+TEST_F(StoreTest, TheSaveFolderLockTakesOnlyARegularFileAtItsPath) {
+    using Result = engine::SaveFolderLock::Result;
+    const std::string lock = dir + "/progress.lock";
+    const std::string other = dir + "/precious.txt";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        Result want;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, Result::Taken},
+        {"a folder", [&] { fs::create_directory(lock); }, Result::Refused},
+        {"a dangling link", [&] { fs::create_symlink(dir + "/nowhere", lock); }, Result::Refused},
+        {"a link to another file", [&] { fs::create_symlink(other, lock); }, Result::Refused},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0); }, Result::Refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(lock);
+        std::ofstream(other) << "keep me\n";
+        c.make();
+        engine::SaveFolderLock claim;
+        EXPECT_EQ(claim.take(dir), c.want);
+        if (c.want == Result::Refused) {
+            EXPECT_EQ(claim.path(), lock);
+            EXPECT_FALSE(claim.problem().empty());
+        }
+        std::ifstream in(other);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me\n");
+    }
+    // Held by another claim (here the same process's second open file): in use, not free.
+    fs::remove_all(lock);
+    engine::SaveFolderLock first, second;
+    ASSERT_EQ(first.take(dir), Result::Taken);
+    EXPECT_EQ(second.take(dir), Result::InUse);
+}
+
+// The save folder removed, or the file replaced, while the game runs: the next write sees
+// that the path no longer holds the open file and writes all the progress there again.
+TEST_F(StoreTest, AFolderOrFileTakenAwayWhileRunningGetsTheProgressAgain) {
+    struct Case {
+        const char* what;
+        std::function<void()> takeAway;
+    };
+    const std::string file = dir + "/progress.db";
+    const Case cases[] = {
+        {"the folder removed", [&] { fs::remove_all(dir); }},
+        {"the file removed", [&] { fs::remove(file); }},
+        {"the folder moved away", [&] { fs::rename(dir, dir + "-old"); }},
+        {"the file replaced by another store",
+         [&] {
+             const std::string elsewhere = temp_.str() + "-other";
+             engine::openSqliteStore(elsewhere)->setInteger("Visible_Gold", 3);
+             fs::rename(elsewhere + "/progress.db", file);
+             fs::remove_all(elsewhere);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::remove_all(dir + "-old");
+        engine::logsink::clearCaptured();
+        auto store = engine::openSqliteStore(dir);
+        store->setInteger("Visible_Gold", 500);
+        store->setInteger("unlock", 7);
+        c.takeAway();
+        store->setInteger("Visible_Gold", 650);
+        EXPECT_EQ(store->getInteger("Visible_Gold"), 650);
+        store.reset();
+        auto again = engine::openSqliteStore(dir);
+        EXPECT_EQ(again->getInteger("Visible_Gold"), 650);
+        EXPECT_EQ(again->getInteger("unlock"), 7);
+        EXPECT_EQ(logLinesWith("written there again").size(), 1u);
+    }
+    fs::remove_all(dir + "-old");
+}
+
+// Another program holds the whole file with an exclusive lock while the game opens it.
+class HeldStore : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        engine::openSqliteStore(dir)->setInteger("Visible_Gold", 700);
+        ASSERT_EQ(sqlite3_open((dir + "/progress.db").c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    void TearDown() override { letGo(); }
+    void letGo() {
+        if (other) sqlite3_close(other);
+        other = nullptr;
+    }
+    sqlite3* other = nullptr;
+};
+
+TEST_F(HeldStore, OpeningWaitsForTheFileAndTheRunsProgressReachesIt) {
+    int tries = 0;
+    auto store = engine::openSqliteStore(dir, {10000, [&](int attempt) {
+                                                   tries = attempt;
+                                                   if (attempt == 3) letGo();
+                                               }});
+    EXPECT_GE(tries, 3);
+    ASSERT_TRUE(store->isAvailable());
+    EXPECT_FALSE(store->heldElsewhere());
+    EXPECT_EQ(store->getInteger("Visible_Gold"), 700);
+    store->setInteger("Visible_Gold", 750);
+    store.reset();
+    EXPECT_EQ(engine::openSqliteStore(dir)->getInteger("Visible_Gold"), 750);
+    EXPECT_EQ(logLinesWith("waiting for it").size(), 1u);
+}
+
+TEST_F(HeldStore, AFileHeldPastTheWaitIsSaidToBeUnsaved) {
+    auto store = engine::openSqliteStore(dir, {50, {}});
+    EXPECT_FALSE(store->isAvailable());
+    EXPECT_TRUE(store->heldElsewhere());
+    EXPECT_EQ(logLinesWith("progress cannot be saved").size(), 1u);
+    letGo();
+    // Nothing of the run was written over the file's progress.
+    store->setInteger("Visible_Gold", 1);
+    EXPECT_EQ(engine::openSqliteStore(dir)->getInteger("Visible_Gold"), 700);
 }
 
 TEST(StoreDefaultDir, FollowsXdgDataHomeThenHome) {

@@ -10,6 +10,7 @@
 
 #include "ArtData.h"
 #include "game/FrameNames.h"
+#include "pieces/Brick.h"
 
 using namespace artdata;
 
@@ -30,7 +31,7 @@ TEST(AtlasData, HoldsEveryFrameTheCodeNames) {
     auto f = frames();
     ASSERT_TRUE(f.is_object());
     for (const char* name : FrameNames::kAtlasFrames) EXPECT_TRUE(f.contains(name)) << name;
-    for (const auto& name : FrameNames::allBrickFrames()) EXPECT_TRUE(f.contains(name)) << name;
+    for (const auto& name : pieces::allBrickFrames()) EXPECT_TRUE(f.contains(name)) << name;
     for (const char* name : FrameNames::kPictureFiles) EXPECT_TRUE(pictureFileExists(name)) << name;
 }
 
@@ -47,11 +48,11 @@ TEST(AtlasData, FramesHaveTheSizesThePiecesAreBuiltFor) {
         {FrameNames::kBallStrong, 28, 28},      {FrameNames::kBulletActive, 12, 28},
         {FrameNames::kItemBoomPlaying, 56, 56},
     };
-    for (const char* shape : FrameNames::kBrickShapes) {
+    for (const char* shape : pieces::kBrickShapes) {
         std::string s = shape;
         int w = s == "rectangle" ? 88 : 44, h = s == "stand" ? 88 : 44;
-        sizes.push_back({"ipad/brick/brick_" + s + "_grey.png", w, h});
-        sizes.push_back({"ipad/brick/brick_" + s + "_pink_02level.png", w, h});
+        sizes.push_back({pieces::brickFrame({s, "", 0}), w, h});
+        sizes.push_back({pieces::brickFrame({s, "pink", 2}), w, h});
     }
     for (const auto& e : sizes) {
         ASSERT_TRUE(f.contains(e.name)) << e.name;

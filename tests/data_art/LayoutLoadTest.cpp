@@ -6,12 +6,12 @@
 #include <string>
 
 #include "ArtData.h"
-#include "engine/Files.h"
-#include "engine/FontCache.h"
-#include "engine/Layout.h"
-#include "engine/Log.h"
-#include "engine/Ref.h"
-#include "engine/Sprite.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Ref.h"
+#include "engine/render/FontCache.h"
+#include "engine/render/Layout.h"
+#include "engine/render/Sprite.h"
 
 using namespace artdata;
 
@@ -24,6 +24,7 @@ protected:
         files.setDataRoot(TESSELLON_TEST_DATA_DIR);
         files.setSearchPaths({"ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"});
         engine::logsink::setQuiet(true);
+        engine::logsink::setCapture(true);
         ASSERT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile("image.plist"));
         engine::logsink::clearCaptured();
     }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "pieces/Brick.h"
+
 namespace {
 
 constexpr int kLevels = 39;
@@ -41,10 +43,6 @@ std::vector<Brick> loadLevel(int index) {
     std::vector<Brick> out;
     nlohmann::json doc = readJson(dataPath("ipad/layers/Level_" + std::to_string(index) + ".csb"));
     if (doc.is_discarded() || doc.is_null()) return out;
-    static const std::regex breakable(
-        "brick_(square|rectangle|circle|stand)_(blue|green|orange|pink|violet|yellow)_0([123])"
-        "level");
-    static const std::regex grey("brick_(square|rectangle|circle|stand)_grey");
     for (const auto& child : doc["root"]["children"]) {
         Brick b;
         b.name = child.value("name", "");
@@ -54,13 +52,10 @@ std::vector<Brick> loadLevel(int index) {
             b.x = pos[0].get<float>();
             b.y = pos[1].get<float>();
         }
-        std::smatch m;
-        if (std::regex_match(b.name, m, breakable)) {
-            b.shape = m[1];
-            b.colour = m[2];
-            b.hits = std::stoi(m[3]);
-        } else if (std::regex_match(b.name, m, grey)) {
-            b.shape = m[1];
+        if (const auto look = pieces::parseBrickName(b.name)) {
+            b.shape = look->shape;
+            b.colour = look->colour;
+            b.hits = look->hits;
         }
         out.push_back(b);
     }
@@ -128,8 +123,7 @@ TEST(LevelData, EveryDamageStepHasAPictureInTheAtlas) {
         for (const Brick& b : loadLevel(i)) {
             EXPECT_TRUE(frames.contains(b.frame)) << "Level_" << i << ": " << b.frame;
             for (int step = b.hits - 1; step >= 1; --step) {
-                std::string f = "ipad/brick/brick_" + b.shape + "_" + b.colour + "_0" +
-                                std::to_string(step) + "level.png";
+                const std::string f = pieces::brickFrame({b.shape, b.colour, step});
                 EXPECT_TRUE(frames.contains(f)) << "Level_" << i << ": " << f;
             }
         }
@@ -212,9 +206,9 @@ INSTANTIATE_TEST_SUITE_P(Grids, LevelCompilerRejects,
 
 }  // namespace
 
-#include "engine/Files.h"
-#include "engine/Layout.h"
-#include "engine/Sprite.h"
+#include "engine/core/Files.h"
+#include "engine/render/Layout.h"
+#include "engine/render/Sprite.h"
 #include "support/Harness.h"
 
 namespace {

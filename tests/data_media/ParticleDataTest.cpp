@@ -59,10 +59,10 @@ TEST(ParticleData, DefinitionsFitTheirEffect) {
 
 }  // namespace
 
-#include "engine/Files.h"
-#include "engine/Particles.h"
-#include "engine/Scene.h"
-#include "engine/Sprite.h"
+#include "engine/core/Files.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Particles.h"
+#include "engine/render/Sprite.h"
 #include "support/Harness.h"
 
 namespace {

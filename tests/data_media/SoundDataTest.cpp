@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "engine/SoundDecoder.h"
+#include "engine/audio/internal/SoundDecoder.h"
 #include "game/SoundNames.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/SceneHandler.h"
-#include "engine/App.h"
-#include "engine/DesktopControls.h"
-#include "engine/Renderer.h"
-#include "engine/Widgets.h"
+#include "engine/input/DesktopControls.h"
+#include "engine/platform/App.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Widgets.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
@@ -141,6 +141,37 @@ TEST_F(Controls, HeldDirectionSweepsThePaddleToTheWallInAboutASecondWithoutLaunc
         EXPECT_NEAR(p->getHeldBalls()[0]->getPositionX() - paddleX(p), ballOffset, 0.01f);
         harness_.reset();
     }
+}
+
+// A held key moves the paddle at a useful pace from its first frame: no slow stretch after
+// the first step (each later frame's step at least 0.65 visible widths a second, never
+// shrinking), a tenth of a second covers more than 50 points, and it grows to the top speed.
+TEST_F(Controls, HeldKeyMovesAtAUsefulPaceFromTheFirstFrame) {
+    PlayScene* p = play();
+    if (IsSkipped()) return;
+    ASSERT_NE(p, nullptr);
+    const float start = paddleX(p);
+    send(RIGHT_ARROW.down);
+    float last = paddleX(p);
+    const float first = last - start;
+    EXPECT_GT(first, 8.0f);
+    std::vector<float> steps;
+    for (int i = 0; i < 20; ++i) {
+        h().step(1);
+        steps.push_back(paddleX(p) - last);
+        last = paddleX(p);
+    }
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i + 2));
+        EXPECT_GE(steps[i], 0.65f * 768.0f / 60.0f);
+        if (i > 0) {
+            EXPECT_GE(steps[i], steps[i - 1] - 1e-3f);
+        }
+    }
+    EXPECT_GT(first + steps[0] + steps[1] + steps[2] + steps[3] + steps[4], 50.0f);
+    const float top = engine::DesktopControls::MAX_SPEED * 768.0f / 60.0f;
+    EXPECT_NEAR(steps.back(), top, 0.05f * top);
+    send(RIGHT_ARROW.up);
 }
 
 TEST_F(Controls, TapNudgesAndBothWaysCancel) {

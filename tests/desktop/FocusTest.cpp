@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/App.h"
-#include "engine/DesktopControls.h"
-#include "engine/Scene.h"
-#include "engine/Widgets.h"
+#include "engine/core/Scene.h"
+#include "engine/input/DesktopControls.h"
+#include "engine/platform/App.h"
+#include "engine/render/Widgets.h"
 #include "support/Harness.h"
 
 namespace {

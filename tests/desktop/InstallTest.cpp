@@ -66,7 +66,12 @@ TEST_F(Install, PutsEveryPieceInItsStandardPlace) {
         "share/tessellon/fonts/Comfortaa-Bold.ttf",
         "share/tessellon/config.json",
         "share/applications/tessellon.desktop",
-        "share/man/man6/tessellon.6",
+        "share/man/man6/tessellon.6.gz",
+        "share/metainfo/org.example.tessellon.metainfo.xml",
+        "share/icons/hicolor/scalable/apps/tessellon.svg",
+        "share/icons/hicolor/16x16/apps/tessellon.png",
+        "share/icons/hicolor/24x24/apps/tessellon.png",
+        "share/icons/hicolor/32x32/apps/tessellon.png",
         "share/icons/hicolor/48x48/apps/tessellon.png",
         "share/icons/hicolor/64x64/apps/tessellon.png",
         "share/icons/hicolor/128x128/apps/tessellon.png",
@@ -75,6 +80,12 @@ TEST_F(Install, PutsEveryPieceInItsStandardPlace) {
     for (const char* f : files) EXPECT_TRUE(fs::is_regular_file(prefix_ / f)) << f;
     EXPECT_EQ(
         run("desktop-file-validate " + quote(prefix_ / "share/applications/tessellon.desktop")), 0);
+    // --no-net: the metainfo's web addresses are the project's placeholder host.
+    EXPECT_EQ(run("appstreamcli validate --pedantic --no-net --explain " +
+                  quote(prefix_ / "share/metainfo/org.example.tessellon.metainfo.xml") + " > " +
+                  quote(root_ / "appstream.log") + " 2>&1"),
+              0)
+        << "see " << (root_ / "appstream.log");
     EXPECT_EQ(run(quote(prefix_ / "bin/tessellon") + " --version | grep -q '^tessellon [0-9]'"), 0);
 }
 

@@ -3,24 +3,27 @@
 // out. The fixture (tests/desktop/keys.conf) has good lines and one of each kind of bad one.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/SceneHandler.h"
-#include "engine/App.h"
-#include "engine/KeyBindings.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
+#include "engine/input/KeyBindings.h"
+#include "engine/platform/App.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
 #include "game/SceneIds.h"
 #include "play/PlayScene.h"
 #include "support/Harness.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -31,6 +34,7 @@ const std::string FIXTURE = std::string(TESSELLON_SOURCE_DIR) + "/tests/desktop/
 
 TEST(KeyBindings, FileReplacesTheKeysOfTheControlsItNamesAndSkipsBadLines) {
     engine::logsink::setQuiet(true);
+    engine::logsink::setCapture(true);
     engine::logsink::clearCaptured();
     KeyBindings keys;
     ASSERT_TRUE(keys.load(FIXTURE));
@@ -61,27 +65,59 @@ TEST(KeyBindings, FileReplacesTheKeysOfTheControlsItNamesAndSkipsBadLines) {
     };
     for (const Case& c : cases) EXPECT_EQ(keys.keyFor(c.key), c.want) << SDL_GetKeyName(c.key);
 
-    // One log line per bad line, naming the file and the line.
+    // One log line for the file: its bad lines counted, the first three in full.
     std::vector<std::string> said;
     for (const std::string& l : engine::logsink::captured())
         if (l.find("keys: ") != std::string::npos) said.push_back(l);
-    const std::vector<std::pair<int, std::string>> want = {
-        {6, "unknown control \"jump\""},
-        {7, "right was given its keys on line 3"},
-        {8, "unknown key \"NoSuchKey\""},
-        {9, "\"J\" was given to another control on line 2"},
-        {10, "no '='"}};
-    ASSERT_EQ(said.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) {
-        EXPECT_NE(said[i].find(FIXTURE + ":" + std::to_string(want[i].first) + ": "),
-                  std::string::npos)
-            << said[i];
-        EXPECT_NE(said[i].find(want[i].second), std::string::npos) << said[i];
+    ASSERT_EQ(said.size(), 1u);
+    for (const std::string& part :
+         {FIXTURE + ": 5 lines are ignored", std::string("line 6: unknown control \"jump\""),
+          std::string("line 7: right was given its keys on line 3"),
+          std::string("line 8: unknown key \"NoSuchKey\""), std::string("and 2 more")})
+        EXPECT_NE(said[0].find(part), std::string::npos) << part << "\n" << said[0];
+}
+
+// Only a regular file of a keys file's size is read: a FIFO would stop the game at its
+// first frame, a device or a huge file would take the memory and flood the log.
+TEST(KeyBindings, OnlyASmallRegularFileIsReadAndItsProblemsTakeOneLine) {
+    engine::logsink::setQuiet(true);
+    engine::logsink::setCapture(true);
+    test::TempDir dir{"keys"};
+    const std::string fifo = dir.str() + "/fifo.conf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = dir.str() + "/big.conf";
+    std::ofstream(big) << "left = J\n";
+    std::filesystem::resize_file(big, 1u << 20);
+    const std::string many = dir.str() + "/many.conf";
+    {
+        std::ofstream out(many);
+        for (int i = 0; i < 3000; ++i) out << "jump = X\n";
+        out << "left = J\n";
+    }
+    struct Case {
+        std::string path;
+        bool loaded;
+        std::string said;
+    };
+    const Case cases[] = {
+        {fifo, false, "is not a regular file"},      {"/dev/zero", false, "is not a regular file"},
+        {dir.str(), false, "is not a regular file"}, {big, false, "bytes, more than the"},
+        {many, true, "3000 lines are ignored"},
+    };
+    for (const Case& c : cases) {
+        engine::logsink::clearCaptured();
+        KeyBindings keys;
+        EXPECT_EQ(keys.load(c.path), c.loaded) << c.path;
+        const auto& lines = engine::logsink::captured();
+        ASSERT_EQ(lines.size(), 1u) << c.path;
+        EXPECT_NE(lines[0].find(c.said), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.path), std::string::npos) << lines[0];
     }
 }
 
 TEST(KeyBindings, NoFileKeepsTheDefaultsAndThePlaceFollowsXdgConfigHome) {
     engine::logsink::setQuiet(true);
+    engine::logsink::setCapture(true);
     engine::logsink::clearCaptured();
     KeyBindings keys;
     EXPECT_FALSE(keys.load("no/such/keys.conf"));

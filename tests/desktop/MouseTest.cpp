@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/SceneHandler.h"
-#include "engine/App.h"
-#include "engine/DesktopControls.h"
-#include "engine/Widgets.h"
+#include "engine/input/DesktopControls.h"
+#include "engine/platform/App.h"
+#include "engine/render/Widgets.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"

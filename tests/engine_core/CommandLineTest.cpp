@@ -123,6 +123,20 @@ TEST_F(CommandLineTest, ShotOrDumpThatCannotBeWrittenExitsOne) {
     }
 }
 
+// The report goes out as the run ends: a disk that refuses it is the run's failure.
+TEST_F(CommandLineTest, AReportThatCannotBeWrittenExitsOneWithOneLine) {
+    for (const char* file : {"/dev/full", "no_such_folder/report.json"}) {
+        const RunResult r =
+            run(std::string("--level 1 --autoplay --max-frames 400 --report ") + file);
+        EXPECT_EQ(r.exitCode, 1) << file << "\n" << r.output;
+        std::istringstream lines(r.output);
+        int said = 0;
+        for (std::string line; std::getline(lines, line);)
+            said += line.find("report") != std::string::npos;
+        EXPECT_EQ(said, 1) << file << "\n" << r.output;
+    }
+}
+
 TEST_F(CommandLineTest, BadScriptLinesAndBadOptionsExitTwo) {
     struct Case {
         std::string args;
@@ -138,6 +152,10 @@ TEST_F(CommandLineTest, BadScriptLinesAndBadOptionsExitTwo) {
         {"--frame-size 300", "--frame-size"},
         {"--max-frames -3", "--max-frames"},
         {"--seed", "--seed"},
+        {"--autoplay=fast", "--autoplay"},
+        {"--autoplay simple", "simple"},  // a style comes only after "="
+        {"--lives 100", "--lives"},
+        {"--lives", "--lives"},
         // Only regular files of a bounded size are read as a script or a configuration.
         {"--script /dev/zero", "not a regular file"},
         {"--script '" + dir_.string() + "'", "not a regular file"},
@@ -145,6 +163,9 @@ TEST_F(CommandLineTest, BadScriptLinesAndBadOptionsExitTwo) {
         {"--config /dev/zero", "not a regular file"},
         {"--config '" + dir_.string() + "'", "not a regular file"},
         {"--config '" + sized("big.json", 5u << 20) + "'", "bytes, more than the"},
+        // Past the last level: nothing is played or stored under a level that is not there.
+        {"--level 40", "no such level"},
+        {"--level 99999", "no such level"},
     };
     for (const Case& c : cases) {
         const RunResult r = run(c.args);
@@ -153,13 +174,32 @@ TEST_F(CommandLineTest, BadScriptLinesAndBadOptionsExitTwo) {
     }
 }
 
+// The casual player plays through the real input: it meets the ball with the paddle and
+// launches at once; --lives sets the spare lives the report counts down from.
+TEST_F(CommandLineTest, CasualAutoplayMeetsTheBallWithTheGivenLives) {
+    const std::string report = path("simple.json");
+    const RunResult r =
+        run("--autoplay=simple --lives 4 --level 1 --max-frames 2400 --report '" + report + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::ifstream in(report);
+    const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << r.output;
+    EXPECT_GE(j["hits"].value("paddle", 0), 3);
+    EXPECT_GE(j["hits"].value("brick", 0), 3);
+    const int caughtHearts = j["itemsCaught"].value("heart", 0);
+    // A lost ball costs a life only when it was the last in play.
+    EXPECT_LE(j.value("lives", -1), 4 + caughtHearts);
+    EXPECT_GE(j.value("lives", -1), 4 + caughtHearts - j.value("ballsLost", 0));
+}
+
 TEST_F(CommandLineTest, HelpListsEveryOption) {
     const RunResult r = run("--help");
     EXPECT_EQ(r.exitCode, 0);
     for (const char* option :
-         {"--headless", "--seed", "--data", "--save", "--config", "--frame-size", "--max-frames",
-          "--script", "--log", "--autoplay", "--report", "--level", "--endless", "--record",
-          "--aim", "--map", "--version"})
+         {"--headless",   "--seed",    "--data",     "--save",     "--config",  "--frame-size",
+          "--max-frames", "--script",  "--log",      "--autoplay", "--report",  "--level",
+          "--endless",    "--record",  "--aim",      "--map",      "--version", "--autoplay=simple",
+          "--lives",      "--verbose", "exit status"})
         EXPECT_NE(r.output.find(option), std::string::npos) << option;
 }
 

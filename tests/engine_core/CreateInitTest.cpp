@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/CreateInit.h"
-#include "engine/Ref.h"
+#include "engine/core/CreateInit.h"
+#include "engine/core/Ref.h"
 
 namespace {
 

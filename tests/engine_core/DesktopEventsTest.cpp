@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Input.h"
-#include "engine/Renderer.h"
-#include "engine/Scene.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "engine/render/Renderer.h"
 #include "support/EngineHarness.h"
 
 namespace {

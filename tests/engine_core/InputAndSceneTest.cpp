@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/Action.h"
-#include "engine/Input.h"
-#include "engine/Scene.h"
-#include "engine/Widgets.h"
+#include "engine/core/Action.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "engine/render/Widgets.h"
 #include "support/EngineHarness.h"
 
 namespace {

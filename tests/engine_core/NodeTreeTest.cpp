@@ -2,9 +2,9 @@
 // scene's physics world; RefPtr adopting a fresh object.
 #include <gtest/gtest.h>
 
-#include "engine/Physics.h"
-#include "engine/Scene.h"
-#include "engine/Script.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Script.h"
+#include "engine/physics/Physics.h"
 #include "support/EngineHarness.h"
 
 namespace {

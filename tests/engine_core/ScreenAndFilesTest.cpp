@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/App.h"
-#include "engine/Files.h"
-#include "engine/Scene.h"
+#include "engine/core/Files.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/App.h"
 #include "support/EngineHarness.h"
 #include "support/TempDir.h"
 

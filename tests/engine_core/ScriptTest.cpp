@@ -1,7 +1,7 @@
 // Scripts run in-process: frame counting of `wait`, and what `expect` accepts.
 #include <gtest/gtest.h>
 
-#include "engine/Script.h"
+#include "engine/input/Script.h"
 #include "support/EngineHarness.h"
 
 namespace {

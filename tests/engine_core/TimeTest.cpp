@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "engine/Action.h"
-#include "engine/Scene.h"
+#include "engine/core/Action.h"
+#include "engine/core/Scene.h"
 #include "support/Harness.h"
 
 namespace {

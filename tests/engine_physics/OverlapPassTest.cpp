@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/physics/OverlapPass.h"
+#include "engine/physics/internal/OverlapPass.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/Files.h"
-#include "engine/Log.h"
-#include "engine/Particles.h"
-#include "engine/Random.h"
-#include "engine/Renderer.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/render/Particles.h"
+#include "engine/render/Renderer.h"
 
 namespace {
 
@@ -57,6 +57,7 @@ protected:
         FileUtils::instance().setDataRoot(root_.string());
         FileUtils::instance().setSearchPaths({});
         logsink::setQuiet(true);
+        logsink::setCapture(true);
         logsink::clearCaptured();
         seedRandom(7);
     }

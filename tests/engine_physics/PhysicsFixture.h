@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "engine/Node.h"
-#include "engine/Physics.h"
-#include "engine/Ref.h"
+#include "engine/core/Node.h"
+#include "engine/core/Ref.h"
+#include "engine/physics/Physics.h"
 
 namespace physics_test {
 

@@ -67,6 +67,33 @@ TEST_F(PhysicsFixture, NonDynamicBodyFollowsItsNodeAndKeepsTheBallsSpeed) {
     EXPECT_NEAR(ball->getPhysicsBody()->getVelocity().x, 0, 0.05f);
 }
 
+// A ball caught in a pocket of three round bricks (the gaps between them narrower than the
+// ball) touches two of them in one step again and again. The solver, taking the contacts
+// one after the other, used to stop it there: in a soak of level 30 a ball went from 533
+// points per second to 53, then to 3, between bricks that had grown in their hit pulse.
+class Pocket : public PhysicsFixture, public ::testing::WithParamInterface<float> {};
+
+TEST_P(Pocket, BallCaughtBetweenThreeRoundBricksKeepsItsSpeed) {
+    const float side = 68;  // centre to centre: gaps of 24, room of 17 around a 14 ball
+    const Vec2 centre{500, 500};
+    for (int i = 0; i < 3; ++i) {
+        const float a = kPi / 2 + float(i) * 2 * kPi / 3;
+        place(kBrickCircle, centre + Vec2(std::cos(a), std::sin(a)) * (side / std::sqrt(3.0f)));
+    }
+    Node* ball = place(kBall, centre);
+    const float a = GetParam() * kPi / 180;
+    ball->getPhysicsBody()->setVelocity(Vec2(std::cos(a), std::sin(a)) * 533);
+    float slowest = 533;
+    for (int i = 0; i < 600; ++i) {
+        world.step(kStep);
+        slowest = std::min(slowest, ball->getPhysicsBody()->getVelocity().length());
+    }
+    EXPECT_GE(slowest, 533 * 0.99f);
+    EXPECT_LT((ball->getPosition() - centre).length(), side);  // still in the pocket
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, Pocket, ::testing::Values(0.0f, 7.0f, 30.0f, 55.0f, 90.0f));
+
 struct Frame {
     const char* what;
     Vec2 parentAt;

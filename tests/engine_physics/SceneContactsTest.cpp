@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "PhysicsFixture.h"
-#include "engine/Particles.h"
-#include "engine/Scene.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Particles.h"
 #include "support/EngineHarness.h"
 
 namespace physics_test {

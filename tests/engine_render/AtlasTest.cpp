@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
-#include "engine/Sprite.h"
+#include "engine/render/Sprite.h"
 
 using namespace engine;
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/SceneHandler.h"
-#include "engine/App.h"
-#include "engine/Renderer.h"
-#include "engine/SdlRenderer.h"
+#include "engine/platform/App.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/internal/SdlRenderer.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"
@@ -48,6 +48,9 @@ TEST(ChangedParts, FramesDrawnInPartsLookAsDrawnWhole) {
     test::Harness h(o);
     auto* r = dynamic_cast<engine::SdlRenderer*>(h.app().renderer());
     if (!r || !r->drawsOnlyChanges()) GTEST_SKIP() << "no software window under this video driver";
+    // A large picture's first frames depend on how far its resampling got in time: here
+    // it is waited for (LargePicturesShowFinishedSoon covers the other way).
+    r->setResampleAcrossFrames(false);
     const std::string file = (std::filesystem::temp_directory_path() /
                               ("tessellon_parts_" + std::to_string(getpid()) + ".png"))
                                  .string();
@@ -104,6 +107,52 @@ TEST(ChangedParts, FramesDrawnInPartsLookAsDrawnWhole) {
     // The walk did draw in parts (most play frames change a little of the field).
     EXPECT_GT(partial, 40);
     EXPECT_GT(compared, 20);
+    std::filesystem::remove(file);
+    GameOptions::instance() = GameOptions();
+}
+
+// A large picture seen for the first time (the pause popup's panel) is drawn scaled by SDL
+// while it is resampled a part a frame: a few frames later the window shows the same
+// picture as when it is waited for.
+TEST(ChangedParts, LargePicturesShowFinishedSoon) {
+    GameOptions::instance() = GameOptions();
+    test::HarnessOptions o;
+    o.render = engine::RenderMode::Window;
+    SceneHandler::destroyInstance();
+    test::Harness h(o);
+    auto* r = dynamic_cast<engine::SdlRenderer*>(h.app().renderer());
+    if (!r || !r->drawsOnlyChanges()) GTEST_SKIP() << "no software window under this video driver";
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("tessellon_soon_" + std::to_string(getpid()) + ".png"))
+                                 .string();
+    h.step(70);
+    h.settle();
+    GameManager* gm = GameManager::sharedGameManager();
+    gm->setModeGame(MODE_CLASSIC);
+    gm->setLevelPlaying(1);
+    gm->goPlay();
+    h.settle();
+    h.step(1);
+    PlayScene* play = PlayScene::running();
+    ASSERT_NE(play, nullptr);
+    gm->goPause(play);
+    SceneHandler::sharedSceneHandler()->runPopupWithID(play, POPUP_PAUSE);
+    // The popup's flight in, then time for the resampling, a few milliseconds a frame,
+    // even on a busy machine; before every 120th frame is drawn whole anyway.
+    for (int i = 0; i < 90; ++i) {
+        h.step(1);
+        ASSERT_TRUE(h.app().renderNow());
+    }
+    const std::vector<uint32_t> soon = framePixels(*r, file);
+    r->setResampleAcrossFrames(false);
+    r->setDrawOnlyChanges(false);
+    ASSERT_TRUE(h.app().renderNow());
+    const std::vector<uint32_t> waited = framePixels(*r, file);
+    ASSERT_EQ(soon.size(), waited.size());
+    ASSERT_FALSE(soon.empty());
+    size_t differ = 0;
+    for (size_t k = 0; k < soon.size(); ++k) differ += soon[k] != waited[k];
+    EXPECT_EQ(differ, 0u);
     std::filesystem::remove(file);
     GameOptions::instance() = GameOptions();
 }

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
-#include "engine/App.h"
-#include "engine/Renderer.h"
-#include "engine/Scene.h"
-#include "engine/SdlRenderer.h"
-#include "engine/Widgets.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/App.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Widgets.h"
+#include "engine/render/internal/SdlRenderer.h"
 
 using namespace engine;
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
-#include "engine/Layout.h"
-#include "engine/Widgets.h"
+#include "engine/render/Layout.h"
+#include "engine/render/Widgets.h"
 
 using namespace engine;
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <fstream>
 
-#include "engine/Files.h"
-#include "engine/FontCache.h"
-#include "engine/Log.h"
-#include "engine/Ref.h"
-#include "engine/Sprite.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Ref.h"
+#include "engine/render/FontCache.h"
+#include "engine/render/Sprite.h"
 
 namespace fs = std::filesystem;
 
@@ -25,6 +25,7 @@ void RenderFixture::SetUp() {
     engine::SpriteFrameCache::instance().clear();
     engine::FontCache::instance().clear();
     engine::logsink::setQuiet(true);
+    engine::logsink::setCapture(true);
     engine::logsink::clearCaptured();
 }
 

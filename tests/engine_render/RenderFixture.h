@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Log.h"
-#include "engine/Types.h"
+#include "engine/core/Log.h"
+#include "engine/core/Types.h"
 #include "support/TempDir.h"
 
 namespace rendertest {

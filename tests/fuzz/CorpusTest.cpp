@@ -43,7 +43,9 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
                          ::testing::Values(Target{"layout", fuzz::layoutTarget},
                                            Target{"atlas", fuzz::atlasTarget},
                                            Target{"particles", fuzz::particlesTarget},
-                                           Target{"config", fuzz::configTarget}),
+                                           Target{"config", fuzz::configTarget},
+                                           Target{"sharecode", fuzz::sharecodeTarget},
+                                           Target{"keys", fuzz::keysTarget}),
                          [](const auto& param) { return std::string(param.param.corpus); });
 
 }  // namespace

@@ -4,11 +4,11 @@
 #include <filesystem>
 
 #include "app/Common.h"
-#include "engine/App.h"
-#include "engine/Audio.h"
-#include "engine/Http.h"
-#include "engine/Log.h"
-#include "engine/Store.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Log.h"
+#include "engine/net/Http.h"
+#include "engine/platform/App.h"
+#include "engine/store/Store.h"
 #include "game/CommonAudio.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
@@ -25,6 +25,7 @@ class AudioSwitchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::logsink::setQuiet(true);
+        engine::logsink::setCapture(true);
         engine::App::instance().setHttp(std::make_unique<engine::ScriptedHttp>());
         relaunch();
     }

@@ -7,9 +7,9 @@
 #include <optional>
 #include <thread>
 
-#include "engine/App.h"
-#include "engine/Http.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
+#include "engine/net/Http.h"
+#include "engine/platform/App.h"
 #include "media/LoopbackServer.h"
 
 namespace {
@@ -42,6 +42,7 @@ class CurlHttpTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::logsink::setQuiet(true);
+        engine::logsink::setCapture(true);
         server.on("/ok", {"200 OK", "", "hello", false});
         server.on("/created", {"201 Created", "", "", false});
         server.on("/missing", {"404 Not Found", "", "", false});

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/Audio.h"
-#include "engine/Files.h"
-#include "engine/Log.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
 #include "game/SoundNames.h"
 #include "support/TempDir.h"
 
@@ -54,6 +54,7 @@ TEST(MixerAudioTest, MissingSoundGivesOneLogLineAndPlaysNothing) {
     files.setDataRoot(root.string());
     files.setSearchPaths({"sounds"});
     engine::logsink::setQuiet(true);
+    engine::logsink::setCapture(true);
     engine::logsink::clearCaptured();
     // No sound card on test machines: SDL's dummy driver (unless the environment says otherwise).
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -90,6 +91,7 @@ TEST(MixerAudioTest, EveryShippedSoundLoads) {
     files.setDataRoot(TESSELLON_TEST_DATA_DIR);
     files.setSearchPaths({"sounds"});
     engine::logsink::setQuiet(true);
+    engine::logsink::setCapture(true);
     {
         std::unique_ptr<engine::Audio> audio = engine::createMixerAudio();
         ASSERT_NE(audio, nullptr);

@@ -11,11 +11,11 @@
 
 #include "app/Common.h"
 #include "bridge/RecordingBridge.h"
-#include "engine/App.h"
-#include "engine/Audio.h"
-#include "engine/Http.h"
-#include "engine/Log.h"
-#include "engine/Store.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Log.h"
+#include "engine/net/Http.h"
+#include "engine/platform/App.h"
+#include "engine/store/Store.h"
 #include "game/CommonInternet.h"
 #include "game/CommonStorage.h"
 #include "game/GameConfig.h"
@@ -64,6 +64,7 @@ protected:
         CommonInternet::sharedCommonInternet()->setUrlOpener(
             [this](const std::string& url) { opened.push_back(url); });
         engine::logsink::setQuiet(true);
+        engine::logsink::setCapture(true);
         engine::logsink::clearCaptured();
     }
     void TearDown() override {
@@ -187,6 +188,22 @@ TEST_F(OnlineTest, IosLeaderboardsSumTheWonLevelsOnly) {
                      "submitScore grp.test 0", "submitScore grp.test.medium.endless 0",
                      "submitScore grp.test.high.endless 0",
                      "submitScore grp.test.super.endless 4444", "showLeaderboards"}));
+}
+
+// Stored scores near the top of an int (edited by hand): their sum is kept at the largest
+// score a board takes instead of wrapping round to a negative one.
+TEST_F(OnlineTest, LeaderboardTotalsDoNotOverflow) {
+    Common::setPlatformFamily(PlatformFamily::Ios);
+    CommonStorage::shareCommonStorage()->setIntegerByKey("_current_level_unlock", 3);
+    for (int level = 0; level <= 3; ++level) {
+        storeScore(level, 1, 2000000000);
+        storeScore(level, 2, -2000000000);
+    }
+    gm()->goShowLeaderBroad();
+    const Lines calls = bridge->calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[1], "submitScore grp.test.slow 2147483647");
+    EXPECT_EQ(calls[2], "submitScore grp.test.medium -2147483648");
 }
 
 TEST_F(OnlineTest, BadConfigFilesGiveOneLineAndTheBuiltInValues) {

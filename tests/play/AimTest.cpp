@@ -9,8 +9,9 @@
 #include <numbers>
 
 #include "PlayFixture.h"
-#include "engine/App.h"
-#include "engine/Store.h"
+#include "engine/platform/App.h"
+#include "engine/store/Store.h"
+#include "pieces/Brick.h"
 #include "play/AutoPlayer.h"
 #include "play/PlayConstants.h"
 
@@ -56,19 +57,79 @@ protected:
         EXPECT_EQ(paddleHits(), before + 1) << "the ball never met the paddle";
         return b->getVelocity();
     }
+    // The same, the paddle sliding `step` a frame (by the finger) for a few frames before
+    // and while the ball comes down; the ball is carried along so that it meets the paddle
+    // `dx` off its centre.
+    Vec2 bounceOffMovingPaddle(float dx, const Vec2& v, float step) {
+        if (step == 0.0f) return bounceOffPaddle(dx, v);
+        tapField();
+        Vec2 finger = play->getPaddle()->getPosition();
+        harness->touchDown(finger);
+        auto slide = [&] {
+            finger = finger + Vec2(step, 0.0f);
+            harness->touchMove(finger);
+        };
+        for (int i = 0; i < 4; ++i) {
+            slide();
+            harness->step(1);
+        }
+        MyBall* b = ball();
+        const float r = b->getContentSize().height * b->getScaleY() * 0.5f;
+        const Vec2 p = play->getPaddle()->getPosition();
+        b->setPosition(Vec2(p.x + dx + step - v.x / 60.0f * 3.0f,
+                            paddleTop() + r + 3.0f * -v.y / 60.0f - 2.0f));
+        b->setVelocity(v);
+        const int before = paddleHits();
+        for (int i = 0; i < 30 && paddleHits() == before; ++i) {
+            if (i > 0) b->setPosition(b->getPosition() + Vec2(step, 0.0f));
+            slide();
+            harness->step(1);
+        }
+        EXPECT_EQ(paddleHits(), before + 1) << "the ball never met the paddle";
+        return b->getVelocity();
+    }
 };
 
-// A ball falling straight down leaves at 60 degrees x (offset / half the paddle), to the side
-// of the centre it met, its speed kept: straight up at the centre, steeper the nearer it.
-TEST_F(Aim, MeetingPointSetsTheAngleLeftOfCentreLeftRightOfItRight) {
+// Through the real contact: where the ball meets the paddle, how it arrives and how fast
+// the paddle is sliding set the angle it leaves at: 15 degrees + 45 x (offset / half the
+// paddle) to the side of the centre it met; within a tenth of the half width of the centre,
+// 15 degrees back the way the ball came (or the sliding paddle's way). Then leaned the way
+// the paddle moves by up to 20 degrees (the full lean at the ball's own speed), at most 60,
+// never nearer the vertical than 15. Its speed is kept.
+TEST_F(Aim, MeetingPointAndPaddleSpeedSetTheAngle) {
     struct Case {
-        float dx;        // contact point off the paddle's centre (its half width is 96)
-        float expected;  // degrees from the vertical
+        float dx;          // contact point off the paddle's centre (its half width is 96)
+        float paddleStep;  // the paddle's slide per frame (60 a second) while the ball falls
+        float arrivingVx;  // the ball's sideways speed as it comes down (its speed is 512)
+        float expected;    // degrees from the vertical
     };
+    const float lean6 = 360.0f / 512.0f * 20.0f;  // a paddle sliding 6 a frame
     const Case cases[] = {
-        {-90.0f, -56.25f}, {-48.0f, -30.0f}, {-12.0f, -7.5f}, {0.0f, 0.0f}, {12.0f, 7.5f},
-        {48.0f, 30.0f},    {90.0f, 56.25f},  {104.0f, 60.0f},  // over the corner: no more than at
-                                                               // the edge
+        // A still paddle: the meeting point alone.
+        {-90.0f, 0, 0, -57.1875f},
+        {-48.0f, 0, 0, -37.5f},
+        {-12.0f, 0, 0, -20.625f},
+        {0.0f, 0, 0, 15.0f},
+        {12.0f, 0, 0, 20.625f},
+        {48.0f, 0, 0, 37.5f},
+        {90.0f, 0, 0, 57.1875f},
+        {104.0f, 0, 0, 60.0f},  // over the corner: no more than at the edge
+        // At the centre a ball goes back toward the side it came from.
+        {0.0f, 0, 300.0f, -15.0f},
+        {0.0f, 0, -300.0f, 15.0f},
+        {6.0f, 0, 300.0f, -15.0f},
+        {-6.0f, 0, -300.0f, 15.0f},
+        // A sliding paddle leans it its way.
+        {0.0f, 6, 0, 15.0f + lean6},
+        {0.0f, -6, 300.0f, -15.0f - lean6},
+        {48.0f, -6, 0, 37.5f - lean6},
+        {-90.0f, 12, 0, -57.1875f + 20.0f},  // faster than the ball: the full 20
+        {90.0f, 12, 0, 60.0f},
+        // A lean that undoes the meeting point's side leaves the paddle's way at 15.
+        {-20.0f, 12, 0, 15.0f},
+        // At the centre even a slow slide picks the side, against the arrival's.
+        {0.0f, 2, -300.0f, 15.0f + 120.0f / 512.0f * 20.0f},
+        {0.0f, -2, -300.0f, -15.0f - 120.0f / 512.0f * 20.0f},
     };
     startWith(AimSetting::On);
     const float halfWidth =
@@ -76,34 +137,32 @@ TEST_F(Aim, MeetingPointSetsTheAngleLeftOfCentreLeftRightOfItRight) {
     ASSERT_FLOAT_EQ(halfWidth, 96.0f);
     const float speed = 512.0f;
     for (const Case& c : cases) {
-        SCOPED_TRACE("dx " + std::to_string(c.dx));
-        const Vec2 v = bounceOffPaddle(c.dx, Vec2(0.0f, -speed));
+        SCOPED_TRACE("dx " + std::to_string(c.dx) + ", paddle " + std::to_string(c.paddleStep) +
+                     ", arriving " + std::to_string(c.arrivingVx));
+        const Vec2 in(c.arrivingVx, -std::sqrt(speed * speed - c.arrivingVx * c.arrivingVx));
+        const Vec2 v = bounceOffMovingPaddle(c.dx, in, c.paddleStep);
         EXPECT_GT(v.y, 0.0f);
         EXPECT_NEAR(v.length(), speed, speed * 0.002f);
         EXPECT_NEAR(angleOf(v), c.expected, 0.75f);
-        if (c.dx < 0.0f) {
-            EXPECT_LT(v.x, 0.0f);
-        } else if (c.dx > 0.0f) {
-            EXPECT_GT(v.x, 0.0f);
-        } else {
-            EXPECT_NEAR(v.x, 0.0f, 1.0f);
-        }
+        EXPECT_GE(std::fabs(angleOf(v)), 15.0f - 0.01f);
+        harness.reset();
+        startWith(AimSetting::On);
     }
 }
 
-// The angle does not depend on how the ball came in: only where it met the paddle.
-TEST_F(Aim, ArrivingDirectionDoesNotChangeTheAngle) {
+// Away from the centre the angle does not depend on how the ball came in.
+TEST_F(Aim, ArrivingDirectionDoesNotChangeTheAngleOffTheCentre) {
     startWith(AimSetting::On);
     for (const Vec2 in : {Vec2(300.0f, -415.0f), Vec2(-300.0f, -415.0f), Vec2(0.0f, -512.0f)}) {
         SCOPED_TRACE(std::to_string(in.x));
         const Vec2 v = bounceOffPaddle(-48.0f, in);
-        EXPECT_NEAR(angleOf(v), -30.0f, 0.75f);
+        EXPECT_NEAR(angleOf(v), -37.5f, 0.75f);
         EXPECT_NEAR(v.length(), in.length(), in.length() * 0.002f);
     }
 }
 
 // Off, stored or absent, the paddle mirrors the ball and adds the minimum sideways speed
-// (100 on this screen), wherever it meets it.
+// (100 on this screen), wherever it meets it and however fast the paddle slides.
 TEST_F(Aim, OffThePaddleMirrorsWhereverTheBallMeetsIt) {
     for (AimSetting setting : {AimSetting::Absent, AimSetting::StoredOff}) {
         for (float dx : {-60.0f, 0.0f, 60.0f}) {
@@ -114,6 +173,9 @@ TEST_F(Aim, OffThePaddleMirrorsWhereverTheBallMeetsIt) {
             const Vec2 mirrored = bounceOffPaddle(dx, Vec2(-300.0f, -415.0f));
             EXPECT_NEAR(mirrored.x, -300.0f, 0.5f);
             EXPECT_NEAR(mirrored.y, 415.0f, 0.5f);
+            const Vec2 sliding = bounceOffMovingPaddle(dx, Vec2(-300.0f, -415.0f), 8.0f);
+            EXPECT_NEAR(sliding.x, -300.0f, 0.5f);
+            EXPECT_NEAR(sliding.y, 415.0f, 0.5f);
             const Vec2 corrected = bounceOffPaddle(dx, Vec2(40.0f, -500.0f));
             EXPECT_NEAR(corrected.x, 100.0f, 0.01f);
             EXPECT_NEAR(corrected.y, 500.0f, 0.5f);
@@ -159,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Aim, CaughtBallIsLaunchedWhereTheDragAimsAtItsSpeed) {
     startWith(AimSetting::On);
     tapField();
-    play->MagnetAction(25.0f);
+    play->powerUps().MagnetAction(25.0f);
     const Vec2 v = bounceOffPaddle(0.0f, Vec2(0.0f, -600.0f));
     EXPECT_EQ(v, Vec2());
     ASSERT_EQ(play->getHeldBalls().size(), 1u);
@@ -210,11 +272,11 @@ TEST_F(Aim, NoBounceLeavesABallFlatterThanTwentyDegrees) {
         // Below the paddle's middle: the paddle only bounces it, it does not aim it.
         b->setPosition(Vec2(200.0f, 150.0f));
         engine::Node* grey = nullptr;
-        for (engine::Node* child : play->getBrickLayer()->getChildren()) {
+        for (engine::Node* child : play->bricks().layer()->getChildren()) {
             if (child->getTag() == TAG_BRICK) grey = child;
         }
         ASSERT_NE(grey, nullptr);
-        grey->setName("brick_square_grey");
+        pieces::restyle(grey, {"square", "", 0});
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.piece) + (aim ? " aim on" : " aim off"));
             engine::Node* other = std::string(c.piece) == "grey"     ? grey
@@ -253,13 +315,12 @@ TEST_F(Aim, NoBounceLeavesABallFlatterThanTwentyDegrees) {
 // left the last tenth of the bricks to the last break; both reach the report.
 TEST_F(Aim, ReportCountsTheLongestWaitAndTheLastTenth) {
     start();
-    const int bricks = play->getBricksLeft();
+    const int bricks = play->bricks().left();
     ASSERT_GE(bricks, 20);
     const int tenth = (bricks + 9) / 10;
     std::vector<engine::Node*> all;
-    for (engine::Node* child : play->getBrickLayer()->getChildren()) {
-        if (child->getTag() == TAG_BRICK &&
-            !PlayScene::isStr2ExistInStr1(child->getName().c_str(), "grey")) {
+    for (engine::Node* child : play->bricks().layer()->getChildren()) {
+        if (child->getTag() == TAG_BRICK && !pieces::isGrey(child)) {
             all.push_back(child);
         }
     }

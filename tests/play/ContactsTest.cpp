@@ -1,7 +1,11 @@
 // The contact dispatch: ball and paddle in both shape orders, brick damage and points,
 // grey bricks, bullets and shield pieces.
+#include <algorithm>
+#include <optional>
+
 #include "PlayFixture.h"
-#include "engine/Sprite.h"
+#include "engine/render/Sprite.h"
+#include "pieces/Brick.h"
 #include "play/PlayConstants.h"
 
 namespace {
@@ -27,7 +31,7 @@ TEST_P(BallPaddleContact, CorrectsOrCatchesByShapeOrder) {
     harness->touchDown(play->getPaddle()->getPosition());
     harness->touchUp(play->getPaddle()->getPosition());  // the held ball leaves the list
     b->setVelocity(Vec2(20, -400));
-    if (c.magnet) play->MagnetAction(25.0f);
+    if (c.magnet) play->powerUps().MagnetAction(25.0f);
     harness->audio().clear();
 
     if (c.ballFirst)
@@ -55,14 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Contacts : public PlayFixture {
 protected:
-    // A brick of the loaded layer, renamed and re-pictured to the kind a test needs.
-    engine::Sprite* brickNamed(const std::string& name) {
-        for (engine::Node* child : play->getBrickLayer()->getChildren()) {
+    // A breakable brick of the loaded layer, turned into the kind a test needs.
+    engine::Sprite* brickAs(const std::string& name) {
+        const std::optional<pieces::BrickLook> look = pieces::parseBrickName(name);
+        EXPECT_TRUE(look.has_value()) << name;
+        if (!look) return nullptr;
+        for (engine::Node* child : play->bricks().layer()->getChildren()) {
             auto* sprite = dynamic_cast<engine::Sprite*>(child);
-            if (!sprite || child->getTag() != TAG_BRICK ||
-                PlayScene::isStr2ExistInStr1(child->getName().c_str(), "grey"))
-                continue;
-            sprite->setName(name);
+            if (!sprite || child->getTag() != TAG_BRICK || pieces::isGrey(child)) continue;
+            pieces::restyle(sprite, *look);
             return sprite;
         }
         return nullptr;
@@ -74,61 +79,73 @@ protected:
     }
 };
 
-TEST_F(Contacts, ThirdLevelBrickTakesThreeHitsForTwoHundredPoints) {
-    start();
-    engine::Sprite* brick = brickNamed("brick_square_blue_03level");
-    ASSERT_NE(brick, nullptr);
-    engine::RefPtr<engine::Sprite> keep(brick);
-    const int left = play->getBricksLeft();
-    const Vec2 scale(brick->getScaleX(), brick->getScaleY());
-    harness->step(30);  // let a pulse of an earlier hit end between hits
-
-    struct Hit {
-        int score;
-        const char* name;
-        const char* frame;
-    };
-    const Hit hits[] = {
-        {50, "brick_square_blue_02level.png", "ipad/brick/brick_square_blue_02level.png"},
-        {100, "brick_square_blue_01level.png", "ipad/brick/brick_square_blue_01level.png"},
-    };
-    for (const Hit& h : hits) {
+// A brick of n hits steps down n - 1 times (50 points each, the picture of the hits left,
+// the scale kept) and breaks on the n-th hit (100 points), for every count the art has.
+TEST_F(Contacts, BrickOfEveryHitCountTakesThatManyHits) {
+    for (int hits = 1; hits <= pieces::kBrickMaxHits; ++hits) {
+        SCOPED_TRACE(hits);
+        harness.reset();  // one harness at a time
+        start();
+        engine::Sprite* brick = brickAs(pieces::brickName({"square", "blue", hits}));
+        ASSERT_NE(brick, nullptr);
+        engine::RefPtr<engine::Sprite> keep(brick);
+        const int left = play->bricks().left();
+        const Vec2 scale(brick->getScaleX(), brick->getScaleY());
+        harness->step(30);  // let a pulse of an earlier hit end between hits
+        for (int remaining = hits - 1; remaining >= 1; --remaining) {
+            contact(ball(), brick);
+            const int score = 50 * (hits - remaining);
+            EXPECT_EQ(play->getScore(), score);
+            ASSERT_NE(pieces::lookOf(brick), nullptr);
+            EXPECT_EQ(pieces::lookOf(brick)->hits, remaining);
+            const std::string frame = pieces::brickFrame({"square", "blue", remaining});
+            EXPECT_EQ(brick->getTextureRect(), frameRect(frame)) << frame;
+            EXPECT_EQ(harness->labelText("score"), std::to_string(score));
+            harness->step(30);
+            EXPECT_FLOAT_EQ(brick->getScaleX(), scale.x);  // the pulse returned to the scale
+        }
+        EXPECT_NE(brick->getParent(), nullptr);
         contact(ball(), brick);
-        EXPECT_EQ(play->getScore(), h.score);
-        EXPECT_EQ(brick->getName(), h.name);
-        EXPECT_EQ(brick->getTextureRect(), frameRect(h.frame)) << h.frame;
-        EXPECT_EQ(harness->labelText("score"), std::to_string(h.score));
-        harness->step(30);
-        EXPECT_FLOAT_EQ(brick->getScaleX(), scale.x);  // the pulse returned to the scale
+        EXPECT_EQ(play->getScore(), 50 * (hits - 1) + 100);
+        EXPECT_EQ(brick->getParent(), nullptr);
+        EXPECT_EQ(play->bricks().left(), left - 1);
     }
-    contact(ball(), brick);
-    EXPECT_EQ(play->getScore(), 200);
-    EXPECT_EQ(brick->getParent(), nullptr);
-    EXPECT_EQ(play->getBricksLeft(), left - 1);
 }
 
-TEST_F(Contacts, BrickWithoutALevelWordStepsToTheSecondLevelPicture) {
+// A count above the art's steps still takes its hits; a step without a picture keeps
+// the one the brick shows and says so in the log.
+TEST_F(Contacts, HitsBeyondTheArtsStepsKeepThePictureAndSaySo) {
     start();
-    engine::Sprite* brick = brickNamed("brick_rectangle_green_04level");
+    const int hits = pieces::kBrickMaxHits + 2;
+    engine::Sprite* brick = brickAs(pieces::brickName({"circle", "green", hits}));
     ASSERT_NE(brick, nullptr);
+    const engine::Rect before = brick->getTextureRect();
     EXPECT_TRUE(play->BrickDownLevel(brick));
-    EXPECT_EQ(brick->getName(), "brick_rectangle_green_02level.png");
-    EXPECT_EQ(play->getScore(), 50);
+    EXPECT_EQ(pieces::lookOf(brick)->hits, hits - 1);
+    EXPECT_EQ(brick->getTextureRect(), before);
+    const std::string missing = pieces::brickFrame({"circle", "green", hits - 1});
+    const auto& lines = harness->logLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.find(missing) != std::string::npos;
+    })) << missing;
+    EXPECT_TRUE(play->BrickDownLevel(brick));  // down to the art's top step: its picture
+    EXPECT_EQ(brick->getTextureRect(),
+              frameRect(pieces::brickFrame({"circle", "green", hits - 2})));
 }
 
 TEST_F(Contacts, BigBallAndBulletBreakAtOnceForNothing) {
     start();
-    engine::Sprite* first = brickNamed("brick_square_pink_03level");
+    engine::Sprite* first = brickAs("brick_square_pink_03level");
     ASSERT_NE(first, nullptr);
     engine::RefPtr<engine::Sprite> keepFirst(first);
-    const int left = play->getBricksLeft();
+    const int left = play->bricks().left();
     ball()->bigBall();
     contact(ball(), first);
     EXPECT_EQ(first->getParent(), nullptr);
     EXPECT_EQ(play->getScore(), 0);
-    EXPECT_EQ(play->getBricksLeft(), left - 1);
+    EXPECT_EQ(play->bricks().left(), left - 1);
 
-    engine::Sprite* second = brickNamed("brick_square_pink_03level");
+    engine::Sprite* second = brickAs("brick_square_pink_03level");
     engine::RefPtr<engine::Sprite> keepSecond(second);
     engine::Sprite* bullet =
         engine::Sprite::createWithSpriteFrameName("ipad/images/item_bullet_active.png");
@@ -139,7 +156,7 @@ TEST_F(Contacts, BigBallAndBulletBreakAtOnceForNothing) {
     EXPECT_EQ(second->getParent(), nullptr);
     EXPECT_EQ(bullet->getParent(), nullptr);
     EXPECT_EQ(play->getScore(), 0);
-    EXPECT_EQ(play->getBricksLeft(), left - 2);
+    EXPECT_EQ(play->bricks().left(), left - 2);
 }
 
 // A broken brick's burst leaves the field once its last particle has died: an endless game
@@ -154,7 +171,7 @@ TEST_F(Contacts, BrokenBricksBurstLeavesTheFieldWhenItHasRunOut) {
     };
     const int before = bursts();
     ball()->bigBall();
-    contact(ball(), brickNamed("brick_square_pink_03level"));
+    contact(ball(), brickAs("brick_square_pink_03level"));
     EXPECT_EQ(bursts(), before + 1);
     harness->step(60);  // 0.06 s of emission, at most 0.6 s of life
     EXPECT_EQ(bursts(), before);
@@ -162,9 +179,9 @@ TEST_F(Contacts, BrokenBricksBurstLeavesTheFieldWhenItHasRunOut) {
 
 TEST_F(Contacts, GreyBrickOnlyPulsesAndStopsBullets) {
     start();
-    engine::Sprite* grey = brickNamed("brick_rectangle_grey");
+    engine::Sprite* grey = brickAs("brick_rectangle_grey");
     ASSERT_NE(grey, nullptr);
-    const int left = play->getBricksLeft();
+    const int left = play->bricks().left();
     harness->audio().clear();
     harness->find("score");
     dynamic_cast<engine::Label*>(harness->find("score"))->setString("untouched");
@@ -181,7 +198,7 @@ TEST_F(Contacts, GreyBrickOnlyPulsesAndStopsBullets) {
     contact(bullet, grey);
     EXPECT_EQ(bullet->getParent(), nullptr);
     EXPECT_NE(grey->getParent(), nullptr);
-    EXPECT_EQ(play->getBricksLeft(), left);
+    EXPECT_EQ(play->bricks().left(), left);
     EXPECT_EQ(play->getScore(), 0);
 }
 
@@ -197,7 +214,7 @@ TEST_F(Contacts, TopWallTakesBulletsAndShieldPiecesGoOnABallTouch) {
     contact(top, bullet);
     EXPECT_EQ(bullet->getParent(), nullptr);
 
-    play->ScurityAction();
+    play->powerUps().ScurityAction();
     engine::Node* shield = play->getChildByName("scurity");
     ASSERT_NE(shield, nullptr);
     const size_t pieces = shield->getChildrenCount();

@@ -1,12 +1,17 @@
 // The feedback only the player sees: debris in the brick's colour, the points of a break
 // rising from it, the glow of a lost ball and the bomb's shake. None of it may change play:
 // it draws no random numbers, moves no body, and ends even under a result popup.
+#include <algorithm>
+#include <functional>
+#include <iterator>
+
 #include "PlayFixture.h"
-#include "engine/Particles.h"
-#include "engine/Random.h"
-#include "engine/Sprite.h"
-#include "engine/Widgets.h"
+#include "engine/core/Random.h"
+#include "engine/render/Particles.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Widgets.h"
 #include "game/CommonStorage.h"
+#include "pieces/Brick.h"
 #include "play/PlayConstants.h"
 
 namespace {
@@ -15,10 +20,16 @@ using engine::Vec2;
 
 class Feedback : public PlayFixture {
 protected:
-    engine::Node* brickWith(const std::string& word) const {
-        for (engine::Node* c : play->getBrickLayer()->getChildren())
-            if (c->getTag() == TAG_BRICK && c->getName().find(word) != std::string::npos) return c;
+    // The first brick in play whose look passes `wanted`.
+    engine::Node* brickWith(const std::function<bool(const pieces::BrickLook&)>& wanted) const {
+        for (engine::Node* c : play->bricks().layer()->getChildren()) {
+            const pieces::BrickLook* look = pieces::lookOf(c);
+            if (c->getTag() == TAG_BRICK && look && wanted(*look)) return c;
+        }
         return nullptr;
+    }
+    engine::Node* brickWithHits(int hits) const {
+        return brickWith([hits](const pieces::BrickLook& l) { return l.hits == hits; });
     }
     // Texts of the labels the feedback put on the play layer (one level down).
     std::vector<std::string> risingTexts() const {
@@ -37,30 +48,26 @@ protected:
     static engine::Color3B tint(const play::Rgb& c) { return {c.r, c.g, c.b}; }
 };
 
-// Each colour word gives its own debris colour; a brick without one falls back to grey.
+// Each colour of the brick art gives its own debris colour; a grey brick (no colour) and
+// an unknown colour fall back to grey.
 TEST_F(Feedback, DebrisTakesTheBricksColour) {
-    struct Case {
-        const char* name;
-        engine::Color3B expected;
-    };
-    const Case cases[] = {
-        {"brick_square_blue_03level.png", tint(play::BRICK_COLOUR_TINTS[0])},
-        {"brick_circle_green_01level.png", tint(play::BRICK_COLOUR_TINTS[1])},
-        {"brick_rectangle_orange_02level.png", tint(play::BRICK_COLOUR_TINTS[2])},
-        {"brick_square_pink_03level", tint(play::BRICK_COLOUR_TINTS[3])},
-        {"brick_stand_violet_01level.png", tint(play::BRICK_COLOUR_TINTS[4])},
-        {"brick_square_yellow_02level.png", tint(play::BRICK_COLOUR_TINTS[5])},
-        {"brick_rectangle_grey", tint(play::BRICK_GREY_TINT)},
-        {"brick_square_03level", tint(play::BRICK_GREY_TINT)},
-    };
-    for (const Case& c : cases) EXPECT_EQ(PlayScene::brickTint(c.name), c.expected) << c.name;
+    for (const char* colour : pieces::kBrickColours) {
+        const auto* row = std::find_if(
+            std::begin(play::BRICK_COLOUR_TINTS), std::end(play::BRICK_COLOUR_TINTS),
+            [&](const play::ColourTint& t) { return std::string(t.colour) == colour; });
+        ASSERT_NE(row, std::end(play::BRICK_COLOUR_TINTS)) << colour << " has no debris colour";
+        EXPECT_EQ(PlayScene::brickTint(colour), tint(row->tint)) << colour;
+    }
+    EXPECT_EQ(PlayScene::brickTint(""), tint(play::BRICK_GREY_TINT));
+    EXPECT_EQ(PlayScene::brickTint("brick_square_blue_03level"), tint(play::BRICK_GREY_TINT));
 
     // And the burst of a real break wears it.
     start({.level = 25});
     for (const char* colour : {"orange", "yellow", "violet"}) {
-        engine::Node* brick = brickWith(colour);
+        engine::Node* brick =
+            brickWith([&](const pieces::BrickLook& l) { return l.colour == colour; });
         ASSERT_NE(brick, nullptr) << colour;
-        const engine::Color3B expected = PlayScene::brickTint(brick->getName());
+        const engine::Color3B expected = PlayScene::brickTint(pieces::lookOf(brick)->colour);
         ball()->bigBall();
         contact(ball(), brick);
         ASSERT_NE(lastBurst(), nullptr);
@@ -73,16 +80,16 @@ TEST_F(Feedback, DebrisTakesTheBricksColour) {
 // stops under the win popup.
 TEST_F(Feedback, PointsOfABreakRiseAndLeave) {
     start({.level = 25});
-    engine::Node* last = brickWith("01level");
+    engine::Node* last = brickWithHits(1);
     ASSERT_NE(last, nullptr);
     ball()->bigBall();
-    contact(ball(), brickWith("03level"));
+    contact(ball(), brickWithHits(3));
     EXPECT_TRUE(risingTexts().empty());
     ball()->normalBall(1.0f);
 
     // Every brick but one broken by a big ball, then the last one by a plain hit.
-    for (engine::Node* c : std::vector<engine::Node*>(play->getBrickLayer()->getChildren()))
-        if (c != last && c->getTag() == TAG_BRICK && c->getName().find("grey") == std::string::npos)
+    for (engine::Node* c : std::vector<engine::Node*>(play->bricks().layer()->getChildren()))
+        if (c != last && c->getTag() == TAG_BRICK && !pieces::isGrey(c))
             play->breakingBrick(c, 300);
     contact(ball(), last);
     ASSERT_STREQ(play->getStats().result, "win");
@@ -121,11 +128,11 @@ TEST_F(Feedback, BombShakesThePictureOnlyAndReduceMotionStopsIt) {
         harness.reset();  // one harness at a time
         start({.level = 3});
         CommonStorage::shareCommonStorage()->setIntegerByKey(KEY_REDUCE_MOTION, reduce);
-        engine::Node* brick = brickWith("brick");
+        engine::Node* brick = brickWith([](const pieces::BrickLook&) { return true; });
         ASSERT_NE(brick, nullptr);
         ASSERT_NE(brick->getPhysicsBody(), nullptr);
         const Vec2 bodyBefore = brick->getPhysicsBody()->getPosition();
-        play->BombAction();
+        play->powerUps().BombAction();
         float largest = 0.0f;
         for (int i = 0; i < 20; ++i) {
             harness->step(1);

@@ -1,7 +1,8 @@
 // Set-up and loading: walls and bricks sized to the screen, the brick count, the score
 // bar, level files, the paddle's limits and the held ball.
 #include "PlayFixture.h"
-#include "engine/Layout.h"
+#include "engine/render/Layout.h"
+#include "pieces/Brick.h"
 #include "play/PlayConstants.h"
 
 namespace {
@@ -45,12 +46,12 @@ TEST_F(Field, TallScreenScalesWallsBricksAndStartsThePaddleAtAFifth) {
       {"type":"sprite","name":"brick_circle_grey","frame":"ipad/brick/brick_circle_grey.png","position":[400,500]},
       {"type":"sprite","name":"brick_stand_grey","frame":"ipad/brick/brick_stand_grey.png","position":[500,500]},
       {"type":"sprite","name":"flower","frame":"ipad/brick/brick_square_pink_02level.png","position":[600,500]}]}})";
-    play->cleanLayer(play->getBrickLayer());
+    play->bricks().layer()->removeFromParentAndCleanup(true);
     engine::Node* layer = engine::LayoutLoader::createNodeFromString(json, "fixture");
     ASSERT_NE(layer, nullptr);
-    const int before = play->getBricksLeft();
+    const int before = play->bricks().left();
     play->placeBrickLayer(layer);
-    EXPECT_EQ(play->getBricksLeft(), before + 3);  // grey bricks and decoration do not count
+    EXPECT_EQ(play->bricks().left(), before + 3);  // grey bricks and decoration do not count
     struct Expect {
         const char* name;
         float sx, sy;
@@ -78,16 +79,16 @@ TEST_F(Field, TallScreenScalesWallsBricksAndStartsThePaddleAtAFifth) {
 
 TEST_F(Field, LevelCountsOnlyBreakableBricksAndShowsTheBar) {
     start({.level = 12});
-    ASSERT_NE(play->getBrickLayer(), nullptr);
+    ASSERT_NE(play->bricks().layer(), nullptr);
     int breakable = 0;
-    for (engine::Node* child : play->getBrickLayer()->getChildren()) {
-        const std::string& name = child->getName();
-        if (name.find("brick") == std::string::npos) continue;
-        EXPECT_EQ(child->getTag(), TAG_BRICK) << name;
-        breakable += name.find("grey") == std::string::npos ? 1 : 0;
+    for (engine::Node* child : play->bricks().layer()->getChildren()) {
+        const pieces::BrickLook* look = pieces::lookOf(child);
+        ASSERT_NE(look, nullptr) << child->getName();
+        EXPECT_EQ(child->getTag(), TAG_BRICK) << child->getName();
+        breakable += look->grey() ? 0 : 1;
     }
     EXPECT_GT(breakable, 0);
-    EXPECT_EQ(play->getBricksLeft(), breakable);
+    EXPECT_EQ(play->bricks().left(), breakable);
     EXPECT_TRUE(harness->logContains("load level: Level_11.csb"));
     EXPECT_EQ(harness->labelText("level"), "12");
     EXPECT_EQ(harness->labelText("highscore"), "0");
@@ -120,7 +121,7 @@ TEST_F(Field, PaddleStopsAtTheWallsInnerEdgesWithTheHeldBallOnIt) {
     EXPECT_EQ(play->getLaunchDirection(), LAUNCH_LEFT);
 
     // Longer paddle: the limits follow its width.
-    play->LongBadleAction();
+    play->powerUps().LongBadleAction();
     const float longHalf = paddle->getContentSize().width * paddle->getScaleX() * 0.5f;
     EXPECT_FLOAT_EQ(play->getPaddleMinX(), leftInner + longHalf);
     EXPECT_FLOAT_EQ(play->getPaddleMaxX(), rightInner - longHalf);

@@ -1,29 +1,60 @@
-// The table of item kinds against the classes and the catch: each kind's class makes the
-// item its row describes, and a catch plays the row's sound, adds its points and runs its
-// effect now or on the next frame as the row says.
+// The table of item kinds: its invariants (one row per kind, names and shop slots unique,
+// every kind on sale with a price and a picture), and against play: each kind's item is
+// the picture its row names, and a catch plays the row's sound, adds its points and runs
+// its effect now or on the next frame as the row says.
+#include <algorithm>
 #include <set>
 
 #include "PlayFixture.h"
-#include "engine/Sprite.h"
+#include "engine/render/Sprite.h"
 #include "pieces/ItemTemplate.h"
 #include "powerups/ItemKinds.h"
 
 namespace {
 
-class ItemKinds : public PlayFixture {};
-
-TEST_F(ItemKinds, EachClassMakesItsRowsItemAndACatchFollowsTheRow) {
-    start();
+TEST(ItemKindTable, HoldsEachKindOnceWithAUniqueNameAndShopSlot) {
+    const auto& rows = powerups::itemKindRows();
+    ASSERT_EQ(rows.size(), kItemKinds.size());
     std::set<int> kinds;
     std::set<std::string> names;
-    for (const powerups::ItemKindRow& row : powerups::itemKindRows()) {
+    std::set<int> slots;
+    for (const powerups::ItemKindRow& row : rows) {
         SCOPED_TRACE(row.name);
+        EXPECT_NE(std::find(kItemKinds.begin(), kItemKinds.end(), row.kind), kItemKinds.end());
         EXPECT_TRUE(kinds.insert(row.kind).second) << "one row per kind";
         EXPECT_TRUE(names.insert(row.name).second) << "one name per kind";
+        EXPECT_NE(row.frame, nullptr);
+        EXPECT_NE(row.effect, nullptr);
+        EXPECT_NE(row.sound, nullptr);
+        EXPECT_GE(row.points, 0);
+        if (row.offerIndex == powerups::ITEM_NOT_ON_SALE) {
+            EXPECT_EQ(row.offerPicture, nullptr) << "a picture for a kind not on sale";
+            continue;
+        }
+        EXPECT_GE(row.offerIndex, 0);
+        EXPECT_LT(row.offerIndex, powerups::ITEM_OFFER_SLOTS) << "beyond the shop's buttons";
+        EXPECT_TRUE(slots.insert(row.offerIndex).second) << "a shop slot sold twice";
+        EXPECT_GT(row.offerPrice, 0);
+        EXPECT_NE(row.offerPicture, nullptr) << "on sale without a picture";
+    }
+    EXPECT_EQ(powerups::findItemKind(ITEM_NONE), nullptr);
+}
+
+class ItemKinds : public PlayFixture {};
+
+TEST_F(ItemKinds, EachKindMakesItsRowsItemAndACatchFollowsTheRow) {
+    start();
+    for (const powerups::ItemKindRow& row : powerups::itemKindRows()) {
+        SCOPED_TRACE(row.name);
         EXPECT_EQ(powerups::findItemKind(row.kind), &row);
         EXPECT_STREQ(itemKindName(row.kind), row.name);
+        if (row.offerPicture) {
+            EXPECT_NE(engine::SpriteFrameCache::instance().getSpriteFrameByName(row.offerPicture),
+                      nullptr)
+                << row.offerPicture;
+        }
 
-        engine::RefPtr<ItemTemplate> item(row.create());
+        engine::RefPtr<ItemTemplate> item(powerups::makeItem(row.kind));
         ASSERT_TRUE(item);
         EXPECT_EQ(item->getTag(), row.kind);
         const engine::SpriteFrame* frame =
@@ -33,7 +64,7 @@ TEST_F(ItemKinds, EachClassMakesItsRowsItemAndACatchFollowsTheRow) {
 
         // A caught item of the kind: the row's sound and points, the item gone.
         harness->step(1);
-        ASSERT_TRUE(play->dropItem(row.kind, engine::Vec2(300, 700)));
+        ASSERT_TRUE(play->powerUps().dropItem(row.kind, engine::Vec2(300, 700)));
         engine::RefPtr<engine::Node> falling;
         for (engine::Node* c : play->getChildren()) {
             if (c->getTag() == row.kind) falling = c;
@@ -53,6 +84,19 @@ TEST_F(ItemKinds, EachClassMakesItsRowsItemAndACatchFollowsTheRow) {
             EXPECT_EQ(play->getBalls().size(), balls + 2);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The compile-time check that no kind is numbered as a piece's tag looks at the list of
+// all kinds: the table must not hold a kind that list lacks.
+TEST(ItemKindList, EveryKindOfTheTableIsInTheCheckedList) {
+    std::set<int> listed(kItemKinds.begin(), kItemKinds.end());
+    for (const powerups::ItemKindRow& row : powerups::itemKindRows())
+        EXPECT_EQ(listed.count(row.kind), 1u) << row.name;
+    EXPECT_EQ(listed.size(), powerups::itemKindRows().size());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/SceneHandler.h"
-#include "engine/Physics.h"
+#include "engine/physics/Physics.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameOptions.h"

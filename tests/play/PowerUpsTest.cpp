@@ -2,9 +2,9 @@
 #include <map>
 
 #include "PlayFixture.h"
-#include "engine/Particles.h"
-#include "engine/Random.h"
-#include "engine/Sprite.h"
+#include "engine/core/Random.h"
+#include "engine/render/Particles.h"
+#include "engine/render/Sprite.h"
 #include "powerups/ItemKinds.h"
 #include "powerups/PowerUpConstants.h"
 
@@ -31,33 +31,36 @@ protected:
 };
 
 TEST(DropRoll, OddsOverSixtyThousandRolls) {
-    // Each count is binomial: with n = 60,000 the standard deviation is 31.4 for p = 1/60,
-    // 100.9 for the coin's 13/60 and 120 for nothing's 36/60. Five of them bound a correct
-    // roll for any seed (a miss has odds below 1 in a million per count), while a table
-    // off by a single slot (0 or 2/60 for a kind) misses by some 30 deviations.
+    // One roll in DROP_ROLL_MAX picks a row of the table; one of GOLD_ROLL_MAX + 1 of the
+    // rest drops a coin. Each count is binomial: five standard deviations bound a correct
+    // roll for any seed (a miss has odds below 1 in a million per count), while a table off
+    // by a single slot misses by some 30 of them with today's twelve kinds.
     engine::seedRandom(20261222);
     constexpr int n = 60000;
+    const double table = 1.0 / powerups::DROP_ROLL_MAX;
+    const double perRow = table / static_cast<double>(powerups::dropTable().size());
+    const double coinRoll = (1.0 - table) / (powerups::GOLD_ROLL_MAX + 1);
+    const double nothing = (1.0 - table) - coinRoll;
     std::map<int, int> counts;
-    for (int i = 0; i < n; ++i) ++counts[PlayScene::rollItemKind()];
+    for (int i = 0; i < n; ++i) ++counts[PowerUpState::rollItemKind()];
     const auto within = [](int count, double p) {
         const double mean = n * p;
         const double sd = std::sqrt(n * p * (1.0 - p));
         return std::abs(count - mean) <= 5.0 * sd;
     };
     for (int kind : powerups::dropTable()) {
-        if (kind == ITEM_GOLD) continue;
-        EXPECT_TRUE(within(counts[kind], 1.0 / 60.0)) << itemKindName(kind) << " " << counts[kind];
+        const double p = perRow + (kind == ITEM_GOLD ? coinRoll : 0.0);
+        EXPECT_TRUE(within(counts[kind], p)) << itemKindName(kind) << " " << counts[kind];
     }
-    EXPECT_TRUE(within(counts[ITEM_GOLD], 13.0 / 60.0)) << counts[ITEM_GOLD];
-    EXPECT_TRUE(within(counts[ITEM_NONE], 36.0 / 60.0)) << counts[ITEM_NONE];
-    EXPECT_EQ(counts.size(), 13u);  // twelve kinds and nothing
+    EXPECT_TRUE(within(counts[ITEM_NONE], nothing)) << counts[ITEM_NONE];
+    EXPECT_EQ(counts.size(), powerups::dropTable().size() + 1);  // every kind and nothing
 }
 
 TEST_F(PowerUps, ItemFallsOutOnTimeUnlessCaughtFirst) {
     start();
     // Uncaught: y / visible height x 7 s, then gone.
     const float y = 1024.0f * 3.0f / 7.0f;  // 3 s of fall
-    ASSERT_TRUE(play->dropItem(ITEM_LIFE, Vec2(200, y)));
+    ASSERT_TRUE(play->powerUps().dropItem(ITEM_LIFE, Vec2(200, y)));
     engine::RefPtr<engine::Node> falling(lastChildWithTag(ITEM_LIFE));
     ASSERT_TRUE(falling);
     const engine::PhysicsBody* body = falling->getPhysicsBody();
@@ -73,7 +76,7 @@ TEST_F(PowerUps, ItemFallsOutOnTimeUnlessCaughtFirst) {
     EXPECT_EQ(falling->getParent(), nullptr);
 
     // Caught on the way: removed at once, and the fall's own removal never comes.
-    ASSERT_TRUE(play->dropItem(ITEM_LIFE, Vec2(200, y)));
+    ASSERT_TRUE(play->powerUps().dropItem(ITEM_LIFE, Vec2(200, y)));
     engine::RefPtr<engine::Node> caught(lastChildWithTag(ITEM_LIFE));
     seconds(1.0f);
     play->BadleColision(ITEM_LIFE, caught.get());
@@ -115,7 +118,7 @@ TEST_F(PowerUps, ThreeBallsCloneABigFlyingBallOneFrameLater) {
     start();
     tapField();
     harness->step(1);
-    play->BigBallAction();
+    play->powerUps().BigBallAction();
     play->BadleColision(ITEM_MANTA, nullptr);
     EXPECT_EQ(play->getBalls().size(), 1u);  // not inside the catch
     harness->step(1);
@@ -158,7 +161,7 @@ TEST_F(PowerUps, ThreeBallsOfARestingBallWaitOnThePaddle) {
 TEST_F(PowerUps, ThreeBallsWithNoBallInPlayDoNothing) {
     start();
     play->BadleColision(ITEM_MANTA, nullptr);
-    play->BombAction();
+    play->powerUps().BombAction();
     harness->step(1);
     EXPECT_TRUE(play->getBalls().empty());
 }
@@ -167,7 +170,7 @@ TEST_F(PowerUps, MagnetAndBulletLooksReplaceEachOtherWhileTheModesKeepTheirTimes
     start();
     Badle* paddle = play->getPaddle();
     play->BadleColision(ITEM_MAGNET, nullptr);
-    EXPECT_TRUE(play->getMagnetOn());
+    EXPECT_TRUE(play->powerUps().magnetOn());
     EXPECT_EQ(paddle->getTextureRect(), frameRect(Badle::FRAME_MAGNET));
     EXPECT_TRUE(harness->logContains("setMagnet"));
     seconds(5.0f);
@@ -175,20 +178,20 @@ TEST_F(PowerUps, MagnetAndBulletLooksReplaceEachOtherWhileTheModesKeepTheirTimes
     EXPECT_TRUE(paddle->getIsBullet());
     EXPECT_FALSE(paddle->getIsMagnet());
     EXPECT_EQ(paddle->getTextureRect(), frameRect(Badle::FRAME_BULLET));
-    EXPECT_TRUE(play->getMagnetOn());  // the look changed, not the mode
+    EXPECT_TRUE(play->powerUps().magnetOn());  // the look changed, not the mode
 
     seconds(9.9f);  // 14.9 s
-    EXPECT_TRUE(play->getBulletOn());
+    EXPECT_TRUE(play->powerUps().bulletOn());
     EXPECT_TRUE(paddle->getIsBullet());
     seconds(0.2f);  // 15.1 s
-    EXPECT_FALSE(play->getBulletOn());
+    EXPECT_FALSE(play->powerUps().bulletOn());
     EXPECT_FALSE(paddle->getIsBullet());
     EXPECT_EQ(paddle->getTextureRect(), frameRect(Badle::FRAME_NORMAL));
-    EXPECT_TRUE(play->getMagnetOn());
+    EXPECT_TRUE(play->powerUps().magnetOn());
     seconds(9.8f);  // 24.9 s
-    EXPECT_TRUE(play->getMagnetOn());
+    EXPECT_TRUE(play->powerUps().magnetOn());
     seconds(0.2f);  // 25.1 s
-    EXPECT_FALSE(play->getMagnetOn());
+    EXPECT_FALSE(play->powerUps().magnetOn());
     EXPECT_TRUE(harness->logContains("remove Magnet"));
 }
 
@@ -196,21 +199,21 @@ TEST_F(PowerUps, SecondCatchRestartsTheTimeFromItself) {
     start();
     struct Case {
         int kind;
-        bool (PlayScene::*on)() const;
+        bool (PowerUpState::*on)() const;
         float again, total;
     };
     const Case cases[] = {
-        {ITEM_BULLET, &PlayScene::getBulletOn, 5.0f, 15.0f},
-        {ITEM_MAGNET, &PlayScene::getMagnetOn, 20.0f, 45.0f},
+        {ITEM_BULLET, &PowerUpState::bulletOn, 5.0f, 15.0f},
+        {ITEM_MAGNET, &PowerUpState::magnetOn, 20.0f, 45.0f},
     };
     for (const Case& c : cases) {
         play->BadleColision(c.kind, nullptr);
         seconds(c.again);
         play->BadleColision(c.kind, nullptr);
         seconds(c.total - c.again - 0.1f);
-        EXPECT_TRUE((play->*c.on)()) << c.kind;
+        EXPECT_TRUE((play->powerUps().*c.on)()) << c.kind;
         seconds(0.2f);
-        EXPECT_FALSE((play->*c.on)()) << c.kind;
+        EXPECT_FALSE((play->powerUps().*c.on)()) << c.kind;
     }
     // Big, then fast 20 s later: normal 45 s after the first.
     play->BadleColision(ITEM_BIG_BALL, nullptr);
@@ -220,12 +223,12 @@ TEST_F(PowerUps, SecondCatchRestartsTheTimeFromItself) {
     EXPECT_EQ(ball()->getBallState(), BALL_FAST);
     seconds(0.2f);
     EXPECT_EQ(ball()->getBallState(), BALL_NORMAL);
-    EXPECT_FALSE(play->hasBallEffect());
+    EXPECT_FALSE(play->powerUps().hasBallEffect());
 }
 
 TEST_F(PowerUps, EveryReleaseInTheBulletModeFiresOneBullet) {
     start();
-    play->BulletAction();
+    play->powerUps().BulletAction();
     for (int i = 1; i <= 5; ++i) {
         tapField();
         harness->step(1);
@@ -252,7 +255,7 @@ class Bomb : public PowerUps, public ::testing::WithParamInterface<BombCase> {};
 TEST_P(Bomb, BlowsUpPaddleAndBallsAndEndsEveryEffect) {
     const BombCase& c = GetParam();
     start();
-    while (play->getLives() > c.spareLives) play->BombAction(), harness->step(130);
+    while (play->getLives() > c.spareLives) play->powerUps().BombAction(), harness->step(130);
     tapField();
     play->BadleColision(ITEM_MAGNET, nullptr);
     play->BadleColision(ITEM_BULLET, nullptr);
@@ -268,9 +271,9 @@ TEST_P(Bomb, BlowsUpPaddleAndBallsAndEndsEveryEffect) {
     EXPECT_EQ(play->getPaddle(), nullptr);
     EXPECT_TRUE(play->getBalls().empty());
     EXPECT_TRUE(play->getHeldBalls().empty());
-    EXPECT_FALSE(play->getMagnetOn());
-    EXPECT_FALSE(play->getBulletOn());
-    EXPECT_FALSE(play->hasBallEffect());
+    EXPECT_FALSE(play->powerUps().magnetOn());
+    EXPECT_FALSE(play->powerUps().bulletOn());
+    EXPECT_FALSE(play->powerUps().hasBallEffect());
     EXPECT_EQ(harness->labelText("life"), c.labelAfter);
     engine::Node* blast = nullptr;
     for (engine::Node* n : play->getChildren())
@@ -333,7 +336,7 @@ TEST_F(PowerUps, SecondShieldReplacesTheFirstWhole) {
 
 TEST_F(PowerUps, LifeStopsAtFourSpare) {
     start();
-    for (int i = 0; i < 3; ++i) play->LifeAction();
+    for (int i = 0; i < 3; ++i) play->powerUps().LifeAction();
     EXPECT_EQ(play->getLives(), 4);
     EXPECT_EQ(harness->labelText("life"), "5");
     play->BadleColision(ITEM_LIFE, nullptr);
@@ -362,10 +365,40 @@ TEST_F(PowerUps, FirstReleaseAppliesTheStartingItemsOnce) {
     EXPECT_EQ(effectCount("getItem.mp3"), 2);
 }
 
+// A starting magnet catches balls that land on the paddle later, never the ball its own
+// release launches: whatever else was bought with it (a longer paddle grew under the
+// launched ball, and the magnet took it back), the first release sends every ball up.
+TEST_F(PowerUps, EveryStartingChoiceWithTheMagnetLaunchesOnTheFirstRelease) {
+    const int others[] = {ITEM_MANTA,  ITEM_LIFE,       ITEM_SLOW_BALL, ITEM_BIG_BALL,
+                          ITEM_BULLET, ITEM_LONG_BADLE, ITEM_SCURITY};
+    std::vector<std::vector<int>> choices = {{ITEM_MAGNET, ITEM_NONE, ITEM_NONE}};
+    for (int a : others) {
+        choices.push_back({ITEM_MAGNET, a, ITEM_NONE});
+        choices.push_back({a, ITEM_NONE, ITEM_MAGNET});  // the magnet applied last
+        for (int b : others)
+            if (b > a) choices.push_back({a, ITEM_MAGNET, b});
+    }
+    for (const std::vector<int>& choice : choices) {
+        SCOPED_TRACE(::testing::Message()
+                     << "items " << choice[0] << ", " << choice[1] << ", " << choice[2]);
+        harness.reset();
+        start();
+        gm()->setFirstitem(choice);
+        tapField();
+        harness->step(20);
+        EXPECT_TRUE(play->getHeldBalls().empty());
+        ASSERT_FALSE(play->getBalls().empty());
+        for (const auto& b : play->getBalls()) {
+            EXPECT_TRUE(b->getFlyStatus());
+            EXPECT_GT(b->getPositionY(), play->getPaddle()->getPositionY() + 60);
+        }
+    }
+}
+
 TEST_F(PowerUps, PulseDoesNotStackAndReturnsToTheScale) {
     start();
     engine::Node* brick = nullptr;
-    for (engine::Node* c : play->getBrickLayer()->getChildren())
+    for (engine::Node* c : play->bricks().layer()->getChildren())
         if (c->getTag() == TAG_BRICK) {
             brick = c;
             break;

@@ -2,8 +2,9 @@
 // slide-in of the next layout with its level, and the stars of a win.
 #include "PlayFixture.h"
 #include "app/SceneHandler.h"
-#include "engine/Sprite.h"
+#include "engine/render/Sprite.h"
 #include "game/CommonStorage.h"
+#include "pieces/Brick.h"
 
 namespace {
 
@@ -13,10 +14,9 @@ class Results : public PlayFixture {
 protected:
     // Breaks every breakable brick left, as balls would.
     void clearLayout() {
-        const std::vector<engine::Node*> bricks = play->getBrickLayer()->getChildren();
+        const std::vector<engine::Node*> bricks = play->bricks().layer()->getChildren();
         for (engine::Node* brick : bricks) {
-            if (brick->getTag() == TAG_BRICK &&
-                brick->getName().find("grey") == std::string::npos && brick->getParent()) {
+            if (brick->getTag() == TAG_BRICK && !pieces::isGrey(brick) && brick->getParent()) {
                 play->breakingBrick(brick, 100);
             }
         }
@@ -55,8 +55,8 @@ TEST_F(Results, LivesCountDownToGameOverAndTheScoreIsStored) {
     EXPECT_EQ(play->getLives(), 1);
 
     engine::Node* brick = nullptr;
-    for (engine::Node* c : play->getBrickLayer()->getChildren())
-        if (c->getName().find("01level") != std::string::npos) {
+    for (engine::Node* c : play->bricks().layer()->getChildren())
+        if (const pieces::BrickLook* l = pieces::lookOf(c); l && l->hits == 1) {
             brick = c;
             break;
         }
@@ -98,7 +98,7 @@ TEST_F(Results, ClassicWinWithALowerScoreKeepsTheBestButUnlocks) {
 TEST_F(Results, EndlessClearStoresNothingAndSlidesTheNextLayoutIn) {
     start({.level = 1, .mode = MODE_ENDLESS});
     const engine::Vec2 origin = gm()->getOrigin();
-    EXPECT_EQ(play->getBrickLayer()->getPosition(), origin);  // the first is in place at once
+    EXPECT_EQ(play->bricks().layer()->getPosition(), origin);  // the first is in place at once
     clearLayout();
     EXPECT_EQ(play->getLevel(), 2);
     EXPECT_EQ(gm()->getGameStatus(), STATUS_PLAYING);
@@ -106,18 +106,18 @@ TEST_F(Results, EndlessClearStoresNothingAndSlidesTheNextLayoutIn) {
     EXPECT_EQ(gm()->getScoreByLevel(ENDLESS_SCORE_LEVEL), 0);
     EXPECT_EQ(gm()->getScoreByLevel(1), 0);
     EXPECT_EQ(effectCount("sound_game_win.mp3"), 0);
-    EXPECT_EQ(play->getBrickLayer(), nullptr);  // the next one comes on the next frame
+    EXPECT_EQ(play->bricks().layer(), nullptr);  // the next one comes on the next frame
 
     harness->step(1);
-    ASSERT_NE(play->getBrickLayer(), nullptr);
+    ASSERT_NE(play->bricks().layer(), nullptr);
     EXPECT_TRUE(harness->logContains("load level: Level_1.csb"));
-    EXPECT_GT(play->getBricksLeft(), 0);
+    EXPECT_GT(play->bricks().left(), 0);
     const float half = gm()->getVisibleSize().height * 0.5f;
-    EXPECT_NEAR(play->getBrickLayer()->getPositionY(), origin.y + half, half / 90.0f);
+    EXPECT_NEAR(play->bricks().layer()->getPositionY(), origin.y + half, half / 90.0f);
     harness->step(90);
-    EXPECT_NEAR(play->getBrickLayer()->getPositionY(), origin.y + half * 0.5f, half / 90.0f);
+    EXPECT_NEAR(play->bricks().layer()->getPositionY(), origin.y + half * 0.5f, half / 90.0f);
     harness->step(90);
-    EXPECT_EQ(play->getBrickLayer()->getPosition(), origin);
+    EXPECT_EQ(play->bricks().layer()->getPosition(), origin);
 }
 
 // The bar's level label follows each new layout, and a banner names it while the layout
@@ -133,7 +133,7 @@ TEST_F(Results, EndlessLabelFollowsTheLayouts) {
         harness->step(30);  // half a second into the slide-in
         EXPECT_EQ(harness->labelText("announce"), "LEVEL " + std::to_string(next));
         harness->step(160);
-        EXPECT_EQ(play->getBrickLayer()->getPosition(), gm()->getOrigin());
+        EXPECT_EQ(play->bricks().layer()->getPosition(), gm()->getOrigin());
         EXPECT_EQ(harness->find("announce"), nullptr);
     }
     EXPECT_EQ(play->getLevel(), 3);
@@ -150,10 +150,10 @@ TEST_F(Results, WinStarsCountTheLivesLost) {
         SCOPED_TRACE(testing::Message() << c.ballsLost << " lost, " << c.bombs << " bombs");
         harness.reset();  // one harness at a time
         start({.level = 2});
-        play->LifeAction();  // a spare life more, so that two can be lost
+        play->powerUps().LifeAction();  // a spare life more, so that two can be lost
         for (int i = 0; i < c.ballsLost; ++i) loseBall(ball());
         for (int i = 0; i < c.bombs; ++i) {
-            play->BombAction();
+            play->powerUps().BombAction();
             harness->step(200);  // the paddle and a ball come back
         }
         clearLayout();
@@ -177,8 +177,8 @@ TEST_F(Results, WinStarsCountTheLivesLost) {
 TEST_F(Results, EndlessGameOverStoresUnderTheEndlessLevelWithTheWinSound) {
     start({.level = 1, .mode = MODE_ENDLESS});
     engine::Node* brick = nullptr;
-    for (engine::Node* c : play->getBrickLayer()->getChildren())
-        if (c->getName().find("01level") != std::string::npos) {
+    for (engine::Node* c : play->bricks().layer()->getChildren())
+        if (const pieces::BrickLook* l = pieces::lookOf(c); l && l->hits == 1) {
             brick = c;
             break;
         }

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "engine/App.h"
-#include "engine/Physics.h"
-#include "engine/Scene.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Physics.h"
+#include "engine/platform/App.h"
 #include "support/Harness.h"
 
 namespace {

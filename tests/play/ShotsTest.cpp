@@ -4,7 +4,8 @@
 #include <filesystem>
 
 #include "PlayFixture.h"
-#include "engine/Renderer.h"
+#include "engine/render/Renderer.h"
+#include "pieces/Brick.h"
 #include "powerups/ItemKinds.h"
 
 namespace {
@@ -32,11 +33,12 @@ TEST_F(Shots, PowerUpsDrawOnTheField) {
                          ITEM_LIFE,     ITEM_GOLD,      ITEM_BOMB,       ITEM_BULLET};
     float x = 80;
     for (int kind : kinds) {
-        ASSERT_TRUE(play->dropItem(kind, Vec2(x, 700 + (x > 400 ? 60 : 0)))) << itemKindName(kind);
+        ASSERT_TRUE(play->powerUps().dropItem(kind, Vec2(x, 700 + (x > 400 ? 60 : 0))))
+            << itemKindName(kind);
         x += 52;
     }
-    play->ScurityAction();
-    play->BulletAction();
+    play->powerUps().ScurityAction();
+    play->powerUps().BulletAction();
     for (int i = 0; i < 3; ++i) {
         tapField();
         harness->step(8);
@@ -44,13 +46,13 @@ TEST_F(Shots, PowerUpsDrawOnTheField) {
     EXPECT_TRUE(shot("items_shield_bullets"));
 
     // The big ball's trail, with three balls.
-    play->BigBallAction();
-    play->MantaAction();
+    play->powerUps().BigBallAction();
+    play->powerUps().MantaAction();
     harness->step(40);
     EXPECT_TRUE(shot("big_ball_trail"));
 
     // The bomb's blast where the paddle was.
-    play->BombAction();
+    play->powerUps().BombAction();
     harness->step(12);
     EXPECT_TRUE(shot("bomb"));
 }
@@ -60,10 +62,9 @@ TEST_F(Shots, PowerUpsDrawOnTheField) {
 TEST_F(Shots, FeedbackDrawsOnTheField) {
     start({.level = 25});
     int broken = 0;
-    const std::vector<engine::Node*> bricks = play->getBrickLayer()->getChildren();
+    const std::vector<engine::Node*> bricks = play->bricks().layer()->getChildren();
     for (engine::Node* brick : bricks) {
-        if (brick->getTag() != TAG_BRICK || brick->getName().find("grey") != std::string::npos)
-            continue;
+        if (brick->getTag() != TAG_BRICK || pieces::isGrey(brick)) continue;
         play->breakingBrick(brick, 100);
         if (++broken == 6) break;
     }
@@ -77,7 +78,7 @@ TEST_F(Shots, FeedbackDrawsOnTheField) {
     harness->step(8);
     EXPECT_TRUE(shot("feedback_ball_lost"));
 
-    play->BombAction();
+    play->powerUps().BombAction();
     harness->step(3);
     EXPECT_TRUE(shot("feedback_bomb_shake"));
     harness->step(40);
@@ -86,10 +87,9 @@ TEST_F(Shots, FeedbackDrawsOnTheField) {
 
 TEST_F(Shots, EndlessAnnouncesTheNextLayout) {
     start({.level = 1, .mode = MODE_ENDLESS});
-    const std::vector<engine::Node*> bricks = play->getBrickLayer()->getChildren();
+    const std::vector<engine::Node*> bricks = play->bricks().layer()->getChildren();
     for (engine::Node* brick : bricks) {
-        if (brick->getTag() == TAG_BRICK && brick->getName().find("grey") == std::string::npos &&
-            brick->getParent())
+        if (brick->getTag() == TAG_BRICK && !pieces::isGrey(brick) && brick->getParent())
             play->breakingBrick(brick, 100);
     }
     harness->step(40);
@@ -102,9 +102,8 @@ TEST_F(Shots, WinPopupStarsShowTheLivesLost) {
     MyBall* b = ball();
     b->setPosition(300, gm()->getOrigin().y - 1.0f);
     harness->step(1);
-    for (engine::Node* brick : std::vector<engine::Node*>(play->getBrickLayer()->getChildren()))
-        if (brick->getTag() == TAG_BRICK && brick->getName().find("grey") == std::string::npos &&
-            brick->getParent())
+    for (engine::Node* brick : std::vector<engine::Node*>(play->bricks().layer()->getChildren()))
+        if (brick->getTag() == TAG_BRICK && !pieces::isGrey(brick) && brick->getParent())
             play->breakingBrick(brick, 100);
     harness->step(70);
     EXPECT_TRUE(shot("feedback_win_two_stars"));

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "PlayFixture.h"
-#include "engine/Widgets.h"
+#include "engine/render/Widgets.h"
 #include "game/SceneIds.h"
 #include "support/TempDir.h"
 
@@ -89,9 +89,9 @@ TEST_P(UnplayableLevel, EndlessGoesOnWithTheNextLayout) {
     start({.level = 1, .mode = MODE_ENDLESS, .dataDir = data.root()});
     ASSERT_NE(play, nullptr);
     EXPECT_TRUE(logNames("Level_0.csb"));
-    ASSERT_NE(play->getBrickLayer(), nullptr);
+    ASSERT_NE(play->bricks().layer(), nullptr);
     EXPECT_EQ(play->getLevel(), 2);
-    EXPECT_GT(play->getBricksLeft(), 0);
+    EXPECT_GT(play->bricks().left(), 0);
     EXPECT_TRUE(gm()->getIsPlaying());
     tapField();
     harness->step(3);

@@ -88,7 +88,7 @@ TEST_F(DeadFieldCheck, AFinishedFieldGivenBackIsCalled) {
 TEST_F(DeadFieldCheck, ABombsPauseIsNotDead) {
     start({.level = 2});
     frames(2);
-    play->BombAction();
+    play->powerUps().BombAction();
     ASSERT_TRUE(play->getBalls().empty());
     frames(60);
     gm()->goPause(play);

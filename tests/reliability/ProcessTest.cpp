@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -150,9 +152,9 @@ TEST_F(Processes, ASecondGameOnASaveFolderInUseRefusesToStart) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(dir / "third.txt");
 }
 
-TEST_F(Processes, TermAndIntEndAHeadlessRunWithTheReportWrittenAndTheStoreClosed) {
-    for (const int sig : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+TEST_F(Processes, TermIntAndHupEndAHeadlessRunWithTheReportWrittenAndTheStoreClosed) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
         const fs::path runSave = save / std::to_string(sig);
         const fs::path report = dir / ("report" + std::to_string(sig) + ".json");
         const fs::path output = dir / ("out" + std::to_string(sig) + ".txt");
@@ -172,9 +174,59 @@ TEST_F(Processes, TermAndIntEndAHeadlessRunWithTheReportWrittenAndTheStoreClosed
             << readFile(output);
         const nlohmann::json r = nlohmann::json::parse(readFile(report), nullptr, false);
         EXPECT_TRUE(r.is_object()) << readFile(report);
-        // The store was closed: SQLite folds its journal back into the file and removes it.
+        // The store was closed: SQLite folds its journal back into the file and removes it,
+        // so a copy of progress.db alone (the backup the player is told to make) is whole.
         EXPECT_FALSE(fs::exists(runSave / "progress.db-wal"));
     }
+}
+
+// Another program holds the save file with an exclusive lock for the whole start: the
+// game waits for it, then plays unsaved, and its run does not end as a success.
+TEST_F(Processes, AStoreHeldAllTheWhileTheGameOpensItEndsTheRunWithStatusOne) {
+    {
+        Game first({"--max-frames", "30", "--save", save.string()}, (dir / "first.txt").string());
+        int status = 0;
+        ASSERT_TRUE(first.wait(status));
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((save / "progress.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    Game game({"--max-frames", "30", "--save", save.string()}, (dir / "out.txt").string());
+    int status = 0;
+    ASSERT_TRUE(game.wait(status));
+    sqlite3_close(other);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(readFile(dir / "out.txt").find("progress cannot be saved"), std::string::npos)
+        << readFile(dir / "out.txt");
+}
+
+// `tessellon ... | head -1`: the reader goes away, and the game's next line to it would
+// have ended the game (SIGPIPE) before its report and its store were seen to.
+TEST_F(Processes, AClosedPipeOnTheOutputEndsNothing) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    close(pipeFds[0]);  // no reader at all: every write fails
+    const fs::path report = dir / "report.json";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], 1);
+        dup2(pipeFds[1], 2);
+        execl(TESSELLON_EXE, TESSELLON_EXE, "--headless", "--seed", "1", "--data",
+              TESSELLON_TEST_DATA_DIR, "--config",
+              TESSELLON_SOURCE_DIR "/tests/support/offline-config.json", "--save",
+              save.string().c_str(), "--level", "1", "--autoplay", "--max-frames", "400",
+              "--report", report.string().c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(nlohmann::json::parse(readFile(report), nullptr, false).is_object());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "engine/Widgets.h"
+#include "engine/render/Widgets.h"
 #include "support/Harness.h"
 
 namespace {

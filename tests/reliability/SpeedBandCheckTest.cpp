@@ -65,16 +65,19 @@ TEST_F(SpeedBandCheck, ABallOnItsWayBackAfterANewStateOrFlightIsNotFlagged) {
         stepPastACorrection();
 
         ball()->setVelocity({0, c.speedBefore});
-        play->FastBallAction();
+        play->powerUps().FastBallAction();
         frames(1);
         ASSERT_EQ(ball()->getBallState(), BALL_FAST);
         if (c.caught) {
-            play->MagnetAction(25.0f);
+            play->powerUps().MagnetAction(25.0f);
+            // The catch of a ball back from the field (one still rising from its launch,
+            // with nothing met yet, is not the magnet's).
+            ball()->setLeavingPaddle(false);
             play->BadleAndBall(ball());
             ASSERT_FALSE(ball()->getFlyStatus());
             frames(1);
         }
-        if (c.slow) play->SlowBallAction();
+        if (c.slow) play->powerUps().SlowBallAction();
         frames(c.wait);
         if (c.caught) {
             tapField();

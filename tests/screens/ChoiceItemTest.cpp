@@ -1,7 +1,7 @@
 // The item choice: slots filled in order within the gold, the refusal pulse, giving an
 // item back, and paying at the play button.
 #include "ScreensFixture.h"
-#include "engine/Action.h"
+#include "engine/core/Action.h"
 #include "game/GameConstants.h"
 #include "play/PlayScene.h"
 #include "powerups/ItemKinds.h"

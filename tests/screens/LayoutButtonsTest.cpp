@@ -41,7 +41,7 @@ struct LayoutCase {
 // do not).
 const std::string kSceneButtons =
     "btn_pause|btn_setting|btn_classic|btn_endless|btn_theme|btn_play|btn_backtomain|btn_coin|btn_"
-    "help";
+    "help|btn_editor";
 
 class LayoutButtons : public ::testing::TestWithParam<int> {};
 
@@ -50,6 +50,8 @@ const std::vector<LayoutCase>& cases() {
         {"MainScene.csb", std::regex(kSceneButtons)},
         {"PlayScene.csb", std::regex(kSceneButtons)},
         {"ChoiceItemScene.csb", std::regex(kSceneButtons + "|btn_item_[0-7]|selecting/btn_[0-2]")},
+        {"EditorScene.csb", std::regex("btn_ed_(paint|erase|select|mirror|copy|paste|undo|redo|"
+                                       "check|test|share|open|save|levels|help|back)")},
         {"MapLevel_0.csb", std::regex("btn_level_([0-9]|[1-3][0-9])|btn_backtomain|btn_coin")},
         {"popup_pause.csb",
          std::regex(

@@ -1,8 +1,8 @@
 // The level map: open and locked levels, the page it opens on, and drag scrolling with the
 // back and coin buttons kept in place.
 #include "ScreensFixture.h"
-#include "engine/Store.h"
-#include "engine/Widgets.h"
+#include "engine/render/Widgets.h"
+#include "engine/store/Store.h"
 #include "game/GameConstants.h"
 #include "screens/ChoiceItem.h"
 #include "screens/MainScene.h"

@@ -1,6 +1,9 @@
 // Start-up, the scene base's buttons and the popup stack.
+#include <sqlite3.h>
+
 #include "ScreensFixture.h"
-#include "engine/Sprite.h"
+#include "engine/render/Sprite.h"
+#include "engine/store/Store.h"
 #include "game/GameConstants.h"
 #include "game/GameOptions.h"
 #include "screens/ChoiceItem.h"
@@ -9,6 +12,7 @@
 #include "screens/MapLevel.h"
 #include "screens/PopupAll.h"
 #include "screens/PopupSetting.h"
+#include "support/TempDir.h"
 
 namespace screens_test {
 namespace {
@@ -41,6 +45,30 @@ TEST_F(LoadingTest, LogoSpansSixtyPercentOfTheWidthThenTheMainMenu) {
     h().step(kBootFrames - 58);
     EXPECT_NE(screen<MainScene>(), nullptr);
     EXPECT_EQ(h().find("loading"), nullptr);
+}
+
+// Another program held the save file all the while the game started: the menu says that
+// nothing will be kept, and a game whose store opened says nothing.
+TEST_F(LoadingTest, TheMainMenuSaysWhenProgressCannotBeSaved) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "free");
+        test::TempDir save{"held"};
+        engine::openSqliteStore(save.str())->setInteger("Visible_Gold", 700);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open((save.str() + "/progress.db").c_str(), &other), SQLITE_OK);
+        const char* hold = held ? "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE" : "SELECT 1";
+        ASSERT_EQ(sqlite3_exec(other, hold, nullptr, nullptr, nullptr), SQLITE_OK);
+        test::HarnessOptions options;
+        options.saveDir = save.str();
+        options.storeOpenWaitMs = 20;
+        harness = std::make_unique<test::Harness>(options);
+        h().step(kBootFrames);
+        ASSERT_NE(screen<MainScene>(), nullptr);
+        engine::Node* notice = h().find(MainScene::UNSAVED_NOTICE);
+        EXPECT_EQ(notice != nullptr, held);
+        harness.reset();
+        sqlite3_close(other);
+    }
 }
 
 struct StartCase {
@@ -152,20 +180,40 @@ TEST_F(SceneBaseTest, TwoPopupsStackInTheOrderTheyOpened) {
     EXPECT_FALSE(gm()->getIsPopup());
 }
 
-TEST_F(SceneBaseTest, UnknownIdsGiveAnEmptySceneAndAnEmptyLayer) {
-    go([] { SceneHandler::sharedSceneHandler()->runSceneWithID(99); });
-    EXPECT_EQ(sceneId(), 99);
-    ASSERT_NE(h().scene(), nullptr);
-    EXPECT_EQ(h().scene()->getChildrenCount(), 0u);
-    SceneHandler::sharedSceneHandler()->runPopupWithID(nullptr, 99);
-    ASSERT_EQ(h().scene()->getChildrenCount(), 1u);
-    EXPECT_EQ(h().scene()->getChildren()[0]->getLocalZOrder(), SceneHandler::kPopupZ);
-}
-
 // Creating the factory loads the atlas: the map's cloud is one of its frames.
 TEST_F(SceneBaseTest, FactoryLoadsTheAtlas) {
     EXPECT_NE(engine::SpriteFrameCache::instance().getSpriteFrameByName("ipad/images/clond.png"),
               nullptr);
+}
+
+}  // namespace
+}  // namespace screens_test
+
+namespace screens_test {
+namespace {
+
+// Every screen and popup the game can ask for has its creator; an id without one opens
+// nothing and says so (an empty screen or layer used to leave a paused player stuck).
+TEST_F(ScreensTest, EveryScreenAndPopupIdHasACreatorAndAnUnknownOneOpensNothing) {
+    for (SceneID id : ALL_SCENE_IDS) EXPECT_TRUE(SceneHandler::hasScene(id)) << id;
+    for (PopupID id : ALL_POPUP_IDS) EXPECT_TRUE(SceneHandler::hasPopup(id)) << id;
+
+    std::vector<std::string> said;
+    SceneHandler::setUnknownIdHandler([&](const std::string& line) { said.push_back(line); });
+    SceneHandler* handler = SceneHandler::sharedSceneHandler();
+    engine::Scene* before = h().scene();
+    const size_t children = before->getChildren().size();
+    const int current = handler->getCurSceneID();
+    handler->runSceneWithID(99);
+    handler->runPopupWithID(before, 99);
+    h().settle();
+    EXPECT_EQ(h().scene(), before);
+    EXPECT_EQ(before->getChildren().size(), children);
+    EXPECT_EQ(handler->getCurSceneID(), current);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_NE(said[0].find("no screen is registered under id 99"), std::string::npos) << said[0];
+    EXPECT_NE(said[1].find("no popup is registered under id 99"), std::string::npos) << said[1];
+    SceneHandler::setUnknownIdHandler(nullptr);
 }
 
 }  // namespace

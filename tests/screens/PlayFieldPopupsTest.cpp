@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ScreensFixture.h"
-#include "engine/Physics.h"
+#include "engine/physics/Physics.h"
 #include "game/CommonStorage.h"
 #include "game/GameConstants.h"
 #include "pieces/MyBall.h"
@@ -11,6 +11,7 @@
 #include "screens/ChoiceItem.h"
 #include "screens/MainScene.h"
 #include "screens/PopupConfirm.h"
+#include "screens/ReadyCount.h"
 
 namespace screens_test {
 namespace {
@@ -70,6 +71,33 @@ TEST_F(PlayFieldPopups, PauseAndResumeKeepEachBallsFlight) {
         EXPECT_NEAR(velocity().x, before.x, 1e-3f);
         EXPECT_NEAR(velocity().y, before.y, 1e-3f);
     }
+}
+
+// Resuming counts the wait down in the middle of the screen (3, 2, 1), the field still
+// frozen meanwhile; the count is gone when play goes on.
+TEST_F(PlayFieldPopups, ResumeCountsTheWaitDown) {
+    launch();
+    tap("btn_pause");
+    h().step(70);
+    const engine::Vec2 frozenAt = ball()->getPosition();
+    tap("parent/btn_resume");
+    auto count = [&]() -> ReadyCount* {
+        for (PopupParent* popup : popups())
+            for (engine::Node* c : popup->getChildren())
+                if (auto* r = dynamic_cast<ReadyCount*>(c)) return r;
+        return nullptr;
+    };
+    std::vector<int> shown;
+    for (int frame = 0; frame < kCloseFrames && count(); ++frame) {
+        if (shown.empty() || shown.back() != count()->shown()) shown.push_back(count()->shown());
+        EXPECT_EQ(ball()->getPosition(), frozenAt);
+        h().step(1);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{3, 2, 1}));
+    h().step(kCloseFrames);
+    EXPECT_EQ(count(), nullptr);
+    EXPECT_EQ(gm()->getGameStatus(), STATUS_PLAYING);
+    EXPECT_NE(ball()->getPosition(), frozenAt);
 }
 
 // A paused field hears no finger: neither a tap or drag anywhere on the screen under the

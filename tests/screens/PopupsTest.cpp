@@ -1,7 +1,7 @@
 // The popups: settings and the ball speed, the free coins, the three questions, the result
 // popups' scores and the next-level button.
 #include "ScreensFixture.h"
-#include "engine/Store.h"
+#include "engine/store/Store.h"
 #include "game/GameConstants.h"
 #include "screens/ChoiceItem.h"
 #include "screens/MainScene.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Store.h"
+#include "engine/store/Store.h"
 #include "game/GameConstants.h"
 #include "support/TempDir.h"
 

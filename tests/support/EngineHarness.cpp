@@ -1,9 +1,9 @@
 #include "support/EngineHarness.h"
 
-#include "engine/Log.h"
-#include "engine/Scene.h"
-#include "engine/Script.h"
-#include "engine/Widgets.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Script.h"
+#include "engine/render/Widgets.h"
 
 namespace test {
 
@@ -38,6 +38,7 @@ engine::ApplicationDelegate& EngineHarness::emptySceneDelegate() {
 EngineHarness::EngineHarness(const HarnessOptions& options, Unstarted) {
     engine::App& a = engine::App::instance();
     a.reset();
+    engine::logsink::setCapture(true);
     engine::logsink::clearCaptured();
     dataDir_ = options.dataDir.empty() ? TESSELLON_TEST_DATA_DIR : options.dataDir;
     if (options.saveDir.empty()) {
@@ -56,6 +57,8 @@ EngineHarness::EngineHarness(const HarnessOptions& options, Unstarted) {
     o.saveDir = saveDir_;
     o.frameSize = options.frameSize;
     o.frameSizeGiven = true;
+    o.language = options.language;
+    o.storeOpenWaitMs = options.storeOpenWaitMs;
     a.configure(o);
     if (options.scriptedHttp) {
         auto http = std::make_unique<engine::ScriptedHttp>();

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/App.h"
-#include "engine/Audio.h"
-#include "engine/Http.h"
-#include "engine/Node.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Node.h"
+#include "engine/net/Http.h"
+#include "engine/platform/App.h"
 #include "support/TempDir.h"
 
 namespace test {
@@ -35,6 +35,8 @@ struct HarnessOptions {
     std::string dataDir;       // "": the built data tree
     std::string saveDir;       // "": a fresh temporary folder, removed afterwards
     bool scriptedHttp = true;  // false: the real libcurl client
+    std::string language = "en";  // the texts' language ("": the environment's)
+    int storeOpenWaitMs = engine::StoreOpenWait{}.milliseconds;
     // Window: a real SDL window (tests of the desktop's own events, under a dummy driver).
     engine::RenderMode render = engine::RenderMode::Offscreen;
 };

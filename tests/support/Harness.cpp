@@ -1,5 +1,7 @@
 #include "support/Harness.h"
 
+#include <gtest/gtest.h>
+
 #include "app/AppDelegate.h"
 #include "app/Common.h"
 #include "app/SceneHandler.h"
@@ -19,6 +21,8 @@ engine::ApplicationDelegate& gameDelegate() {
 }  // namespace
 
 Harness::Harness(const HarnessOptions& options) : EngineHarness(options, Unstarted{}) {
+    // A screen or popup asked for under an id nothing is registered under is a fault.
+    SceneHandler::setUnknownIdHandler([](const std::string& said) { ADD_FAILURE() << said; });
     bridge_ =
         static_cast<RecordingBridge*>(PlatformBridge::install(std::make_unique<RecordingBridge>()));
     start(options.bootGame ? gameDelegate() : emptySceneDelegate());

@@ -51,6 +51,10 @@ int copyLayout(const fs::path& src, const fs::path& dst) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs("usage: atlas_baker bake ART_DIR DATA_DIR | layout SOURCE DEST\n", stdout);
+        return 0;
+    }
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "bake" && argc == 4) {
         AtlasBaker baker(argv[2], argv[3]);

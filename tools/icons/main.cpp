@@ -49,6 +49,10 @@ bool writeIcon(RsvgHandle* svg, double w, double h, int size, const fs::path& ou
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs("usage: icon_maker LOGO.svg OUT_DIR SIZE...\n", stdout);
+        return 0;
+    }
     if (argc < 4) {
         std::fprintf(stderr, "usage: icon_maker LOGO.svg OUT_DIR SIZE...\n");
         return 2;

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Level compiler: turns the text grids of assets/levels into the level layout files.
 
-usage: levelc.py SOURCE OUTPUT
+usage: levelc.py [--bricks MANIFEST] SOURCE OUTPUT
 
 The build runs it once per level: assets/levels/level_NN.txt -> Level_<NN-1>.csb. The grid
-format is described in docs/format-levels.md. Any error prints "FILE:LINE: problem" and
+format is described in docs/format-levels.md. Shapes, colours and the hit counts a brick
+may have come from the brick art's manifest (MANIFEST, by default
+assets/art/ipad/brick/bricks.json), the table the game is built from as well. Any error prints "FILE:LINE: problem" and
 exits with status 1, so the build stops.
 """
 import json
@@ -22,9 +24,29 @@ ROWS = 12
 FIELD_LEFT = 32.0
 FIELD_TOP = 930.0
 
-SHAPES = ("square", "rectangle", "circle", "stand")
-COLOURS = ("blue", "green", "orange", "pink", "violet", "yellow")
 EMPTY = "."
+DEFAULT_MANIFEST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets",
+                                "art", "ipad", "brick", "bricks.json")
+
+
+def step_word(hits):
+    """The damage step of a hit count, as the art and the game name it: 3 -> "03level"."""
+    return "%02dlevel" % hits
+
+
+class BrickTable:
+    """Shapes, colours and the highest hit count of the brick art's manifest."""
+
+    def __init__(self, path):
+        with open(path, encoding="utf-8") as f:
+            doc = json.load(f)
+        self.shapes = tuple(doc["shapes"])
+        self.colours = tuple(doc["colours"])
+        self.max_hits = 0
+        while step_word(self.max_hits + 1) in doc["steps"]:
+            self.max_hits += 1
+        if self.max_hits < 1:
+            raise ValueError("%s has no damage step %s" % (path, step_word(1)))
 
 
 class LevelError(Exception):
@@ -44,32 +66,32 @@ class Kind:
     def name(self):
         if self.grey:
             return "brick_%s_grey" % self.shape
-        return "brick_%s_%s_0%dlevel" % (self.shape, self.colour, self.hits)
+        return "brick_%s_%s_%s" % (self.shape, self.colour, step_word(self.hits))
 
     def frame(self):
         return "ipad/brick/%s.png" % self.name()
 
 
-def parse_legend(line_no, text):
+def parse_legend(table, line_no, text):
     m = re.fullmatch(r"(\S)\s*=\s*(.*)", text)
     if not m:
         raise LevelError(line_no, "legend line must read 'X = shape colour hits' or 'X = shape grey'")
     char, words = m.group(1), m.group(2).split()
     if char in (EMPTY, "|"):
         raise LevelError(line_no, "'%s' cannot stand for a brick" % char)
-    if not words or words[0] not in SHAPES:
-        raise LevelError(line_no, "unknown shape for '%s' (use one of %s)" % (char, ", ".join(SHAPES)))
+    if not words or words[0] not in table.shapes:
+        raise LevelError(line_no, "unknown shape for '%s' (use one of %s)" % (char, ", ".join(table.shapes)))
     shape = words[0]
     if words[1:] == ["grey"]:
         return char, Kind(shape, None, 0)
-    if len(words) != 3 or words[1] not in COLOURS:
-        raise LevelError(line_no, "'%s' needs a colour (%s) and a hit count, or 'grey'" % (char, ", ".join(COLOURS)))
-    if words[2] not in ("1", "2", "3"):
-        raise LevelError(line_no, "hit count of '%s' must be 1, 2 or 3" % char)
+    if len(words) != 3 or words[1] not in table.colours:
+        raise LevelError(line_no, "'%s' needs a colour (%s) and a hit count, or 'grey'" % (char, ", ".join(table.colours)))
+    if words[2] not in [str(n) for n in range(1, table.max_hits + 1)]:
+        raise LevelError(line_no, "hit count of '%s' must be 1 to %d (the steps the brick art has)" % (char, table.max_hits))
     return char, Kind(shape, words[1], int(words[2]))
 
 
-def parse(path):
+def parse(table, path):
     """Returns (legend, rows) where rows is a list of (line number, text)."""
     legend, rows = {}, []
     with open(path, encoding="utf-8") as f:
@@ -89,7 +111,7 @@ def parse(path):
                 continue
             if rows:
                 raise LevelError(line_no, "legend lines go before the grid")
-            char, kind = parse_legend(line_no, stripped)
+            char, kind = parse_legend(table, line_no, stripped)
             if char in legend:
                 raise LevelError(line_no, "'%s' is defined twice" % char)
             legend[char] = kind
@@ -191,8 +213,8 @@ def layout(level_name, bricks):
     }
 
 
-def compile_one(path, out):
-    legend, rows = parse(path)
+def compile_one(table, path, out):
+    legend, rows = parse(table, path)
     bricks = place(legend, rows)
     if not any(not k.grey for k, *_ in bricks):
         raise LevelError(rows[0][0], "the level has no breakable brick")
@@ -206,12 +228,21 @@ def compile_one(path, out):
 
 
 def main(argv):
-    if len(argv) != 3:
-        print("usage: levelc.py SOURCE OUTPUT", file=sys.stderr)
+    args = argv[1:]
+    manifest = DEFAULT_MANIFEST
+    if len(args) == 4 and args[0] == "--bricks":
+        manifest, args = args[1], args[2:]
+    if len(args) != 2:
+        print("usage: levelc.py [--bricks MANIFEST] SOURCE OUTPUT", file=sys.stderr)
         return 2
-    path, out = argv[1], argv[2]
+    path, out = args
     try:
-        compile_one(path, out)
+        table = BrickTable(manifest)
+    except (OSError, ValueError, KeyError, TypeError) as e:
+        print("%s:0: not a brick manifest (%s)" % (manifest, e), file=sys.stderr)
+        return 1
+    try:
+        compile_one(table, path, out)
     except LevelError as e:
         print("%s:%d: %s" % (path, e.line, e), file=sys.stderr)
         return 1

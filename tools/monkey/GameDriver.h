@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Node.h"
+#include "engine/core/Node.h"
 
 struct DriverOptions {
     std::string dataDir;  // "": the built data tree

@@ -5,11 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "engine/App.h"
-#include "engine/Node.h"
-#include "engine/Script.h"
+#include "engine/core/Node.h"
+#include "engine/input/Script.h"
+#include "engine/platform/App.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
+#include "pieces/Brick.h"
 #include "pieces/MyBall.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"
@@ -54,10 +55,8 @@ int breakableBricks(engine::Node* layer) {
     int n = 0;
     if (!layer) return 0;
     for (engine::Node* c : layer->getChildren()) {
-        const std::string& name = c->getName();
-        if (name.find(play::WORD_BRICK) != std::string::npos &&
-            name.find(play::WORD_GREY) == std::string::npos)
-            ++n;
+        const pieces::BrickLook* look = pieces::lookOf(c);
+        if (look && !look->grey()) ++n;
     }
     return n;
 }
@@ -96,11 +95,11 @@ void Invariants::checkField(std::vector<std::string>& failures) {
     checkNotDead(field, failures);
     if (field->getLives() < -1 || field->getLives() > 4)
         failures.push_back(say("lives %.0f", field->getLives()));
-    const int onField = breakableBricks(field->getBrickLayer());
+    const int onField = breakableBricks(field->bricks().layer());
     // An endless layout sliding in replaces the layer; the count follows once it is placed.
-    if (field->getBrickLayer() && onField != field->getBricksLeft())
+    if (field->bricks().layer() && onField != field->bricks().left())
         failures.push_back(say("bricksLeft %.0f but %.0f breakable bricks on the field",
-                               field->getBricksLeft(), onField));
+                               field->bricks().left(), onField));
 
     float lx0, ly0, lx1, ly1, rx0, ry0, rx1, ry1, tx0, ty0, tx1, ty1;
     engine::Node* scene = field->getParent();

@@ -24,9 +24,10 @@
 
 #include "GameDriver.h"
 #include "Invariants.h"
-#include "engine/App.h"
-#include "engine/Scene.h"
-#include "engine/Script.h"
+#include "RunnerCommandLine.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Script.h"
+#include "engine/platform/App.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/SceneIds.h"
@@ -138,16 +139,20 @@ bool goHome(GameDriver& game, Run& run) {
 
 int main(int argc, char** argv) {
     long events = 200000, homeEvery = 2000;
-    uint64_t seed = 1;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string a = argv[i];
-        if (a == "--events")
-            events = std::atol(argv[i + 1]);
-        else if (a == "--seed")
-            seed = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (a == "--home-every")
-            homeEvery = std::atol(argv[i + 1]);
-    }
+    unsigned long long seed = 1;
+    const int parsed = runner::parse(
+        argc, argv,
+        "usage: monkey [--events N] [--seed S] [--home-every K]\n"
+        "  random input over every screen for N events (default 200000) from seed S\n"
+        "  (default 1); the way home is checked every K events (default 2000, 0: only at\n"
+        "  the end). SIGTERM or SIGINT ends the run after its event, with the summary.\n"
+        "  exit status: 0 no failure, 1 a failure, 2 a wrong command line, 128 + N stopped\n"
+        "  by signal N\n",
+        {{"--events", runner::whole(events)},
+         {"--seed", runner::seed(seed)},
+         {"--home-every", runner::whole(homeEvery)}});
+    if (parsed >= 0) return parsed;
+    runner::catchStopSignals();
     std::string save = (fs::temp_directory_path() / "tessellon-monkey-XXXXXX").string();
     if (!mkdtemp(save.data())) return 3;
     signal(SIGALRM, onHang);
@@ -161,7 +166,9 @@ int main(int argc, char** argv) {
     game->step(100);
     const engine::Vec2 design = {768, 1024};
 
-    for (currentEvent = 1; currentEvent <= events; ++currentEvent) {
+    long eventsRun = 0;
+    for (currentEvent = 1; currentEvent <= events && !runner::stopSignal(); ++currentEvent) {
+        ++eventsRun;
         alarm(WATCHDOG_SECONDS);
         ++run.eventsOnScene[game->sceneId()];
         if (game->popupOpen()) ++run.popupEvents;
@@ -236,8 +243,8 @@ int main(int argc, char** argv) {
         "monkey: %ld events, seed %llu, %ld frames (%.1f simulated minutes), %ld homings, %ld "
         "quits, "
         "%ld events with a popup open, %ld play frames checked, %ld failures\n",
-        events, static_cast<unsigned long long>(seed), run.frames, double(run.frames) / 3600.0,
-        run.homings, run.quits, run.popupEvents, run.invariants.playFramesChecked(), run.failures);
+        eventsRun, seed, run.frames, double(run.frames) / 3600.0, run.homings, run.quits,
+        run.popupEvents, run.invariants.playFramesChecked(), run.failures);
     std::printf(
         "monkey: %ld levels cleared by hand, %ld fields found dead; back key as a popup's first "
         "event:",
@@ -250,5 +257,8 @@ int main(int argc, char** argv) {
     game.reset();
     std::error_code ec;
     fs::remove_all(save, ec);
-    return run.failures == 0 ? 0 : 1;
+    if (const int sig = runner::stopSignal())
+        std::printf("monkey: stopped by signal %d after %ld of %ld events\n", sig, eventsRun,
+                    events);
+    return runner::exitStatus(run.failures != 0);
 }

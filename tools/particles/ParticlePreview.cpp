@@ -11,13 +11,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/App.h"
-#include "engine/Files.h"
-#include "engine/Layout.h"
-#include "engine/Particles.h"
-#include "engine/Renderer.h"
-#include "engine/Scene.h"
-#include "engine/Sprite.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/App.h"
+#include "engine/render/Layout.h"
+#include "engine/render/Particles.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
+#include "pieces/Brick.h"
 
 namespace {
 
@@ -47,7 +49,8 @@ public:
         app.setDesignResolutionSize(768, 1024);
         engine::FileUtils::instance().setSearchPaths(
             {"ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"});
-        engine::SpriteFrameCache::instance().addSpriteFramesWithFile("image.plist");
+        if (!engine::SpriteFrameCache::instance().addSpriteFramesWithFile("image.plist"))
+            engine::log("preview: no atlas image.plist; pictures will be missing");
 
         engine::Scene* scene = engine::Scene::create();
         if (level_ > 0) return showLevel(scene);
@@ -107,8 +110,8 @@ private:
         engine::doLayout(bricks);
         bricks->setPosition(origin);
         for (engine::Node* b : bricks->getChildren()) {
-            const bool uniform = b->getName().find("square") != std::string::npos ||
-                                 b->getName().find("circle") != std::string::npos;
+            const auto look = pieces::parseBrickName(b->getName());
+            const bool uniform = look && look->keepsAspect();
             b->setScale(b->getScaleX() * wf, b->getScaleY() * (uniform ? wf : hf));
         }
         scene->addChild(bricks, 1);
@@ -135,6 +138,10 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs("usage: particle_preview DATA_DIR EFFECT OUTPUT.png [WxH]\n", stdout);
+        return 0;
+    }
     if (argc < 4) {
         std::fprintf(stderr, "usage: particle_preview DATA_DIR EFFECT OUTPUT.png [WxH]\n");
         return 2;

@@ -22,7 +22,8 @@
 
 #include "GameDriver.h"
 #include "Invariants.h"
-#include "engine/App.h"
+#include "RunnerCommandLine.h"
+#include "engine/platform/App.h"
 #include "game/GameOptions.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"
@@ -60,24 +61,27 @@ double residentMb() {
 
 int main(int argc, char** argv) {
     double hours = 10;
-    uint64_t seed = 1;
+    unsigned long long seed = 1;
     long levelMinutes = 10, endlessMinutes = 30;
     long fromRun = 1, runLimit = -1;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string a = argv[i];
-        if (a == "--hours")
-            hours = std::atof(argv[i + 1]);
-        else if (a == "--seed")
-            seed = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (a == "--level-minutes")
-            levelMinutes = std::atol(argv[i + 1]);
-        else if (a == "--endless-minutes")
-            endlessMinutes = std::atol(argv[i + 1]);
-        else if (a == "--from-run")
-            fromRun = std::atol(argv[i + 1]);
-        else if (a == "--runs")
-            runLimit = std::atol(argv[i + 1]);
-    }
+    const int parsed = runner::parse(
+        argc, argv,
+        "usage: soak [--hours H] [--seed S] [--level-minutes M] [--endless-minutes M]\n"
+        "            [--from-run N] [--runs N]\n"
+        "  the game plays itself through every level in turn, then endless games, for H\n"
+        "  simulated hours (default 10) from seed S (default 1); each classic level at most M\n"
+        "  minutes (10), each endless game M (30); --from-run N starts at run N, --runs N\n"
+        "  stops after N runs. SIGTERM or SIGINT ends the run after its frame, with the\n"
+        "  summary. exit status: 0 no failure and memory held, 1 a failure, 2 a wrong\n"
+        "  command line, 128 + N stopped by signal N\n",
+        {{"--hours", runner::real(hours)},
+         {"--seed", runner::seed(seed)},
+         {"--level-minutes", runner::whole(levelMinutes, 1)},
+         {"--endless-minutes", runner::whole(endlessMinutes, 1)},
+         {"--from-run", runner::whole(fromRun, 1)},
+         {"--runs", runner::whole(runLimit, 1)}});
+    if (parsed >= 0) return parsed;
+    runner::catchStopSignals();
     std::string save = (fs::temp_directory_path() / "tessellon-soak-XXXXXX").string();
     if (!mkdtemp(save.data())) return 3;
 
@@ -101,7 +105,8 @@ int main(int argc, char** argv) {
     for (; runs + 1 < fromRun; ++runs) nextRun();
     const long firstRun = runs;
 
-    while (frames < totalFrames && (runLimit < 0 || runs - firstRun < runLimit)) {
+    while (frames < totalFrames && (runLimit < 0 || runs - firstRun < runLimit) &&
+           !runner::stopSignal()) {
         GameOptions& options = GameOptions::instance();
         options.autoplay = true;
         options.drops = true;
@@ -139,7 +144,7 @@ int main(int argc, char** argv) {
             }
             if (PlayScene* field = PlayScene::running()) result = field->getStats().result;
             if (std::strcmp(result, "running") != 0) break;
-            if (engine::App::instance().isEnding()) break;
+            if (engine::App::instance().isEnding() || runner::stopSignal()) break;
         }
         if (std::strcmp(result, "win") == 0)
             ++wins;
@@ -166,5 +171,6 @@ int main(int argc, char** argv) {
                        : " (not judged under the address sanitizer)");
     std::error_code ec;
     fs::remove_all(save, ec);
-    return failures == 0 && !grew ? 0 : 1;
+    if (const int sig = runner::stopSignal()) std::printf("soak: stopped by signal %d\n", sig);
+    return runner::exitStatus(failures != 0 || grew);
 }

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Store.h"
+#include "engine/store/Store.h"
 
 class LoggedStore : public engine::Store {
 public:

@@ -8,9 +8,15 @@
 // first one plays: it must refuse to start (the save folder's lock) and write nothing; and
 // after the kill -9 the folder must be free again for the next game.
 //
-//   storekill --runs N [--dir DIR] [--seed S] [--two-games]
+// In one run of three another connection holds the store file while the game starts; with
+// --two-games, in one run of three a game is first tried with something that is no lock
+// file at the lock's path (it must refuse to start).
+//
+//   storekill [--runs N] [--dir DIR] [--seed S] [--two-games]   (--help for the rest)
 //                                                 exit status 0: no lost or wrong value
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,9 +30,10 @@
 
 #include "GameDriver.h"
 #include "LoggedStore.h"
-#include "engine/App.h"
-#include "engine/Log.h"
-#include "engine/Store.h"
+#include "RunnerCommandLine.h"
+#include "engine/core/Log.h"
+#include "engine/platform/App.h"
+#include "engine/store/Store.h"
 #include "game/GameManager.h"
 
 namespace fs = std::filesystem;
@@ -40,7 +47,9 @@ constexpr int CHILD_ACTIONS = 100000;  // far more than any run lives
 [[noreturn]] void childMain(const std::string& dir, uint64_t seed, int fd) {
     // As the program does before anything else: one save folder, one game.
     engine::SaveFolderLock lock;
-    if (lock.take(dir) == engine::SaveFolderLock::Result::InUse)
+    const engine::SaveFolderLock::Result claim = lock.take(dir);
+    if (claim == engine::SaveFolderLock::Result::InUse ||
+        claim == engine::SaveFolderLock::Result::Refused)
         std::_Exit(engine::SaveFolderLock::EXIT_IN_USE);
     DriverOptions o;
     o.saveDir = dir;
@@ -82,7 +91,7 @@ struct Expected {
 
 struct Tally {
     long writes = 0, killsInsideWrite = 0, faults = 0;
-    long secondGamesRefused = 0;
+    long secondGamesRefused = 0, oddLocksRefused = 0, heldAtStart = 0;
 };
 
 void parseLines(const std::string& text, std::map<std::string, Expected>& expect,
@@ -131,10 +140,80 @@ int secondGame(const std::string& dir, uint64_t seed, int fd) {
     return -1;
 }
 
+// Something that is no lock file at the lock's path (a folder, a dangling link, a link to
+// another file, a FIFO): a game must refuse to start on it, write nothing, and leave the
+// file a link points at as it was. The odd thing is removed again afterwards.
+void oddLockRun(const std::string& dir, int kind, uint64_t seed, Tally& tally, long run) {
+    const std::string lock = dir + "/progress.lock", other = dir + "/not-the-lock.txt";
+    static const char* const KINDS[] = {"a folder", "a dangling link", "a link to a file",
+                                        "a FIFO"};
+    std::error_code ec;
+    fs::remove_all(lock, ec);
+    std::FILE* f = std::fopen(other.c_str(), "w");
+    if (f) {
+        std::fputs("keep\n", f);
+        std::fclose(f);
+    }
+    if (kind == 0) fs::create_directory(lock, ec);
+    if (kind == 1) fs::create_symlink(dir + "/nowhere", lock, ec);
+    if (kind == 2) fs::create_symlink(other, lock, ec);
+    if (kind == 3) mkfifo(lock.c_str(), 0600);
+    int fds[2];
+    if (pipe(fds) != 0) std::exit(3);
+    const int code = secondGame(dir, seed, fds[1]);
+    close(fds[1]);
+    char buf[64];
+    const ssize_t wrote = read(fds[0], buf, sizeof buf);
+    close(fds[0]);
+    char kept[16] = {};
+    if (std::FILE* in = std::fopen(other.c_str(), "r")) {
+        if (!std::fgets(kept, sizeof kept, in)) kept[0] = '\0';
+        std::fclose(in);
+    }
+    if (code != engine::SaveFolderLock::EXIT_IN_USE || wrote > 0 || std::string(kept) != "keep\n") {
+        std::fprintf(stderr,
+                     "run %ld: with %s at the lock's path a game started (status %d, %zd bytes "
+                     "of store lines) or changed the linked file\n",
+                     run, KINDS[kind], code, wrote);
+        ++tally.faults;
+    } else {
+        ++tally.oddLocksRefused;
+    }
+    fs::remove_all(lock, ec);
+    fs::remove(other, ec);
+}
+
 // One run: a child killed after `killAfter` lines; returns the lines it wrote. With
-// `twoGames`, a second game is tried on the same folder after the first line.
-std::string runOnce(const std::string& dir, uint64_t seed, int killAfter, bool twoGames,
+// `twoGames`, a second game is tried on the same folder after the first line. With
+// `holdMs` >= 0 another connection holds the store file (an exclusive lock) while the
+// child starts, and lets go after that many milliseconds: the child's writes must land.
+std::string runOnce(const std::string& dir, uint64_t seed, int killAfter, bool twoGames, int holdMs,
                     Tally& tally, long run) {
+    // The holder is a process of its own: an SQLite connection must not be carried into a
+    // forked child (the child would take its locks for its own).
+    pid_t holder = -1;
+    if (holdMs >= 0) {
+        int ready[2];
+        if (pipe(ready) != 0) std::exit(3);
+        holder = fork();
+        if (holder < 0) std::exit(3);
+        if (holder == 0) {
+            close(ready[0]);
+            sqlite3* db = nullptr;
+            const bool held = sqlite3_open((dir + "/progress.db").c_str(), &db) == SQLITE_OK &&
+                              sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE",
+                                           nullptr, nullptr, nullptr) == SQLITE_OK;
+            const char said = held ? 'y' : 'n';
+            if (write(ready[1], &said, 1) != 1) std::_Exit(3);
+            usleep(static_cast<useconds_t>(holdMs) * 1000);
+            sqlite3_close(db);
+            std::_Exit(0);
+        }
+        close(ready[1]);
+        char said = 'n';
+        if (read(ready[0], &said, 1) == 1 && said == 'y') ++tally.heldAtStart;
+        close(ready[0]);
+    }
     int fds[2];
     if (pipe(fds) != 0) std::exit(3);
     const pid_t pid = fork();
@@ -143,6 +222,7 @@ std::string runOnce(const std::string& dir, uint64_t seed, int killAfter, bool t
         close(fds[0]);
         childMain(dir, seed, fds[1]);
     }
+
     // With two games the write end stays open here for the second one until it has ended.
     if (!twoGames) close(fds[1]);
     std::string text;
@@ -180,6 +260,7 @@ std::string runOnce(const std::string& dir, uint64_t seed, int killAfter, bool t
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (holder > 0) waitpid(holder, &status, 0);
     return text;
 }
 
@@ -187,21 +268,29 @@ std::string runOnce(const std::string& dir, uint64_t seed, int killAfter, bool t
 
 int main(int argc, char** argv) {
     long runs = 200;
-    uint64_t seed = 1;
+    unsigned long long seed = 1;
     std::string dir;
     bool twoGames = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--two-games")
-            twoGames = true;
-        else if (a == "--runs" && hasValue)
-            runs = std::atol(argv[++i]);
-        else if (a == "--seed" && hasValue)
-            seed = std::strtoull(argv[++i], nullptr, 10);
-        else if (a == "--dir" && hasValue)
-            dir = argv[++i];
-    }
+    const int parsed = runner::parse(
+        argc, argv,
+        "usage: storekill [--runs N] [--seed S] [--dir DIR] [--two-games]\n"
+        "  N runs (default 200) of the game killed with SIGKILL while it writes its progress;\n"
+        "  in one run of three another connection holds the store while the game starts.\n"
+        "  --two-games: a second game is tried on the folder during each run, and in one run\n"
+        "  of three a game is tried with something that is no lock file at the lock's path.\n"
+        "  SIGTERM or SIGINT ends it after the run under way, with the summary.\n"
+        "  exit status: 0 no lost or wrong value, 1 a fault, 2 a wrong command line,\n"
+        "  128 + N stopped by signal N\n",
+        {{"--runs", runner::whole(runs, 1)},
+         {"--seed", runner::seed(seed)},
+         {"--dir",
+          [&dir](const char* v) {
+              dir = v;
+              return *v != '\0';
+          }},
+         {"--two-games", [&twoGames](const char*) { return twoGames = true; }, false}});
+    if (parsed >= 0) return parsed;
+    runner::catchStopSignals();
     bool ownDir = false;
     if (dir.empty()) {
         std::string t = (fs::temp_directory_path() / "tessellon-storekill-XXXXXX").string();
@@ -210,15 +299,24 @@ int main(int argc, char** argv) {
         ownDir = true;
     }
     engine::logsink::setQuiet(true);
+    engine::logsink::setCapture(true);
     std::mt19937_64 rng(seed);
     std::map<std::string, Expected> expect;
     Tally tally;
-    for (long run = 1; run <= runs; ++run) {
+    long runsDone = 0;
+    for (long run = 1; run <= runs && !runner::stopSignal(); ++run) {
+        ++runsDone;
         // Kill after 1 to 120 lines: an odd count lands right after a "begin", inside the
         // write; an even one between writes, while the game goes on.
         const int killAfter = 1 + static_cast<int>(rng() % 120);
-        const std::string text = runOnce(dir, seed * 1000003u + static_cast<uint64_t>(run),
-                                         killAfter, twoGames, tally, run);
+        const uint64_t runSeed = seed * 1000003u + static_cast<uint64_t>(run);
+        // The odd lock paths and the store held at start draw from a source of their own,
+        // so that the kills of a seed stay what they were.
+        std::mt19937_64 extra(runSeed);
+        if (twoGames && extra() % 3 == 0)
+            oddLockRun(dir, static_cast<int>(extra() % 4), runSeed + 2, tally, run);
+        const int holdMs = extra() % 3 == 0 ? static_cast<int>(extra() % 300) : -1;
+        const std::string text = runOnce(dir, runSeed, killAfter, twoGames, holdMs, tally, run);
         if (twoGames) {
             // The killed game's claim went with it.
             engine::SaveFolderLock next;
@@ -263,10 +361,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the store was judged damaged: %s\n", entry.path().c_str());
             ++tally.faults;
         }
-    std::printf("storekill: %ld runs, %ld store lines, %ld kills inside a write, %zu keys", runs,
-                tally.writes, tally.killsInsideWrite, expect.size());
-    if (twoGames) std::printf(", %ld second games refused", tally.secondGamesRefused);
-    std::printf(", %ld faults\n", tally.faults);
+    std::printf("storekill: %ld runs, %ld store lines, %ld kills inside a write, %zu keys",
+                runsDone, tally.writes, tally.killsInsideWrite, expect.size());
+    if (twoGames)
+        std::printf(", %ld second games refused, %ld odd lock paths refused",
+                    tally.secondGamesRefused, tally.oddLocksRefused);
+    std::printf(", %ld runs with the store held at start, %ld faults\n", tally.heldAtStart,
+                tally.faults);
+    if (const int sig = runner::stopSignal()) std::printf("storekill: stopped by signal %d\n", sig);
     if (ownDir) fs::remove_all(dir, ec);
-    return tally.faults == 0 ? 0 : 1;
+    return runner::exitStatus(tally.faults != 0);
 }

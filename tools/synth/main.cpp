@@ -14,6 +14,10 @@
 #include "Synthesiser.h"
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs("usage: synth DESCRIPTION OUTPUT.mp3 [--wav OUTPUT.wav]\n", stdout);
+        return 0;
+    }
     if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--wav")) {
         std::fprintf(stderr, "usage: synth DESCRIPTION OUTPUT.mp3 [--wav OUTPUT.wav]\n");
         return 2;

@@ -1,4 +1,4 @@
-#include "engine/physics/BodySync.h"
+#include "engine/physics/internal/BodySync.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/physics/BulletPolicy.h"
+#include "engine/physics/internal/BulletPolicy.h"
 
 namespace engine::physics {
 

@@ -1,4 +1,4 @@
-#include "engine/physics/ContactDelivery.h"
+#include "engine/physics/internal/ContactDelivery.h"
 
 #include <utility>
 

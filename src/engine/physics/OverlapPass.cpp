@@ -1,4 +1,4 @@
-#include "engine/physics/OverlapPass.h"
+#include "engine/physics/internal/OverlapPass.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <numbers>
 
-#include "engine/Physics.h"
-#include "engine/physics/BodySync.h"
-#include "engine/physics/WorldImpl.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/internal/BodySync.h"
+#include "engine/physics/internal/WorldImpl.h"
 
 namespace engine {
 

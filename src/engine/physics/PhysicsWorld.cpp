@@ -11,10 +11,10 @@
 //  - finishing: bodies removed meanwhile are destroyed, bodies added meanwhile are made.
 #include <utility>
 
-#include "engine/Physics.h"
-#include "engine/physics/BodySync.h"
-#include "engine/physics/SeamFlattening.h"
-#include "engine/physics/WorldImpl.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/internal/BodySync.h"
+#include "engine/physics/internal/SeamFlattening.h"
+#include "engine/physics/internal/WorldImpl.h"
 
 namespace engine {
 
@@ -65,6 +65,7 @@ void PhysicsWorld::Impl::PreSolve(b2Contact* contact, const b2Manifold*) {
         return;
     }
     flattenSeam(world, contact);
+    elastic.note(contact);
 }
 
 void PhysicsWorld::Impl::BeginContact(b2Contact* contact) {
@@ -179,6 +180,7 @@ void PhysicsWorld::Impl::step(float dt) {
     if (bullets.stale()) bullets.refresh(bodies);
     syncToNodes(bodies);
     world.Step(dt, kVelocityIterations, kPositionIterations);
+    elastic.restore();
     writeBackToNodes(bodies);
     overlaps.clear();
     for (PhysicsBody::Impl* p : bodies)

@@ -1,4 +1,4 @@
-#include "engine/physics/SeamFlattening.h"
+#include "engine/physics/internal/SeamFlattening.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "FuzzEnvironment.h"
 #include "FuzzTargets.h"
-#include "engine/Sprite.h"
+#include "engine/render/Sprite.h"
 
 namespace fuzz {
 

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "FuzzTargets.h"
-#include "engine/Files.h"
-#include "engine/FontCache.h"
-#include "engine/Log.h"
-#include "engine/Sprite.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/render/FontCache.h"
+#include "engine/render/Sprite.h"
 
 namespace fuzz {
 
@@ -44,6 +44,7 @@ void setUpOnce() {
     if (done) return;
     done = true;
     engine::logsink::setQuiet(true);
+    engine::logsink::setCapture(true);
 
     std::string tmpl = (fs::temp_directory_path() / "tessellon-fuzz-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();

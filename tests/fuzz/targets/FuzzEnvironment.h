@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/Ref.h"
+#include "engine/core/Ref.h"
 
 namespace fuzz {
 

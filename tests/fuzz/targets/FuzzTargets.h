@@ -17,6 +17,11 @@ int atlasTarget(const uint8_t* data, size_t size);
 int particlesTarget(const uint8_t* data, size_t size);
 // The configuration file.
 int configTarget(const uint8_t* data, size_t size);
+// The level code reader: nothing but a sound code is accepted, and what it accepts is a
+// level whose own code reads back to the same grid.
+int sharecodeTarget(const uint8_t* data, size_t size);
+// The player's keys file (keys.conf): at most one log line, however bad the file.
+int keysTarget(const uint8_t* data, size_t size);
 
 // Called once before the first input: the built data tree as the data root, a scratch
 // folder for the inputs that must be files, the log kept off stderr.

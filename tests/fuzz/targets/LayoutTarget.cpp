@@ -2,7 +2,7 @@
 
 #include "FuzzEnvironment.h"
 #include "FuzzTargets.h"
-#include "engine/Layout.h"
+#include "engine/render/Layout.h"
 
 namespace fuzz {
 

@@ -1,6 +1,6 @@
 #include "FuzzEnvironment.h"
 #include "FuzzTargets.h"
-#include "engine/Particles.h"
+#include "engine/render/Particles.h"
 
 namespace fuzz {
 

@@ -1,0 +1,48 @@
+# Writes the manual page: the template with the OPTIONS section made from the program's own
+# --help, so the two cannot drift apart.
+#   cmake -DPROGRAM=... -DTEMPLATE=... -DOUTPUT=... -P man-page.cmake
+# Every "  --name VALUE   text" line of the help opens an entry; deeper-indented lines
+# continue its text.
+cmake_policy(VERSION 3.25)
+execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --help failed (${status})")
+endif()
+
+# roff: a backslash is \e, a minus is \-; a line must not start with a dot or a quote.
+function(roff_escape text out)
+  string(REPLACE "\\" "\\e" text "${text}")
+  string(REPLACE "-" "\\-" text "${text}")
+  string(REGEX REPLACE "^([.'])" "\\\\&\\1" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+string(REPLACE "\n" ";" lines "${help}")
+set(entries "")
+set(count 0)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^  (--[a-z-]+)( [A-Za-z]+)?  +(.*)$")
+    set(name "${CMAKE_MATCH_1}")
+    set(value "${CMAKE_MATCH_2}")
+    set(text "${CMAKE_MATCH_3}")
+    roff_escape("${name}" name)
+    roff_escape("${text}" text)
+    string(STRIP "${value}" value)
+    if(NOT value STREQUAL "")
+      string(APPEND entries ".TP\n.BI \"${name} \" ${value}\n${text}\n")
+    else()
+      string(APPEND entries ".TP\n.B ${name}\n${text}\n")
+    endif()
+    math(EXPR count "${count} + 1")
+  elseif(line MATCHES "^      +(.*)$" AND count GREATER 0)
+    roff_escape("${CMAKE_MATCH_1}" text)
+    string(APPEND entries "${text}\n")
+  endif()
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "no option found in the output of ${PROGRAM} --help")
+endif()
+string(STRIP "${entries}" TESSELLON_OPTIONS)
+file(READ ${TEMPLATE} page)
+string(REPLACE "@TESSELLON_OPTIONS@" "${TESSELLON_OPTIONS}" page "${page}")
+file(WRITE ${OUTPUT} "${page}")

@@ -1,0 +1,43 @@
+// Db: one PostgreSQL connection (libpq). Every statement takes its values as parameters:
+// no text from a request is ever put into SQL.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace boards {
+
+// A result's rows as text (NULL as nullopt).
+struct Rows {
+    std::vector<std::vector<std::optional<std::string>>> rows;
+    bool ok = false;
+    std::string error;
+    size_t size() const { return rows.size(); }
+    const std::string& at(size_t r, size_t c) const { return *rows[r][c]; }
+};
+
+class Db {
+public:
+    explicit Db(std::string conninfo);
+    ~Db();
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    // Connects (again) when not connected; false when the server cannot be reached.
+    bool connect();
+    bool connected() const;
+    // Runs one statement with text parameters ($1, $2, ...).
+    Rows exec(const std::string& sql, const std::vector<std::optional<std::string>>& params = {});
+    // Creates the tables when missing.
+    bool migrate(std::string& why);
+
+private:
+    std::string conninfo_;
+    PGconn* conn_ = nullptr;
+};
+
+}  // namespace boards

@@ -1,9 +1,0 @@
-#include "engine/SdlHandles.h"
-
-namespace engine {
-
-void SurfaceFree::operator()(SDL_Surface* s) const noexcept {
-    if (s) SDL_FreeSurface(s);
-}
-
-}  // namespace engine

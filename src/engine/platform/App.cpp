@@ -1,0 +1,219 @@
+#include "engine/platform/App.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <mutex>
+
+#include "engine/core/Log.h"
+#include "engine/core/Scheduler.h"
+#include "engine/physics/Physics.h"
+#include "engine/platform/internal/AppImpl.h"
+#include "engine/render/Renderer.h"
+#include "engine/store/Store.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/WebPlatform.h"
+#endif
+
+namespace engine {
+
+namespace {
+// Fixed steps a windowed frame may run to catch up after a slow frame; beyond that the
+// game slows down instead of spiralling.
+constexpr int MAX_CATCH_UP_STEPS = 4;
+// A scene waiting in a fade is got ready to draw (its pictures resampled) a little every
+// frame, so that its first frame costs no more than any other.
+constexpr double PREPARE_BUDGET_MS = 4.0;
+}  // namespace
+
+App& App::instance() {
+    static App app;
+    return app;
+}
+
+App::App() : impl_(std::make_unique<Impl>()) {}
+
+App::~App() = default;
+
+// -- time --------------------------------------------------------------------------------
+
+void App::setAnimationInterval(double seconds) {
+    if (seconds > 0) interval_ = seconds;
+}
+
+void App::stopAnimation() { animating_ = false; }
+
+void App::startAnimation() {
+    if (!animating_) impl_->accumulator = 0.0;  // no burst of catch-up steps on return
+    animating_ = true;
+}
+
+void App::postToMainThread(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(impl_->taskMutex);
+    impl_->tasks.push_back(std::move(fn));
+}
+
+// -- the process -------------------------------------------------------------------------
+
+void App::end() { ending_ = true; }
+
+bool App::openURL(const std::string& url) {
+    log("openURL %s", url.c_str());
+    // Headless runs (tests, scripts) never start a browser.
+    if (options_.render != RenderMode::Window) return true;
+    return SDL_OpenURL(url.c_str()) == 0;
+}
+
+// -- the loop ----------------------------------------------------------------------------
+
+int App::addFrameHook(FrameHook hook) {
+    const int id = impl_->nextHookId++;
+    impl_->hooks.emplace_back(id, std::move(hook));
+    return id;
+}
+
+void App::removeFrameHook(int id) {
+    for (auto& h : impl_->hooks) {
+        if (h.first == id) h.second = nullptr;  // swept after the hooks of this frame
+    }
+}
+
+int App::run(ApplicationDelegate& delegate) {
+    // Before SDL starts: it leaves alone the handlers it finds in place.
+    EndingSignals signals;
+    start(delegate);
+#ifdef __EMSCRIPTEN__
+    // The browser owns the loop from here on.
+    if (options_.render == RenderMode::Window)
+        runBrowserLoop(*this, [](App& app) { app.windowedFrame(); });
+#endif
+    while (!ending_ &&
+           (options_.maxFrames < 0 || static_cast<long>(frames_) < options_.maxFrames)) {
+        if (const int sig = EndingSignals::received()) {
+            log("app: ended by signal %d (%s)", sig,
+                sig == SIGTERM  ? "SIGTERM"
+                : sig == SIGHUP ? "SIGHUP"
+                                : "SIGINT");
+            // The shell's way of saying a signal ended the program.
+            if (exitCode_ == 0) exitCode_ = 128 + sig;
+            break;
+        }
+        if (options_.render == RenderMode::Window) {
+            windowedFrame();
+            // Vsync normally paces presenting; without it, do not spin.
+            const double spent =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - impl_->lastFrame)
+                    .count();
+            if (spent < interval_ * 0.9)
+                SDL_Delay(static_cast<Uint32>((interval_ - spent) * 1000.0));
+        } else {
+            runFrame(1, false);
+        }
+    }
+    runShutdownHooks();
+    int code = exitCode_;
+    // A run whose progress could not be saved at all does not end as a success.
+    if (code == 0 && impl_->store && impl_->store->heldElsewhere()) code = Store::EXIT_UNSAVED;
+    reset();
+    if (impl_->sdlVideo) {
+        SDL_Quit();
+        impl_->sdlVideo = false;
+    }
+    return code;
+}
+
+void App::windowedFrame() {
+    const auto now = std::chrono::steady_clock::now();
+    const double elapsed = std::chrono::duration<double>(now - impl_->lastFrame).count();
+    impl_->lastFrame = now;
+    impl_->accumulator = std::min(impl_->accumulator + elapsed, interval_ * MAX_CATCH_UP_STEPS);
+    int steps = 0;
+    while (impl_->accumulator >= interval_ * (1.0 - 1e-3) && steps < MAX_CATCH_UP_STEPS) {
+        impl_->accumulator -= interval_;
+        ++steps;
+    }
+    runFrame(steps, true);
+}
+
+void App::stepFrames(int frames) {
+    for (int i = 0; i < frames && !ending_; ++i) runFrame(1, false);
+}
+
+void App::fixedStep(float dt) {
+    ++steps_;
+    Scheduler& scheduler = Scheduler::instance();
+    scheduler.beginStep();
+    if (Scene* scene = impl_->running.get()) {
+        RefPtr<Scene> keep(scene);
+        if (PhysicsWorld* world = scene->getPhysicsWorld()) world->step(dt);
+    }
+    scheduler.tickTimers(dt);
+    scheduler.tickActions(dt);
+    scheduler.endStep();
+    advanceTransition(dt);
+}
+
+void App::runFrame(int steps, bool present) {
+    Impl& m = *impl_;
+    if (options_.render == RenderMode::Window) m.sdlInput.poll(*this);
+    m.controls.frame();
+
+    // Hooks may add or remove hooks: call the ones present now.
+    const size_t hookCount = m.hooks.size();
+    for (size_t i = 0; i < hookCount && i < m.hooks.size(); ++i) {
+        if (m.hooks[i].second) {
+            FrameHook hook = m.hooks[i].second;
+            hook();
+        }
+    }
+    std::erase_if(m.hooks, [](const auto& h) { return !h.second; });
+
+    if (animating_) {
+        const float dt = static_cast<float>(interval_);
+        for (int i = 0; i < steps; ++i) {
+            m.controls.step(dt);
+            fixedStep(dt);
+        }
+    }
+
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard<std::mutex> lock(m.taskMutex);
+        tasks.swap(m.tasks);
+    }
+    for (auto& t : tasks) {
+        if (t) t();
+    }
+    // Changes the save file could not take while another program held it.
+    if (m.store) m.store->flush();
+
+    // A minimised window shows nothing: no drawing while in the background.
+    if (present && !m.inBackground) {
+        // Not in the frame that built the scene: that one has had its share.
+        if (m.inTransition && m.next && m.transitionTime > float(interval_) * 1.5f) {
+            if (Renderer* r = renderer()) prepareFrame(*r, m.next.get(), PREPARE_BUDGET_MS);
+        }
+        renderNow();
+    }
+    if (options_.render == RenderMode::Window) {
+        // No pointer over the field while playing; menus and popups show it.
+        const bool hide = m.controls.onPlayField();
+        if (hide != m.cursorHidden) {
+            SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+            m.cursorHidden = hide;
+        }
+    }
+    ++frames_;
+    drainAutoreleasePool();
+}
+
+bool App::renderNow() {
+    Renderer* r = renderer();
+    if (!r) return false;
+    renderFrame(*r, impl_->running.get(), impl_->overlay());
+    return true;
+}
+
+}  // namespace engine

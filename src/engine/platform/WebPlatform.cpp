@@ -1,0 +1,125 @@
+// The browser platform. The browser owns the frame loop: emscripten_set_main_loop calls one
+// windowed frame per display frame and nothing in a frame waits. A hidden page is the
+// background (the game pauses as when its window loses focus, and stops stepping); a page
+// shown again is the foreground. The store's folder is the browser's IndexedDB (the page
+// mounts it before the program starts): every committed write asks the page to copy the
+// folder to IndexedDB, so progress survives a reload and a closed tab.
+#ifdef __EMSCRIPTEN__
+
+#include "engine/platform/WebPlatform.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+#include <sqlite3.h>
+
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+#include "engine/input/DesktopControls.h"
+#include "engine/input/Script.h"
+#include "engine/platform/App.h"
+
+namespace engine {
+
+namespace {
+
+void (*g_frame)(App&) = nullptr;
+
+void browserFrame(void* app) { g_frame(*static_cast<App*>(app)); }
+
+int pageEvents(void* userdata, SDL_Event* e) {
+    App& app = *static_cast<App*>(userdata);
+    if (e->type != SDL_WINDOWEVENT) return 0;
+    if (e->window.event == SDL_WINDOWEVENT_HIDDEN) {
+        app.controls().focusLost();
+        app.enterBackground();
+        EM_ASM({
+            if (Module.onGameHidden) Module.onGameHidden();
+        });
+    } else if (e->window.event == SDL_WINDOWEVENT_SHOWN) {
+        app.enterForeground();
+        EM_ASM({
+            if (Module.onGameShown) Module.onGameShown();
+        });
+    }
+    return 0;
+}
+
+// Runs inside the commit; the page copies the folder once the frame has returned.
+int committed(void*) {
+    EM_ASM({
+        if (Module.saveProgress) Module.saveProgress();
+    });
+    return 0;
+}
+
+int watchCommits(sqlite3* db, char**, const sqlite3_api_routines*) {
+    sqlite3_commit_hook(db, &committed, nullptr);
+    return SQLITE_OK;
+}
+
+// Every database opened from now on tells the page of its commits.
+[[maybe_unused]] const bool g_commitsWatched = [] {
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watchCommits));
+    return true;
+}();
+
+}  // namespace
+
+void runBrowserLoop(App& app, void (*frame)(App& app)) {
+    g_frame = frame;
+    SDL_AddEventWatch(&pageEvents, &app);
+    log("app: the browser runs the frame loop");
+    EM_ASM({
+        if (Module.onGameStarted) Module.onGameStarted();
+    });
+    // 0: the browser's own frame rate; true: this call does not return.
+    emscripten_set_main_loop_arg(&browserFrame, &app, 0, true);
+    __builtin_unreachable();
+}
+
+}  // namespace engine
+
+// What the page (and its browser test) may ask the running game, as JSON text.
+extern "C" {
+
+// The node at a script PATH (docs/scripts.md): its dump entry without children, with
+// "centre": its middle in frame pixels, origin top left. "null" when there is none.
+EMSCRIPTEN_KEEPALIVE const char* tessellon_node(const char* path) {
+    static std::string out;
+    engine::App& app = engine::App::instance();
+    engine::Node* n = engine::findNodeByPath(app.getRunningScene(), path ? path : "");
+    if (!n) return "null";
+    nlohmann::ordered_json j = engine::dumpNode(n, false);
+    const engine::Size s = n->getContentSize();
+    const engine::Vec2 middle{s.width * 0.5f, s.height * 0.5f};
+    const engine::Vec2 p = app.designToFrame(n->convertToWorldSpace(middle));
+    j["centre"] = {p.x, p.y};
+    out = engine::formatDump(j, -1);
+    return out.c_str();
+}
+
+// The running scene's whole node tree (the script's dump).
+EMSCRIPTEN_KEEPALIVE const char* tessellon_scene() {
+    static std::string out;
+    engine::Scene* scene = engine::App::instance().getRunningScene();
+    out = scene ? engine::formatDump(engine::dumpNode(scene, true), -1) : "null";
+    return out.c_str();
+}
+
+// The frame: its size in pixels and how many frames have run.
+EMSCRIPTEN_KEEPALIVE const char* tessellon_frame() {
+    static std::string out;
+    engine::App& app = engine::App::instance();
+    const engine::Size f = app.getFrameSize();
+    nlohmann::ordered_json j = {
+        {"width", f.width}, {"height", f.height}, {"frames", app.getTotalFrames()}};
+    out = j.dump();
+    return out.c_str();
+}
+
+}  // extern "C"
+
+#endif  // __EMSCRIPTEN__

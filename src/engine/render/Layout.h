@@ -1,0 +1,26 @@
+// Layout files (".csb", JSON "tessellon-layout") and the layout pass.
+//
+// The file format is documented in docs/formats.md. Loading never throws: a missing or
+// malformed file gives nullptr and one log line naming the file and what is wrong. A
+// picture reference that is absolute or contains ".." is refused with a log line.
+#pragma once
+
+#include <string>
+
+#include "engine/core/Node.h"
+
+namespace engine {
+
+class LayoutLoader {
+public:
+    // Builds the node tree of a layout file found through the search folders.
+    static Node* createNode(const std::string& file);
+    // The same from a JSON text; `sourceName` names it in log lines.
+    static Node* createNodeFromString(const std::string& json, const std::string& sourceName);
+};
+
+// Re-applies percentage positions and sizes of `root`'s descendants for the current
+// content sizes (children are laid out after their parent's size is known).
+void doLayout(Node* root);
+
+}  // namespace engine

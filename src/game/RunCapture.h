@@ -1,0 +1,47 @@
+// RunCapture: keeps the run being played (RunFile) and, when a score is stored as the new
+// best of its level and speed, writes that run beside the saved progress. Reading the
+// random source and the step count draws nothing and changes nothing of play.
+//
+// In a replay (--replay) it keeps nothing: the start of the field puts the random source
+// back where the replayed run says, and RunReplay feeds the field its events.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/RunFile.h"
+
+class RunCapture {
+public:
+    static RunCapture& instance();
+
+    // The play field entered: a new run starts now.
+    void begin(bool endless, int level, int speed, bool aim, const std::vector<int>& items);
+    // The play field left: the run, unless it was kept, is forgotten.
+    void end();
+    bool active() const { return active_; }
+    // Steps since the run began (0 when none runs).
+    uint64_t stepsNow() const;
+
+    // What the field heard.
+    void event(RunFile::Kind kind, float value = 0.0f);
+    // A score was stored as the best of `level` (ENDLESS_SCORE_LEVEL for endless) at `speed`.
+    void bestStored(int level, int speed, int score, bool won);
+
+    // The folder the runs go into ("" : none are written, as in tests of other things).
+    void setSaveDir(const std::string& dir) { saveDir_ = dir; }
+
+    // The run being replayed instead of recorded.
+    void setReplay(std::optional<RunFile> run) { replay_ = std::move(run); }
+    const std::optional<RunFile>& replay() const { return replay_; }
+
+private:
+    bool active_ = false;
+    bool tooLong_ = false;
+    uint64_t startStep_ = 0;
+    RunFile run_;
+    std::string saveDir_;
+    std::optional<RunFile> replay_;
+};
