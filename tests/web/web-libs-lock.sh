@@ -19,8 +19,9 @@ stub apt-get '[ "$1" = source ] || exit 1
 [ "$ROLE" = second ] && touch "$SYNC/second-fetches"
 for p in "$@"; do
   case "$p" in -*|source) continue ;; esac
-  mkdir -p "$p-1.0"
+  mkdir -p "${p%%=*}-1.0"
 done
+touch zlib-1.0/zlib.h zlib-1.0/zconf.h
 mkdir -p box2d-1.0/include/box2d
 printf "struct B2_API b2FixtureUserData\n{\n    uintptr_t pointer;\n};\n" >box2d-1.0/include/box2d/b2_settings.h
 printf "#!/bin/sh\n" >sqlite3-1.0/configure && chmod +x sqlite3-1.0/configure'
