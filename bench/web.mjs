@@ -156,7 +156,9 @@ async function barePage(browser, url, viewport, canvas) {
 function buildBare() {
   const out = path.join(root, 'build', 'web-bare');
   fs.mkdirSync(out, { recursive: true });
-  execFileSync('emcc', ['-O2', path.join(root, 'bench', 'outside', 'bare_web_loop.c'), '-o', path.join(out, 'bare.js')], { stdio: 'inherit' });
+  // emcc's JavaScript tools find their modules where scripts/web finds them.
+  const env = { ...process.env, NODE_PATH: ['/usr/share/nodejs', process.env.NODE_PATH].filter(Boolean).join(':') };
+  execFileSync('emcc', ['-O2', path.join(root, 'bench', 'outside', 'bare_web_loop.c'), '-o', path.join(out, 'bare.js')], { stdio: 'inherit', env });
   fs.writeFileSync(path.join(out, 'index.html'),
     '<!doctype html><html><body style="margin:0"><canvas id="canvas" style="width:100vw;height:100vh;display:block"></canvas><script src="bare.js"></script></body></html>\n');
   return out;

@@ -73,6 +73,8 @@ class Runner:
             ["Xvfb", self.display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(1.0)
+        if self.xvfb.poll() is not None:
+            sys.exit("Xvfb could not start on %s (in use?): choose another --display" % self.display)
         self.busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
                      for _ in range(args.load)]
 
@@ -101,15 +103,22 @@ class Runner:
         p = subprocess.Popen(cmd, env=self.env(stamps, extra_env), stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL, cwd=cwd or self.tmp)
         rss = None
+        usage = None  # os.wait4 here, not Popen, reaps the child: its CPU comes with it
         if stop_after is not None or sample_rss_at is not None:
             deadline = time.monotonic() + (sample_rss_at or stop_after)
-            while time.monotonic() < deadline and p.poll() is None:
-                time.sleep(0.05)
-            if sample_rss_at is not None:
+            while time.monotonic() < deadline and usage is None:
+                pid, _, u = os.wait4(p.pid, os.WNOHANG)
+                if pid:
+                    usage = u
+                else:
+                    time.sleep(0.05)
+            if sample_rss_at is not None and usage is None:
                 rss = rss_mb(p.pid)
-            if stop_after is not None and p.poll() is None:
+            if stop_after is not None and usage is None:
                 p.send_signal(signal.SIGTERM)
-        _, _, usage = os.wait4(p.pid, 0)
+        if usage is None:
+            _, _, usage = os.wait4(p.pid, 0)
+        p.returncode = 0
         x1 = proc_cpu(self.xvfb.pid)
         st = []
         if os.path.exists(stamps):

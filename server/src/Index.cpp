@@ -45,12 +45,23 @@ Index::~Index() {
 
 bool Index::connect() {
     if (ctx_ && !ctx_->err) return true;
-    if (ctx_) redisFree(ctx_);
+    if (ctx_) {
+        redisFree(ctx_);
+        ctx_ = nullptr;
+    }
     const timeval timeout{1, 0};
     ctx_ = redisConnectWithTimeout(host_.c_str(), port_, timeout);
     if (!ctx_ || ctx_->err) return false;
     redisSetTimeout(ctx_, timeval{2, 0});
+    if (everConnected_) reconnected_ = true;
+    everConnected_ = true;
     return true;
+}
+
+bool Index::takeReconnected() {
+    const bool was = reconnected_;
+    reconnected_ = false;
+    return was;
 }
 
 bool Index::ping() {
@@ -128,8 +139,58 @@ std::optional<std::vector<Entry>> Index::around(const std::string& board, const 
     return range(board, at > n ? at - n : 0, at + n);
 }
 
+// Sends `commands` pipelined and reads every reply; false at the first error.
+bool pipeline(redisContext* ctx, const std::vector<std::vector<std::string>>& commands) {
+    for (const auto& args : commands) {
+        std::vector<const char*> argv;
+        std::vector<size_t> lens;
+        for (const std::string& a : args) {
+            argv.push_back(a.data());
+            lens.push_back(a.size());
+        }
+        if (redisAppendCommandArgv(ctx, static_cast<int>(argv.size()), argv.data(), lens.data()) !=
+            REDIS_OK)
+            return false;
+    }
+    for (size_t c = 0; c < commands.size(); ++c) {
+        void* raw = nullptr;
+        if (redisGetReply(ctx, &raw) != REDIS_OK) return false;
+        Reply r(static_cast<redisReply*>(raw));
+        if (isError(r)) return false;
+    }
+    return true;
+}
+
+// Rows of (member, score or value) in commands of `verb key` and `per` pairs each.
+std::vector<std::vector<std::string>> batches(const Rows& rows, const char* verb,
+                                              const std::string& key, size_t memberColumn,
+                                              size_t otherColumn, bool scoreFirst) {
+    constexpr size_t PER = 5000;
+    std::vector<std::vector<std::string>> out;
+    for (size_t i = 0; i < rows.size(); i += PER) {
+        std::vector<std::string> args{verb, key};
+        for (size_t k = i; k < rows.size() && k < i + PER; ++k) {
+            if (scoreFirst) args.push_back(rows.at(k, otherColumn));
+            args.push_back(rows.at(k, memberColumn));
+            if (!scoreFirst) args.push_back(rows.at(k, otherColumn));
+        }
+        out.push_back(std::move(args));
+    }
+    return out;
+}
+
 int64_t Index::rebuild(Db& db) {
     if (!connect()) return -1;
+    // The names first: a board is never shown with names missing.
+    std::string lastKey;
+    for (;;) {
+        Rows rows = db.exec(
+            "SELECT key, name FROM players WHERE key > $1 ORDER BY key LIMIT 100000", {lastKey});
+        if (!rows.ok) return -1;
+        if (rows.size() == 0) break;
+        if (!pipeline(ctx_, batches(rows, "HSET", "names", 0, 1, false))) return -1;
+        lastKey = rows.at(rows.size() - 1, 0);
+    }
     // Each board is filled under a new key and put in place in one step: readers see the
     // old board until the new one is whole.
     int64_t total = 0;
@@ -141,35 +202,11 @@ int64_t Index::rebuild(Db& db) {
         for (;;) {
             Rows rows = db.exec(
                 "SELECT player, value FROM board_values WHERE board = $1 AND player > $2 "
-                "ORDER BY player LIMIT 20000",
+                "ORDER BY player LIMIT 100000",
                 {board, after});
             if (!rows.ok) return -1;
             if (rows.size() == 0) break;
-            // Pipelined, a thousand members a command.
-            size_t commands = 0;
-            for (size_t i = 0; i < rows.size(); i += 1000) {
-                std::vector<std::string> args{"ZADD", fresh};
-                for (size_t k = i; k < rows.size() && k < i + 1000; ++k) {
-                    args.push_back(rows.at(k, 1));
-                    args.push_back(rows.at(k, 0));
-                }
-                std::vector<const char*> argv;
-                std::vector<size_t> lens;
-                for (const std::string& a : args) {
-                    argv.push_back(a.data());
-                    lens.push_back(a.size());
-                }
-                if (redisAppendCommandArgv(ctx_, static_cast<int>(argv.size()), argv.data(),
-                                           lens.data()) != REDIS_OK)
-                    return -1;
-                ++commands;
-            }
-            for (size_t c = 0; c < commands; ++c) {
-                void* raw = nullptr;
-                if (redisGetReply(ctx_, &raw) != REDIS_OK) return -1;
-                Reply r(static_cast<redisReply*>(raw));
-                if (isError(r)) return -1;
-            }
+            if (!pipeline(ctx_, batches(rows, "ZADD", fresh, 0, 1, true))) return -1;
             total += static_cast<int64_t>(rows.size());
             after = rows.at(rows.size() - 1, 0);
         }
@@ -178,23 +215,6 @@ int64_t Index::rebuild(Db& db) {
             command(ctx_, {"RENAME", fresh, boardKey(board)});
         else
             command(ctx_, {"DEL", boardKey(board)});
-    }
-    // The names.
-    std::string after;
-    for (;;) {
-        Rows rows = db.exec("SELECT key, name FROM players WHERE key > $1 ORDER BY key LIMIT 20000",
-                            {after});
-        if (!rows.ok) return -1;
-        if (rows.size() == 0) break;
-        for (size_t i = 0; i < rows.size(); i += 1000) {
-            std::vector<std::string> args{"HSET", "names"};
-            for (size_t k = i; k < rows.size() && k < i + 1000; ++k) {
-                args.push_back(rows.at(k, 0));
-                args.push_back(rows.at(k, 1));
-            }
-            if (isError(command(ctx_, args))) return -1;
-        }
-        after = rows.at(rows.size() - 1, 0);
     }
     return total;
 }

@@ -31,6 +31,9 @@ public:
 
     bool connect();
     bool ping();
+    // True once after a connection was made again (Redis went away and came back, maybe
+    // without the latest writes): the caller then rebuilds.
+    bool takeReconnected();
     bool setValue(const std::string& board, const std::string& player, int32_t value);
     bool setName(const std::string& player, const std::string& name);
     // The first `n` of a board, best first.
@@ -49,6 +52,8 @@ private:
     std::string host_;
     int port_;
     redisContext* ctx_ = nullptr;
+    bool everConnected_ = false;
+    bool reconnected_ = false;
 };
 
 std::string boardKey(const std::string& board);

@@ -134,6 +134,18 @@ Verifier::~Verifier() { stop(); }
 void Verifier::start(int threads) {
     running_ = true;
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { loop(); });
+    // The index's keeper: when Redis comes back after going away, it may lack the latest
+    // writes (or everything): it is made again from PostgreSQL.
+    threads_.emplace_back([this] {
+        Db db(conninfo_);
+        Index index(redisHost_, redisPort_);
+        index.ping();
+        while (running_) {
+            if (index.ping() && index.takeReconnected()) index.rebuild(db);
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait_for(lock, std::chrono::milliseconds(500), [&] { return !running_.load(); });
+        }
+    });
 }
 
 void Verifier::stop() {
@@ -148,7 +160,7 @@ void Verifier::poke() {
         std::lock_guard<std::mutex> lock(mutex_);
         ++pokes_;
     }
-    wake_.notify_one();
+    wake_.notify_all();
 }
 
 uint64_t Verifier::waitForProgress(uint64_t seenGeneration, int ms) {

@@ -156,12 +156,12 @@ void CommonInternet::onProbeAnswer(const engine::HttpResponse* response) {
         engine::logDetail("response->isSucceed() is %s", response->succeeded ? "true" : "false");
     if (!response || !response->succeeded) {
         isConnectAviable = false;
-        engine::logDetail("No internet connection");
+        engine::log("No internet connection");
         if (response && !response->error.empty())
             engine::logDetail("probe: %s failed: %s", GameConfig::get().probeUrl.c_str(),
                               response->error.c_str());
     } else {
         isConnectAviable = true;
-        engine::logDetail("Internet connection available");
+        engine::log("Internet connection available");
     }
 }

@@ -25,6 +25,7 @@ bool kindOf(const std::string& s, RunFile::Kind& out) {
         case 'b':
         case 'm':
         case 'e':
+        case 'c':
         case 'h':
         case 'p':
         case 'r':

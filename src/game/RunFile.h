@@ -20,12 +20,13 @@
 struct RunFile {
     // What the play field heard, in the order heard.
     enum class Kind : char {
-        Began = 'b',    // a finger went down on the field (or the keys' finger)
-        Moved = 'm',    // it moved by `value` design points sideways
-        Ended = 'e',    // it lifted
-        Pointer = 'h',  // the desktop pointer moved to x = `value`, no button held
-        Paused = 'p',   // the player paused the field (pause button, back key, focus)
-        Resumed = 'r',  // a popup over the field closed and gave it back
+        Began = 'b',      // a finger went down on the field (or the keys' finger)
+        Moved = 'm',      // it moved by `value` design points sideways
+        Ended = 'e',      // it lifted
+        Cancelled = 'c',  // it went without lifting (nothing launched)
+        Pointer = 'h',    // the desktop pointer moved to x = `value`, no button held
+        Paused = 'p',     // the player paused the field (pause button, back key, focus)
+        Resumed = 'r',    // a popup over the field closed and gave it back
     };
     struct Event {
         uint64_t step = 0;  // fixed steps since the run started

@@ -113,6 +113,8 @@ public:
     // Moves the paddle sideways by `dx` within its limits; balls resting on it go along.
     void movePaddleBy(float dx);
     void onTouchEnded(engine::Touch* touch);
+    // A finger gone without lifting: nothing is launched.
+    void onTouchCancelled() { touching = false; }
     // The desktop's pointer moved to `x` with no button held: the paddle goes under it (a
     // pointer moving straight up or down leaves it, and the launch direction, alone).
     void pointerMovedTo(float x);

@@ -63,6 +63,12 @@ void PlayScene::addTouchListener() {
         RunCapture::instance().event(RunFile::Kind::Ended);
         onTouchEnded(t);
     };
+    // A finger gone without an end (the keys' drag let go) launches nothing; with aim the
+    // arrow then shows what a click would do.
+    listener.onTouchCancelled = [this](engine::Touch*) {
+        RunCapture::instance().event(RunFile::Kind::Cancelled);
+        onTouchCancelled();
+    };
     // On the desktop the arrows and Space drive this same listener; P presses pause.
     listener.followsKeys = true;
     listener.pauseButton = BUTTON_PAUSE;

@@ -53,6 +53,9 @@ void RunReplay::deliver(PlayScene& scene, const RunFile::Event& e) {
         case RunFile::Kind::Ended:
             scene.onTouchEnded(&touch);
             break;
+        case RunFile::Kind::Cancelled:
+            scene.onTouchCancelled();
+            break;
         case RunFile::Kind::Pointer:
             scene.pointerMovedTo(e.value);
             break;

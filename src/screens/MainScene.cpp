@@ -67,7 +67,7 @@ void MainScene::showUnsavedNotice() {
     words->setOutline(engine::Color4B{43, 33, 80, 255}, 2);
     words->setScale(visible.width / design.width);
     words->setPosition(GameManager::sharedGameManager()->getOrigin() +
-                       engine::Vec2(visible.width / 2, visible.height * 0.08f));
+                       engine::Vec2(visible.width / 2, visible.height * 0.28f));
     addChild(words, 10);
 }
 

@@ -13,7 +13,8 @@ public:
     bool init() override;
     void onKeyReleased(engine::KeyCode key) override;
     void moreMethod();
-    // The words under the menu while progress cannot be saved, and their node's name.
+    // The words between the menu and its bottom row while progress cannot be saved, and
+    // their node's name.
     static constexpr const char* UNSAVED_TEXT =
         "Progress cannot be saved: another program holds the save file. Close it and start "
         "the game again.";

@@ -21,6 +21,7 @@
 #include "game/GameOptions.h"
 #include "game/SceneIds.h"
 #include "pieces/MyBall.h"
+#include "play/LaunchArrow.h"
 #include "play/PlayScene.h"
 #include "support/Harness.h"
 
@@ -270,6 +271,31 @@ TEST_F(Controls, WithAimTheHeldArrowLeansTheLaunch) {
     EXPECT_GT(degrees[2], degrees[1]);
     EXPECT_NEAR(degrees[2], 60.0f, 0.01f);
     EXPECT_NEAR(degrees[3], -degrees[1], 0.5f);
+}
+
+// With aim the arrow over the resting ball follows the arrows held with Space down, and once
+// keys let go of a drag without Space it points where Space would send the ball.
+TEST_F(Controls, WithAimTheLaunchArrowShowsWhatTheKeysWouldDo) {
+    PlayScene* p = play();
+    if (IsSkipped()) return;
+    ASSERT_NE(p, nullptr);
+    gm()->setAimOn(true);
+    h().step(1);
+    ASSERT_NE(p->getLaunchArrow(), nullptr);
+    // Moving alone: the arrow leans while the drag lasts, and stands up again after it.
+    send(RIGHT_ARROW.down, 8);
+    send(RIGHT_ARROW.up, 2);
+    EXPECT_NEAR(p->getLaunchArrow()->getRotation(), 0.0f, 0.5f);
+    // Space down, then an arrow: the arrow leans as the launch will.
+    engine::RefPtr<MyBall> ball = p->getHeldBalls()[0];
+    send(SPACE.down, 2);
+    send(RIGHT_ARROW.down, 8);
+    send(RIGHT_ARROW.up, 1);
+    const float shown = p->getLaunchArrow()->getRotation();
+    EXPECT_GT(shown, 10.0f);
+    send(SPACE.up, 1);
+    const engine::Vec2 v = ball->getVelocity();
+    EXPECT_NEAR(std::atan2(v.x, v.y) * 180.0f / std::numbers::pi_v<float>, shown, 0.01f);
 }
 
 // An arrow held across the press goes on dragging after the lift and launches nothing more.

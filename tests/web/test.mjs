@@ -20,6 +20,8 @@
 // 6. What is kept (tests/web/keeping.mjs): a reload at the moment of a commit, a tiny
 //    storage quota, two copies of the game on one site.
 // 7. The dev server compresses and closes idle connections.
+// 8. The level editor on the phone, by touch: paint, undo, test play, back, share, the link
+//    opened in a new page, its level played.
 // Speed (time to the menu, frame rate) is measured by bench/web.mjs, not here.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -306,6 +308,82 @@ async function devServer(built) {
   }
 }
 
+// The level editor on a phone, by touch: paint (a tap and a drag), undo, test play and back
+// to the same grid, share, then the shared link opened in a new page: the level's item
+// choice, and the level played.
+const PHONE = {
+  viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  userAgent: 'Mozilla/5.0 (Linux; Android 14) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0 Mobile Safari/537.36',
+};
+
+async function editorWalk(browser, url) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.emulate(PHONE);
+  await openGame(page, url);
+  await tapNode(page, 'btn_editor', true);
+  const gridNode = await ready(page, 'editor_grid');
+  await sleep(800);
+  // A cell's centre on the page: the grid is 16 x 12 cells of 44 design points, drawn at its
+  // scale; the frame shows 1024 design points from top to bottom.
+  const frame = await frameInfo(page);
+  const cellPx = 44 * gridNode.scale[0] * frame.height / 1024;
+  const cell = (c, r) => toPage(page, [gridNode.centre[0] + (c - 7.5) * cellPx, gridNode.centre[1] + (r - 5.5) * cellPx]);
+  const bricks = (t) => /^brick_/.test(t.name || '');
+  const onGrid = async () => countNodes(await scene(page), bricks);
+  let at = await cell(3, 10);
+  await page.touchscreen.tap(at.x, at.y);
+  await sleep(200);
+  await page.touchscreen.touchStart((await cell(5, 11)).x, (await cell(5, 11)).y);
+  for (let c = 6; c <= 12; c++) { at = await cell(c, 11); await page.touchscreen.touchMove(at.x, at.y); await sleep(30); }
+  await page.touchscreen.touchEnd();
+  await sleep(300);
+  const painted = await onGrid();
+  check(painted === 9, `a tap and a drag paint 1 + 8 bricks (${painted})`);
+  await shoot(page, path.join(shots, 'phone-editor.png'));
+  await tapNode(page, 'btn_ed_undo', true);
+  await sleep(300);
+  check(await onGrid() === 1, 'undo takes the drag back, as one step');
+  await tapNode(page, 'btn_ed_redo', true);
+  await sleep(300);
+  check(await onGrid() === 9, 'redo puts it there again');
+
+  await tapNode(page, 'btn_ed_test', true);
+  await ready(page, 'btn_pause');
+  check(countNodes(await scene(page), bricks) === 9, 'the test play has the grid\'s bricks');
+  await tapNode(page, 'btn_pause', true);
+  await tapNode(page, 'parent/btn_backtomain', true);
+  await tapNode(page, 'parent/btn_yes', true);
+  await ready(page, 'btn_ed_test');
+  await sleep(300);
+  check(await onGrid() === 9, 'back in the editor with the same grid');
+  await tapNode(page, 'btn_ed_undo', true);
+  await sleep(300);
+  check(await onGrid() === 1, 'the undo history outlived the test play');
+  await tapNode(page, 'btn_ed_redo', true);
+  await sleep(300);
+
+  await tapNode(page, 'btn_ed_share', true);
+  const shared = await waitFor('the level to be shared', () => page.evaluate(() => window.tessellonSharedLevel || null), 5000);
+  check(/^TS1\.[A-Za-z0-9_-]+$/.test(shared.code) && shared.code.length <= 100 && shared.url.includes('?code=' + shared.code),
+        `share gives a code and its link (${shared.code})`);
+
+  const other = await context.newPage();
+  await other.emulate(PHONE);
+  await other.goto(shared.url, { waitUntil: 'load' });
+  const title = await ready(other, 'text_level');
+  check(title.text === 'Shared level' && !!(await node(other, 'btn_play')), `the link opens the level's item choice ("${title.text}")`);
+  await tapNode(other, 'btn_play', true);
+  await ready(other, 'btn_pause');
+  check(countNodes(await scene(other), bricks) === 9, 'the shared level is played with its bricks');
+  await sleep(800);
+  const field = await toPage(other, [frame.width / 2, frame.height / 2]);
+  await other.touchscreen.tap(field.x, field.y);  // launch
+  await waitFor('a brick of the shared level to break', async () => countNodes(await scene(other), bricks) < 9, 30000);
+  check(true, 'a brick of the shared level breaks');
+  await context.close();
+}
+
 const built = path.resolve(option('--site') || path.join(root, 'build', 'web'));
 const site = await serve(built);
 const url = site.url;
@@ -313,6 +391,7 @@ const browser = await launch();
 const only = option('--only');
 const runs = {
   phone: () => phoneWalk(browser, url),
+  editor: () => editorWalk(browser, url),
   desktop: () => desktopFrame(browser, url),
   unlock: () => unlockKept(browser, url),
   missing: () => missingFeatures(browser, url),

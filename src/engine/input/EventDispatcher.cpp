@@ -158,7 +158,21 @@ const TouchListener* EventDispatcher::listenerFollowingKeys(const Node* node) co
     return nullptr;
 }
 
-void EventDispatcher::dropTouch() { claims_.clear(); }
+void EventDispatcher::dropTouch() {
+    // No end (nothing launches), but a listener that asks is told the touch is gone.
+    std::vector<Claim> claims;
+    claims.swap(claims_);
+    Touch touch(start_, previous_, previous_);
+    for (const Claim& c : claims) {
+        if (c.listenerId == 0 || !c.node->isRunning() || c.node->isPaused()) continue;
+        if (const TouchListener* l = findListener(c.node.get(), c.listenerId)) {
+            if (l->onTouchCancelled) {
+                const auto cancelled = l->onTouchCancelled;
+                cancelled(&touch);
+            }
+        }
+    }
+}
 
 Node* EventDispatcher::topmostKeyNode(Node* root) const {
     if (!root) return nullptr;

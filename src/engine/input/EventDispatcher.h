@@ -34,7 +34,9 @@ public:
     void touchBegan(Node* root, const Vec2& location);
     void touchMoved(const Vec2& location);
     void touchEnded(const Vec2& location);
-    // Forgets the current touch without telling its targets (a scene change took over).
+    // Forgets the current touch without ending it (a scene change took over, the keys'
+    // drag was let go): no end reaches its targets; a listener with onTouchCancelled, still
+    // running and not paused, hears that instead.
     void dropTouch();
     bool isTouchClaimed() const { return !claims_.empty(); }
     // A touch that goes straight to `node`'s own listeners (no hit test, no buttons): the

@@ -143,6 +143,9 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title,
     // its own, handed back when it goes, instead of leaving holes in the heaps of the
     // threads that made them (a walk through every screen kept 15 MB more).
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // Fixing that threshold would also keep the heap's trimming at its smallest: the
+    // frames' own small allocations would give pages back and fault them in again.
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
 #endif
     r->setDrawOnlyChanges(!std::getenv("TESSELLON_DRAW_WHOLE_FRAMES"));
     return r;
@@ -414,9 +417,9 @@ void SdlRenderer::drawTextureNow(Texture* t, const Rect& src, const Rect& dst,
 bool SdlRenderer::resampledInTime(Texture* t, SDL_Surface* surface, const SDL_Rect& in,
                                   const float l[4]) {
     // Offscreen frames (shots, tests) always wait for the resampled picture.
-    if (!window_ || !resampleAcrossFrames_ || sprites_->has(t, in, l)) return true;
+    if (!window_ || !resampleAcrossFrames_) return true;
     const float area = std::fabs(l[0] * l[3] - l[1] * l[2]) * float(in.w) * float(in.h);
-    if (area < kLargeResampleArea) return true;
+    if (area < kLargeResampleArea || sprites_->has(t, in, l)) return true;
     if (recording_) return false;  // noted with the bounds of its corners
     // A large picture seen for the first time (a popup, a new screen, the logo) is
     // resampled a part a frame, from the next frame on: until it is done SDL scales it,

@@ -112,8 +112,9 @@ Texture* TextureCache::addImageAtPath(const std::string& path) {
     SurfacePtr s;
     int w = 0, h = 0;
     constexpr int MAX = datalimits::MAX_PICTURE_SIDE;
-    if (decodeLargeInBackground_ && !ahead_.count(path) && datalimits::pngSize(path, w, h, error) &&
-        w > 0 && h > 0 && w <= MAX && h <= MAX && w * h >= kLargePictureArea) {
+    if (decodeLargeInBackground_ && !ahead_.count(path) &&
+        datalimits::pictureSize(path, w, h, error) && w > 0 && h > 0 && w <= MAX && h <= MAX &&
+        w * h >= kLargePictureArea) {
         auto t = RefPtr<Texture>::adopt(
             new Texture(path, w, h, std::async(std::launch::async, [path] {
                             std::string why;

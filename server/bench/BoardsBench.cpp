@@ -1,0 +1,190 @@
+// The boards' figures on loopback, bounded in count and time (scripts/boards-bench runs it
+// against an instance of its own, filled with generated players):
+//
+//   boards-bench --port N --pg CONNINFO --redis HOST:PORT --game PROGRAM --data DIR
+//                --run FILE [--requests N] [--verifications N] [--update-seconds S]
+//
+// Prints one line a figure: the rank index rebuilt from PostgreSQL; rank, top 100 and 5
+// around through the API (p50 / p99 over N requests on one kept-alive connection); rank
+// updates a second from 8 connections; replays of FILE (median, and a second per thread
+// with half the machine's threads replaying at once).
+#include <sodium.h>
+
+#include <algorithm>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Db.h"
+#include "Index.h"
+#include "Verifier.h"
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The key scripts/boards-bench gave generated player i: sha256 of its decimal text.
+std::string playerKey(long i) {
+    const std::string text = std::to_string(i);
+    unsigned char d[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(d, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    char hex[65];
+    sodium_bin2hex(hex, sizeof hex, d, sizeof d);
+    return hex;
+}
+
+struct Percentiles {
+    double p50, p99;
+};
+Percentiles percentiles(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)]};
+}
+
+// GETs on one connection; the time of each.
+std::vector<double> timeGets(int port, const std::vector<std::string>& targets, int& failures) {
+    asio::io_context io;
+    asio::ip::tcp::socket socket(io);
+    socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+    socket.set_option(asio::ip::tcp::no_delay(true));
+    beast::flat_buffer buffer;
+    std::vector<double> times;
+    for (const std::string& t : targets) {
+        const auto start = Clock::now();
+        http::request<http::empty_body> req{http::verb::get, t, 11};
+        req.set(http::field::host, "127.0.0.1");
+        req.keep_alive(true);
+        http::write(socket, req);
+        http::response<http::string_body> res;
+        http::read(socket, buffer, res);
+        times.push_back(ms(Clock::now() - start));
+        if (res.result_int() != 200) ++failures;
+    }
+    return times;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string pg, redis, game, data, runFile;
+    int port = 0;
+    long requests = 20000, verifications = 20;
+    double updateSeconds = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i], v = argv[i + 1];
+        if (a == "--port")
+            port = std::stoi(v);
+        else if (a == "--pg")
+            pg = v;
+        else if (a == "--redis")
+            redis = v;
+        else if (a == "--game")
+            game = v;
+        else if (a == "--data")
+            data = v;
+        else if (a == "--run")
+            runFile = v;
+        else if (a == "--requests")
+            requests = std::stol(v);
+        else if (a == "--verifications")
+            verifications = std::stol(v);
+        else if (a == "--update-seconds")
+            updateSeconds = std::stod(v);
+    }
+    if (sodium_init() < 0) return 1;
+    const size_t colon = redis.rfind(':');
+    const std::string redisHost = redis.substr(0, colon);
+    const int redisPort = std::stoi(redis.substr(colon + 1));
+    boards::Db db(pg);
+    boards::Index index(redisHost, redisPort);
+
+    // The rank index made again from PostgreSQL.
+    const auto r0 = Clock::now();
+    const int64_t rebuilt = index.rebuild(db);
+    std::printf("rebuild: %lld entries in %.1f s\n", static_cast<long long>(rebuilt),
+                ms(Clock::now() - r0) / 1000);
+    const boards::Rows count =
+        db.exec("SELECT count(*) FROM board_values WHERE board = 'classic-2'");
+    const long entries = count.ok ? std::stol(count.at(0, 0)) : 0;
+
+    // Reads through the API.
+    std::mt19937_64 rng(42);
+    std::uniform_int_distribution<long> anyone(1, std::max(1L, entries));
+    std::vector<std::string> rank, top, around;
+    for (long i = 0; i < requests; ++i) {
+        rank.push_back("/v1/boards/classic-2/around/" + playerKey(anyone(rng)) + "?n=0");
+        top.push_back("/v1/boards/classic-2/top?n=100");
+        around.push_back("/v1/boards/classic-2/around/" + playerKey(anyone(rng)) + "?n=5");
+    }
+    for (auto& [name, list] :
+         {std::pair{"rank", &rank}, {"top 100", &top}, {"5 around", &around}}) {
+        int failures = 0;
+        const Percentiles p = percentiles(timeGets(port, *list, failures));
+        std::printf("%s of %ld: p50 %.3f ms, p99 %.3f ms over %ld requests (%d not 200)\n", name,
+                    entries, p.p50, p.p99, requests, failures);
+    }
+
+    // Rank updates, as the verifiers write them.
+    std::atomic<long> updates{0};
+    std::vector<std::thread> writers;
+    const auto u0 = Clock::now();
+    for (int t = 0; t < 8; ++t) {
+        writers.emplace_back([&, t] {
+            boards::Index mine(redisHost, redisPort);
+            std::mt19937_64 r(static_cast<uint64_t>(t));
+            std::uniform_int_distribution<long> who(1, std::max(1L, entries));
+            while (ms(Clock::now() - u0) < updateSeconds * 1000) {
+                if (mine.setValue("classic-2", playerKey(who(r)),
+                                  static_cast<int32_t>(r() % 100000)))
+                    ++updates;
+            }
+        });
+    }
+    for (std::thread& w : writers) w.join();
+    std::printf("rank updates: %.0f a second from 8 connections\n",
+                static_cast<double>(updates) / (ms(Clock::now() - u0) / 1000));
+
+    // Replays of one run.
+    std::ifstream in(runFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    const boards::GameCommand cmd{game, data, "/tmp", 120};
+    std::vector<double> one;
+    bool allVerified = true;
+    for (long i = 0; i < verifications; ++i) {
+        const auto v0 = Clock::now();
+        const boards::ReplayVerdict v = boards::replayRun(cmd, text.str());
+        one.push_back(ms(Clock::now() - v0));
+        allVerified = allVerified && v.verified;
+    }
+    const Percentiles vp = percentiles(one);
+    std::printf("replay of the run: median %.0f ms, p99 %.0f ms over %ld (%s)\n", vp.p50, vp.p99,
+                verifications, allVerified ? "all verified" : "NOT all verified");
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency() / 2);
+    std::atomic<long> done{0};
+    std::vector<std::thread> pool;
+    const auto p0 = Clock::now();
+    for (unsigned t = 0; t < cores; ++t)
+        pool.emplace_back([&] {
+            for (long i = 0; i < verifications / 2 + 1; ++i)
+                if (boards::replayRun(cmd, text.str()).verified) ++done;
+        });
+    for (std::thread& t : pool) t.join();
+    const double rate = static_cast<double>(done) / (ms(Clock::now() - p0) / 1000);
+    std::printf("replays on %u threads: %.1f a second, %.1f a second a thread\n", cores, rate,
+                rate / cores);
+    return 0;
+}
