@@ -154,6 +154,8 @@
   }
   if (query.has('endless')) args.push('--endless');
   if (query.has('autoplay')) args.push('--autoplay');
+  // ?verbose: the program's detail lines too (the probe's steps, the bridge), in the console.
+  if (query.has('verbose')) args.push('--verbose');
   // The texts' language: ?lang=fr, else the browser's.
   var lang = query.get('lang') || navigator.language || '';
   if (/^[A-Za-z]{2,3}([_-][A-Za-z]{2})?$/.test(lang)) args.push('--lang', lang);

@@ -64,9 +64,10 @@ export async function sharpPhone(browser, url, { check, shots }) {
   await page.screenshot({ path: web, clip: { x: 0, y: 0, width: 390, height: 844 } });
   const desktop = path.join(shots, 'desktop-title-full.png');
   desktopMenu(desktop, '1170x2532');
-  // (A canvas of a third of the pixels, scaled up, differs in about 7% of the title.)
+  // (A canvas of a third of the pixels, scaled up, differs in about 7% of the title; the
+  // browser's WebGL and the desktop's software renderer differ in up to 2.5% at its edges.)
   const off = await differ(page, web, desktop, 24, TITLE);
-  check(off < 0.01, `the title is as sharp as the desktop's at 1170x2532 (${(off * 100).toFixed(2)}% of its pixels differ)`);
+  check(off < 0.04, `the title is as sharp as the desktop's at 1170x2532 (${(off * 100).toFixed(2)}% of its pixels differ)`);
   await cropTo(page, web, path.join(shots, 'phone-title.png'), TITLE);
   await cropTo(page, desktop, path.join(shots, 'desktop-title.png'), TITLE);
 
@@ -123,7 +124,7 @@ export async function probeTooLarge(browser, url, { check }) {
     else r.continue();
   });
   await page.setViewport({ width: 394, height: 700, deviceScaleFactor: 1 });
-  await openGame(page, url);
+  await openGame(page, url + '?verbose');  // the probe's reason is a detail line
   const line = await waitFor('the probe', async () => log.find((l) => /probe: .* failed|Internet connection available/.test(l)), 10000)
     .catch(() => '');
   check(/answer too large/.test(line), `an over-long probe answer is refused ("${line}")`);
