@@ -105,9 +105,11 @@
 
   // The game's state for screen readers.
   var STATES = {
-    menu: 'Main menu', map: 'Choose a level', items: 'Choose items', playing: 'Playing',
-    paused: 'Paused', won: 'Level won', lost: 'Game over'
+    menu: 'Main menu', map: 'Choose a level', items: 'Choose items', editor: 'Level editor',
+    playing: 'Playing', paused: 'Paused', won: 'Level won', lost: 'Game over'
   };
+  // The editor's buttons reach the frame's corners: the full-screen button stays away there.
+  var editing = false;
   // The first main menu is marked for timing tools ("tessellon-main-menu").
   var menuMarked = false;
   function gameState(state) {
@@ -117,6 +119,8 @@
     }
     document.documentElement.setAttribute('data-state', state);
     stateLine.textContent = STATES[state] || state;
+    editing = state === 'editor';
+    showFullscreenButton();
   }
 
   function progress(fraction) {
@@ -204,7 +208,7 @@
   // it never takes a touch meant for the paddle.
   function showFullscreenButton() {
     fullscreen.hidden = standalone || !document.fullscreenEnabled || !!document.fullscreenElement ||
-                        canvas.style.cursor === 'none';
+                        canvas.style.cursor === 'none' || editing;
   }
   new MutationObserver(showFullscreenButton).observe(canvas, { attributes: true, attributeFilter: ['style'] });
   fullscreen.addEventListener('click', function () {

@@ -26,6 +26,8 @@ const char* sceneState(int id) {
             return "items";
         case SCENE_PLAY:
             return "playing";
+        case SCENE_EDITOR:
+            return "editor";
         default:
             return nullptr;
     }

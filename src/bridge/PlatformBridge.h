@@ -35,8 +35,8 @@ public:
     virtual void submitScore(const std::string& board, int value) = 0;
     virtual void showLeaderboards() = 0;
     // The screen the player is on, for a platform that tells it (the browser's screen
-    // readers): "menu", "map", "items", "playing", "paused", "won" or "lost". Nothing by
-    // default.
+    // readers): "menu", "map", "items", "editor", "playing", "paused", "won" or "lost".
+    // Nothing by default.
     virtual void screenState(const std::string& state) { static_cast<void>(state); }
     // A level code and its link, handed to the player to send on: by default both go on the
     // clipboard (false when there is none). The browser offers its share sheet.

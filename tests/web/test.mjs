@@ -323,6 +323,8 @@ async function editorWalk(browser, url) {
   await openGame(page, url);
   await tapNode(page, 'btn_editor', true);
   const gridNode = await ready(page, 'editor_grid');
+  check(await page.evaluate(() => document.getElementById('fullscreen').hidden),
+        'the full-screen button is away from the editor\'s buttons');
   await sleep(800);
   // A cell's centre on the page: the grid is 16 x 12 cells of 44 design points, drawn at its
   // scale; the frame shows 1024 design points from top to bottom.
