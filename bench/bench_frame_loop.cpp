@@ -2,6 +2,7 @@
 // drawing (headless runs draw only for shots). Target: at most 0.2 ms per frame.
 #include <benchmark/benchmark.h>
 
+#include "HeadlessOptions.h"
 #include "engine/core/Action.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -31,13 +32,7 @@ void BM_HeadlessFrame(benchmark::State& state) {
     engine::logsink::setQuiet(true);
     engine::App& app = engine::App::instance();
     app.reset();
-    engine::AppOptions o;
-    o.render = engine::RenderMode::Offscreen;
-    o.audio = false;
-    o.seed = 1;
-    o.seedGiven = true;
-    o.dataDir = TESSELLON_TEST_DATA_DIR;
-    app.configure(o);
+    app.configure(bench_headless::options("tessellon_bench_frame_loop"));
     BenchDelegate delegate;
     app.start(delegate);
 

@@ -11,6 +11,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/Texts.h"
+#include "engine/core/internal/SdlHandles.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/platform/internal/AppImpl.h"
 #include "engine/render/Sprite.h"
@@ -111,12 +112,7 @@ bool App::openAudioAhead() {
 #else
     if (impl_->audio || impl_->audioOpening.valid()) return false;
     if (!options_.audio || options_.render != RenderMode::Window) return false;
-    // SDL keeps an error message per thread: the opening thread's goes with it.
-    impl_->audioOpening = std::async(std::launch::async, [] {
-        auto audio = createMixerAudio();
-        SDL_TLSCleanup();
-        return audio;
-    });
+    impl_->audioOpening = runOnThread([] { return createMixerAudio(); });
     return true;
 #endif
 }
@@ -156,11 +152,7 @@ bool App::openStoreAhead() {
     if (impl_->store || impl_->storeOpening.valid()) return false;
     if (options_.render != RenderMode::Window) return false;
     const std::string dir = options_.saveDir.empty() ? defaultSaveDir() : options_.saveDir;
-    impl_->storeOpening = std::async(std::launch::async, [dir] {
-        auto store = openSqliteStore(dir);
-        SDL_TLSCleanup();
-        return store;
-    });
+    impl_->storeOpening = runOnThread([dir] { return openSqliteStore(dir); });
     return true;
 #endif
 }

@@ -116,13 +116,11 @@ Texture* TextureCache::addImageAtPath(const std::string& path) {
         datalimits::pictureSize(path, w, h, error) && w > 0 && h > 0 && w <= MAX && h <= MAX &&
         w * h >= kLargePictureArea) {
         auto t = RefPtr<Texture>::adopt(
-            new Texture(path, w, h, std::async(std::launch::async, [path] {
+            new Texture(path, w, h, runOnThread([path] {
                             std::string why;
                             SurfacePtr pixels = decodePicture(path, why);
                             if (!pixels)
                                 log("picture %s: cannot be decoded: %s", path.c_str(), why.c_str());
-                            // SDL keeps an error message per thread: this thread's goes with it.
-                            SDL_TLSCleanup();
                             return pixels;
                         })));
         textures_[path] = t;
@@ -152,10 +150,9 @@ void TextureCache::decodeAhead(const std::string& file) {
     if (textures_.count(file) || failed_.count(file) || !isSafeName(file)) return;
     const std::string path = FileUtils::instance().fullPathForFilename(file);
     if (path.empty() || textures_.count(path) || ahead_.count(path)) return;
-    ahead_[path] = std::async(std::launch::async, [path] {
+    ahead_[path] = runOnThread([path] {
         Decoded d;
         d.pixels = decodePicture(path, d.error);
-        SDL_TLSCleanup();  // the thread's SDL error message goes with the thread
         return d;
     });
 #else
