@@ -281,17 +281,17 @@ TEST_F(Controls, WithAimTheLaunchArrowShowsWhatTheKeysWouldDo) {
     ASSERT_NE(p, nullptr);
     gm()->setAimOn(true);
     h().step(1);
-    ASSERT_NE(p->getLaunchArrow(), nullptr);
+    ASSERT_NE(p->feedback().getLaunchArrow(), nullptr);
     // Moving alone: the arrow leans while the drag lasts, and stands up again after it.
     send(RIGHT_ARROW.down, 8);
     send(RIGHT_ARROW.up, 2);
-    EXPECT_NEAR(p->getLaunchArrow()->getRotation(), 0.0f, 0.5f);
+    EXPECT_NEAR(p->feedback().getLaunchArrow()->getRotation(), 0.0f, 0.5f);
     // Space down, then an arrow: the arrow leans as the launch will.
     engine::RefPtr<MyBall> ball = p->getHeldBalls()[0];
     send(SPACE.down, 2);
     send(RIGHT_ARROW.down, 8);
     send(RIGHT_ARROW.up, 1);
-    const float shown = p->getLaunchArrow()->getRotation();
+    const float shown = p->feedback().getLaunchArrow()->getRotation();
     EXPECT_GT(shown, 10.0f);
     send(SPACE.up, 1);
     const engine::Vec2 v = ball->getVelocity();

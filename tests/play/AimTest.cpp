@@ -35,7 +35,7 @@ protected:
         return play;
     }
     int paddleHits() const {
-        const auto& hits = play->getStats().hits;
+        const auto& hits = play->results().getStats().hits;
         return hits.count("paddle") ? hits.at("paddle") : 0;
     }
     float paddleTop() const {
@@ -331,7 +331,7 @@ TEST_F(Aim, ReportCountsTheLongestWaitAndTheLastTenth) {
         if (i > 0) harness->step(i == 3 ? 40 : left <= tenth ? 3 : 5);
         play->breakingBrick(all[i], play::BREAK_NORMAL);
     }
-    const PlayScene::Stats& stats = play->getStats();
+    const PlayScene::Stats& stats = play->results().getStats();
     EXPECT_EQ(stats.longestFramesBetweenBreaks, 40);
     EXPECT_EQ(stats.framesOnLastTenth, 3 * tenth);
 

@@ -150,7 +150,7 @@ TEST_F(ChoiceItemTest, PaidItemsOutliveARestartBeforeTheFirstTouch) {
     ASSERT_NE(play, nullptr);
     h().tap(gm()->getOrigin() + engine::Vec2(gm()->getVisibleSize().width / 2, 500));
     h().step(2);
-    EXPECT_EQ(play->getLives(), 2);  // the life was applied
+    EXPECT_EQ(play->results().getLives(), 2);  // the life was applied
     // Applied: nothing is owed any more, the home screen gives nothing back.
     go([&] { gm()->goMainMenu(); });
     EXPECT_EQ(gm()->getGold(), 200);

@@ -112,11 +112,11 @@ TEST_F(Editor, TestPlayStartsAtOnceAndComesBackToTheSameState) {
         EXPECT_EQ(play->getHeldBalls().size(), 1u);  // on the paddle, ready
         EXPECT_EQ(play->bricks().left(), 16);
         if (c.win) {
-            play->GameWin();
+            play->results().GameWin();
             h().step(70);
             tap("parent/btn_backtomain");
         } else if (c.lose) {
-            play->GameOver();
+            play->results().GameOver();
             h().step(70);
             tap("parent/btn_backtomain");
         } else {
@@ -140,14 +140,14 @@ TEST_F(Editor, ALevelFromACodeLeavesTheClassicProgressAlone) {
     drag(4, 9, 11);
     PlayScene* play = testPlay();
     ASSERT_NE(play, nullptr);
-    play->GameWin();
+    play->results().GameWin();
     h().step(70);
     EXPECT_EQ(gm()->getCurrentLevelUnlock(), unlocked);
     EXPECT_EQ(gm()->getScoreByLevel(0), 0);
     EXPECT_EQ(gm()->getScoreByLevel(1), 0);
     // Its best is kept under its code and speed.
     EXPECT_EQ(CodeLevel::instance().bestScore(CodeLevel::instance().code(), gm()->getSpeedLevel()),
-              play->getScore());
+              play->results().getScore());
 }
 
 TEST_F(Editor, ShareAsksTheCheckFirstThenHandsOverCodeAndLink) {

@@ -217,9 +217,9 @@ TEST_F(PlayFieldPopups, BackKeyOnAResultPopupLeavesForTheMainMenu) {
         const int gold = gm()->getGold();
         h().audio().clear();
         if (c.win)
-            play->GameWin();
+            play->results().GameWin();
         else
-            play->GameOver();
+            play->results().GameOver();
         h().step(70);
         ASSERT_EQ(popups().size(), 1u);
         h().keyBack();
@@ -252,7 +252,7 @@ TEST_F(PlayFieldPopups, ThePlatformHearsEachScreenState) {
     h().step(70);
     tap("parent/btn_resume");
     h().step(kCloseFrames);
-    play->GameWin();
+    play->results().GameWin();
     h().step(70);
     EXPECT_EQ(bridge->states(),
               (States{"menu", "playing", "paused", "playing", "paused", "playing", "won"}));

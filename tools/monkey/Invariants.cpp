@@ -93,8 +93,8 @@ void Invariants::checkField(std::vector<std::string>& failures) {
     }
     ++playFrames_;
     checkNotDead(field, failures);
-    if (field->getLives() < -1 || field->getLives() > 4)
-        failures.push_back(say("lives %.0f", field->getLives()));
+    if (field->results().getLives() < -1 || field->results().getLives() > 4)
+        failures.push_back(say("lives %.0f", field->results().getLives()));
     const int onField = breakableBricks(field->bricks().layer());
     // An endless layout sliding in replaces the layer; the count follows once it is placed.
     if (field->bricks().layer() && onField != field->bricks().left())
@@ -174,7 +174,7 @@ void Invariants::checkField(std::vector<std::string>& failures) {
 
 void Invariants::checkNotDead(PlayScene* field, std::vector<std::string>& failures) {
     // A result once given stands: a won level must not end as a game over afterwards.
-    const char* result = field->getStats().result;
+    const char* result = field->results().getStats().result;
     // (A new field may come at the address of the last one: it starts "running".)
     if (field != resultField_ || std::strcmp(result, "running") == 0) {
         resultField_ = field;
@@ -199,11 +199,11 @@ void Invariants::checkNotDead(PlayScene* field, std::vector<std::string>& failur
     }
     if (hasPopup(field->getParent()) || app.isInTransition() || !app.isAnimating()) return;
     ++deadFrames_;
-    if (field->getLives() < 0 ? deadFrames_ == 1 : deadFrames_ == DEAD_GRACE_FRAMES) {
+    if (field->results().getLives() < 0 ? deadFrames_ == 1 : deadFrames_ == DEAD_GRACE_FRAMES) {
         ++deadFields_;
         failures.push_back(
             say("the field is dead: no ball, no popup for %.0f frames (lives %.0f, status %.0f)",
-                double(deadFrames_), field->getLives(),
+                double(deadFrames_), field->results().getLives(),
                 GameManager::sharedGameManager()->getGameStatus()));
     }
 }

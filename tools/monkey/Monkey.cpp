@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
             // A ball in flight on a classic level: it is won at once, as by its last brick.
             // (An endless layout is not: its count of bricks left would be wrong.)
             ++run.wins;
-            field->GameWin();
+            field->results().GameWin();
         } else if (what < 35) {
             const auto buttons = game->pressableButtons();
             if (!buttons.empty())
