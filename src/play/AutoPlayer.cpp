@@ -122,7 +122,7 @@ void AutoPlayer::frame() {
         }
     }
     if (result != "running") return;
-    if (GameManager::sharedGameManager()->getGameStatus() != STATUS_PLAYING) return;
+    if (GameManager::sharedGameManager()->session().getGameStatus() != STATUS_PLAYING) return;
     if (!scene->getPaddle()) {
         // The paddle is gone for a while after a bomb: the finger waits.
         if (fingerDown) touchUp();
@@ -266,7 +266,7 @@ float AutoPlayer::aimOffThePaddle(PlayScene& scene, const PaddleView& view, cons
     }
     float goal = ball.x - (draw[2] - 0.5f) * 1.2f * view.half * 0.8f;  // the flat top
     const float f = (leave - b) * 0.5f;
-    if (GameManager::sharedGameManager()->getAimOn()) {
+    if (GameManager::sharedGameManager()->progress().getAimOn()) {
         // With aim the place of the meeting is the angle: the paddle's centre sits off the
         // ball by the share of its half width that gives it.
         goal = ball.x - MyBall::aimOffsetFor(aimLeave(leave, b, draw[1])) * view.half;
@@ -347,7 +347,7 @@ float AutoPlayer::chooseShot(PlayScene& scene, const engine::Vec2& from, float r
     // The plain mirror bounce, when it already breaks something.
     const float left = scene.getPaddleMinX() - paddleHalf + r;
     const float right = scene.getPaddleMaxX() + paddleHalf - r;
-    const bool aim = GameManager::sharedGameManager()->getAimOn();
+    const bool aim = GameManager::sharedGameManager()->progress().getAimOn();
     if (!aim && std::fabs(arriving) >= 20.0f * kDegree &&
         shotBreaks(bricks, from, arriving, r, left, right)) {
         return 0.0f;
@@ -412,7 +412,7 @@ void AutoPlayer::drive(PlayScene& scene, float targetX) {
     if (launch || fire) {
         // Never straight up: a ball with no sideways speed can bounce between two grey
         // bricks for ever. A last small slide toward the middle gives the launch its side.
-        const bool aim = GameManager::sharedGameManager()->getAimOn();
+        const bool aim = GameManager::sharedGameManager()->progress().getAimOn();
         if (!scene.getHeldBalls().empty() && aim) {
             // With aim the drag since the finger went down is the launch angle: a shot into a
             // brick from where the ball rests, or a lean toward the middle.
@@ -483,7 +483,7 @@ bool AutoPlayer::writeReport(const std::string& file, PlayScene* scene, const ch
     if (!scene) return false;
     const PlayScene::Stats& stats = scene->results().getStats();
     nlohmann::json report;
-    const int mode = GameManager::sharedGameManager()->getModeGame();
+    const int mode = GameManager::sharedGameManager()->session().getModeGame();
     report["mode"] = mode == MODE_ENDLESS ? "endless" : mode == MODE_CODE ? "code" : "classic";
     report["level"] = scene->getLevel();
     report["result"] = result;

@@ -81,9 +81,9 @@ std::string FieldSetup::levelFileName(int lvl) {
 void FieldSetup::preapareToLoadBrick() {
     // A classic level has only its own layout; an endless run passes over one it cannot
     // use to the next, trying each file once.
-    const bool endless = field_.gameManager->getModeGame() == MODE_ENDLESS;
+    const bool endless = field_.gameManager->session().getModeGame() == MODE_ENDLESS;
     const int tries = endless ? LEVEL_FILE_COUNT : 1;
-    if (field_.gameManager->getModeGame() == MODE_CODE) {
+    if (field_.gameManager->session().getModeGame() == MODE_CODE) {
         // A level from a code: its layout is made from the grid, as the compiler makes one.
         engine::Node* layer = engine::LayoutLoader::createNodeFromString(
             CodeLevel::instance().layoutText(), "level code");
@@ -110,14 +110,14 @@ void FieldSetup::preapareToLoadBrick() {
 }
 
 void FieldSetup::leaveUnplayableLevel() {
-    const bool endless = field_.gameManager->getModeGame() == MODE_ENDLESS;
+    const bool endless = field_.gameManager->session().getModeGame() == MODE_ENDLESS;
     engine::log(endless ? "no level layout can be played: back to the main menu"
                         : "level %i cannot be played: back to the level map",
                 field_.level);
     unplayable_ = true;
     // Nothing on the field moves or hears a finger (a first touch would use up the
     // starting items, which stay owed to the player); the pause button goes.
-    field_.gameManager->setIsPlaying(false);
+    field_.gameManager->session().setIsPlaying(false);
     field_.gameManager->goPause(&field_);
     if (engine::Node* pause =
             field_.rootLayout ? field_.rootLayout->getChildByName(BUTTON_PAUSE) : nullptr) {
@@ -167,7 +167,7 @@ void FieldSetup::placeBrickLayer(engine::Node* layer) {
     engine::doLayout(layer);
     // Later endless layouts slide down into place.
     const engine::Vec2 origin = field_.gameManager->getOrigin();
-    if (field_.gameManager->getModeGame() == MODE_ENDLESS && field_.level > 1) {
+    if (field_.gameManager->session().getModeGame() == MODE_ENDLESS && field_.level > 1) {
         layer->setPosition(origin + engine::Vec2(0.0f, visible.height * 0.5f));
         layer->runAction(engine::MoveTo::create(ENDLESS_SLIDE_SECONDS, origin));
     } else {

@@ -214,8 +214,8 @@ void PlayFeedback::updateHints(float dt) {
         return brick->getTag() == TAG_BRICK && brick->isVisible() && !pieces::isGrey(brick);
     });
     GameManager* gm = field_.gameManager;
-    const bool aiming =
-        gm->getAimOn() && !field_.heldBalls.empty() && gm->getGameStatus() == STATUS_PLAYING;
+    const bool aiming = gm->progress().getAimOn() && !field_.heldBalls.empty() &&
+                        gm->session().getGameStatus() == STATUS_PLAYING;
     if (!aiming) {
         launchArrow_->hide();
         return;

@@ -33,12 +33,12 @@ void PlayResults::start(engine::Node* bar) {
     lives_ =
         GameOptions::instance().spareLives >= 0 ? GameOptions::instance().spareLives : START_LIVES;
     // The best score to beat: the level's, or the endless one.
-    const bool endless = gm->getModeGame() == MODE_ENDLESS;
-    if (gm->getModeGame() == MODE_CODE)
-        bestScore_ =
-            CodeLevel::instance().bestScore(CodeLevel::instance().code(), gm->getSpeedLevel());
+    const bool endless = gm->session().getModeGame() == MODE_ENDLESS;
+    if (gm->session().getModeGame() == MODE_CODE)
+        bestScore_ = CodeLevel::instance().bestScore(CodeLevel::instance().code(),
+                                                     gm->progress().getSpeedLevel());
     else
-        bestScore_ = gm->getScoreByLevel(endless ? ENDLESS_SCORE_LEVEL : field_.level);
+        bestScore_ = gm->progress().getScoreByLevel(endless ? ENDLESS_SCORE_LEVEL : field_.level);
     if (!bar) return;
     scoreLabel_ = dynamic_cast<engine::Label*>(bar->getChildByName(LABEL_SCORE));
     if (scoreLabel_) scoreLabel_->setString("0");
@@ -71,19 +71,19 @@ void PlayResults::GameWin() {
     GameManager* gm = field_.gameManager;
     gm->goPause(&field_);
     // The scores the popup shows.
-    gm->setScore(score_);
-    gm->setHighScore(bestScore_);
+    gm->session().setScore(score_);
+    gm->session().setHighScore(bestScore_);
     // The classic mode keeps the best score; each mode then wins its own way.
-    const int mode = gm->getModeGame();
+    const int mode = gm->session().getModeGame();
     const int level = field_.level;
     if (mode == MODE_CLASSIC) {
-        if (gm->setScoreByLevel(level, score_))
-            RunCapture::instance().bestStored(level, gm->getSpeedLevel(), score_, true);
+        if (gm->progress().setScoreByLevel(level, score_))
+            RunCapture::instance().bestStored(level, gm->progress().getSpeedLevel(), score_, true);
         classicWin();
     } else if (mode == MODE_CODE) {
         // A level from a code keeps its own best; its maker's win in test play marks it.
         CodeLevel& codeLevel = CodeLevel::instance();
-        codeLevel.recordScore(codeLevel.code(), gm->getSpeedLevel(), score_);
+        codeLevel.recordScore(codeLevel.code(), gm->progress().getSpeedLevel(), score_);
         if (codeLevel.isTestPlay()) codeLevel.markCleared(codeLevel.code());
         classicWin();
     } else if (mode == MODE_ENDLESS) {
@@ -94,11 +94,11 @@ void PlayResults::GameWin() {
 void PlayResults::classicWin() {
     GameManager* gm = field_.gameManager;
     stats_.result = "win";
-    gm->setIsAtPlayingScene(false);
-    gm->setIsPlaying(false);
+    gm->session().setIsAtPlayingScene(false);
+    gm->session().setIsPlaying(false);
     gm->playEffectAudio(SOUND_GAME_WIN);
     // The next level opens (a level from a code has no next one).
-    if (gm->getModeGame() == MODE_CLASSIC) gm->unlockLevel();
+    if (gm->session().getModeGame() == MODE_CLASSIC) gm->unlockLevel();
     // The win popup; its stars tell how many lives the level cost.
     gm->goShowPopup(&field_, POPUP_GAME_WIN);
     if (engine::Scene* scene = field_.getScene()) {
@@ -129,22 +129,23 @@ void PlayResults::endlessWin() {
 void PlayResults::GameOver() {
     GameManager* gm = field_.gameManager;
     stats_.result = "over";
-    gm->setIsAtPlayingScene(false);
-    gm->setIsPlaying(false);
+    gm->session().setIsAtPlayingScene(false);
+    gm->session().setIsPlaying(false);
     gm->goPause(&field_);
     // The scores the popup shows.
-    gm->setScore(score_);
-    gm->setHighScore(bestScore_);
+    gm->session().setScore(score_);
+    gm->session().setHighScore(bestScore_);
     // By mode: the popup, or the endless best.
-    const int mode = gm->getModeGame();
+    const int mode = gm->session().getModeGame();
     const int stored = mode == MODE_ENDLESS ? ENDLESS_SCORE_LEVEL : field_.level;
-    if ((mode == MODE_CLASSIC || mode == MODE_ENDLESS) && gm->setScoreByLevel(stored, score_))
-        RunCapture::instance().bestStored(stored, gm->getSpeedLevel(), score_, false);
+    if ((mode == MODE_CLASSIC || mode == MODE_ENDLESS) &&
+        gm->progress().setScoreByLevel(stored, score_))
+        RunCapture::instance().bestStored(stored, gm->progress().getSpeedLevel(), score_, false);
     if (mode == MODE_CLASSIC) {
         classicOver();
     } else if (mode == MODE_CODE) {
-        CodeLevel::instance().recordScore(CodeLevel::instance().code(), gm->getSpeedLevel(),
-                                          score_);
+        CodeLevel::instance().recordScore(CodeLevel::instance().code(),
+                                          gm->progress().getSpeedLevel(), score_);
         classicOver();
     } else if (mode == MODE_ENDLESS) {
         endlessOver();

@@ -55,9 +55,9 @@ bool PlayScene::init() {
     if (!Layer::init()) return false;
     // The game state: play is running.
     gameManager = GameManager::sharedGameManager();
-    gameManager->setGameStatus(STATUS_PLAYING);
-    gameManager->setIsPlaying(true);
-    gameManager->setIsAtPlayingScene(true);
+    gameManager->session().setGameStatus(STATUS_PLAYING);
+    gameManager->session().setIsPlaying(true);
+    gameManager->session().setIsAtPlayingScene(true);
     // The play layout, with the walls and the score bar.
     loadAndDrawLayer(PLAY_LAYOUT_FILE);
     // The field's own set-up.
@@ -70,16 +70,17 @@ bool PlayScene::init() {
     gameManager->goHideAdmobBaner();
     gameManager->goShowAdmobBannerBot();
     // One more play counted.
-    gameManager->setSoLanChoi(gameManager->getSoLanChoi() + 1);
+    gameManager->session().setSoLanChoi(gameManager->session().getSoLanChoi() + 1);
     AutoPlayer::attachIfWanted(this);
     return true;
 }
 
 void PlayScene::onEnter() {
     SceneParent::onEnter();
-    RunCapture::instance().begin(gameManager->getModeGame() == MODE_ENDLESS, level,
-                                 gameManager->getSpeedLevel(), gameManager->getAimOn(),
-                                 gameManager->getFirstitem());
+    RunCapture::instance().begin(gameManager->session().getModeGame() == MODE_ENDLESS, level,
+                                 gameManager->progress().getSpeedLevel(),
+                                 gameManager->progress().getAimOn(),
+                                 gameManager->session().getFirstitem());
 }
 
 void PlayScene::onExit() {
@@ -95,7 +96,7 @@ void PlayScene::moreMethod() {
     setup_.setLimitMovePaddle();
     // A fresh session (no brick layer, no magnet yet): the level to play, the starting
     // lives and the score bar.
-    level = gameManager->getLevelPlaying();
+    level = gameManager->session().getLevelPlaying();
     engine::Node* bar = rootLayout ? rootLayout->getChildByName(WALL_TOP) : nullptr;
     if (!bar) engine::log("%s: no \"%s\": the score bar is not shown", PLAY_LAYOUT_FILE, WALL_TOP);
     results_.start(bar);
@@ -106,7 +107,7 @@ void PlayScene::moreMethod() {
             char text[16];
             std::snprintf(text, sizeof text, "%i", level);
             // A level from a code has no number.
-            levelLabel->setString(gameManager->getModeGame() == MODE_CODE ? "-" : text);
+            levelLabel->setString(gameManager->session().getModeGame() == MODE_CODE ? "-" : text);
         }
         setTouchEventForAllButtons(rootLayout, BUTTON_PAUSE, BUTTON_PAUSE_TAG, true);
     }

@@ -107,7 +107,7 @@ void PlayScene::BallColision(const int& tag, engine::Node* other, MyBall* ball) 
     // Whatever it meets after its launch, the ball has left the paddle.
     if (tag == TAG_WALL || tag == TAG_TOP_WALL || tag == TAG_BRICK || tag == TAG_SHIELD)
         ball->setLeavingPaddle(false);
-    const bool aim = gameManager->getAimOn();
+    const bool aim = gameManager->progress().getAimOn();
     switch (tag) {
         case TAG_WALL:
             ball->fixVelocityY();

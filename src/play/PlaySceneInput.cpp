@@ -65,8 +65,8 @@ void PlayScene::drawPaddle() {
 void PlayScene::drawBall() {
     // The ball's look follows the level, its speed the speed setting.
     GameManager* gm = GameManager::sharedGameManager();
-    const int lvl = gm->getLevelPlaying();
-    const float factor = speedFactorOf(gm->getSpeedLevel());
+    const int lvl = gm->session().getLevelPlaying();
+    const float factor = speedFactorOf(gm->progress().getSpeedLevel());
     MyBall* ball = MyBall::createItemSprite(lvl, factor);
     if (!ball) return;
     // On top of the paddle, centred.
@@ -159,7 +159,7 @@ void PlayScene::onTouchEnded(engine::Touch*) {
         ball->setFlyStatus(true);
         ball->setLeavingPaddle(true);
         // With aim the drag decides the angle; otherwise its side and a random rise.
-        if (gameManager->getAimOn())
+        if (gameManager->progress().getAimOn())
             ball->launchAimed(LaunchAim::angleOf(drag, gameManager->getVisibleSize().width));
         else
             ball->resumeFly(aim_.launchDirection());
@@ -194,7 +194,7 @@ void PlayScene::update(float) {
 }
 
 void PlayScene::lateUpdate(float) {
-    if (GameManager::sharedGameManager()->getGameStatus() != STATUS_PLAYING) return;
+    if (GameManager::sharedGameManager()->session().getGameStatus() != STATUS_PLAYING) return;
     // A copy: the list does not change here, but stays safe if a ball ever did.
     const std::vector<engine::RefPtr<MyBall>> flying = balls;
     for (const engine::RefPtr<MyBall>& ball : flying) ball->fixSpeed();

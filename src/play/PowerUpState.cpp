@@ -76,12 +76,12 @@ bool PowerUpState::dropItem(int kind, const engine::Vec2& p) {
 }
 
 void PowerUpState::actionFirstItem() {
-    const std::vector<int> items = field_.gameManager->getFirstitem();
+    const std::vector<int> items = field_.gameManager->session().getFirstitem();
     // Each as if it had been caught.
     for (int kind : items) field_.BadleColision(kind, nullptr);
     // Only the first release of a level finds them; they are no longer owed.
-    field_.gameManager->setFirstitem({});
-    field_.gameManager->clearPaidItems();
+    field_.gameManager->session().setFirstitem({});
+    field_.gameManager->session().clearPaidItems();
 }
 
 // -- magnet, coin, three balls, paddle sizes, ball states ----------------------------------
@@ -102,7 +102,9 @@ void PowerUpState::removeMagnet(float) {
     field_.unschedule(KEY_REMOVE_MAGNET);
 }
 
-void PowerUpState::GoldAction() { field_.gameManager->setGold(field_.gameManager->getGold() + 1); }
+void PowerUpState::GoldAction() {
+    field_.gameManager->progress().setGold(field_.gameManager->progress().getGold() + 1);
+}
 
 void PowerUpState::addTrail(MyBall* ball) {
     engine::ParticleSystem* trail = field_.feedback_.createEffectWithId(EFFECT_BALL_BOOST);

@@ -26,7 +26,7 @@ bool MainScene::init() {
     GameManager* gm = GameManager::sharedGameManager();
     gm->stopAllBackgroundMusic();
     gm->playBGAudio(MUSIC_MAIN);
-    gm->setIsAtPlayingScene(false);
+    gm->session().setIsAtPlayingScene(false);
     // Starting items paid for a level left before its first touch are owed back.
     gm->refundPaidItems();
     loadAndDrawLayer("MainScene.csb");

@@ -30,8 +30,8 @@ class Aim : public PlayFixture {
 protected:
     PlayScene* startWith(AimSetting aim) {
         start();
-        if (aim == AimSetting::StoredOff) gm()->setAimOn(false);
-        if (aim == AimSetting::On) gm()->setAimOn(true);
+        if (aim == AimSetting::StoredOff) gm()->progress().setAimOn(false);
+        if (aim == AimSetting::On) gm()->progress().setAimOn(true);
         return play;
     }
     int paddleHits() const {
@@ -169,7 +169,7 @@ TEST_F(Aim, OffThePaddleMirrorsWhereverTheBallMeetsIt) {
             SCOPED_TRACE(std::string(setting == AimSetting::Absent ? "absent" : "stored 0") +
                          ", dx " + std::to_string(dx));
             startWith(setting);
-            EXPECT_FALSE(gm()->getAimOn());
+            EXPECT_FALSE(gm()->progress().getAimOn());
             const Vec2 mirrored = bounceOffPaddle(dx, Vec2(-300.0f, -415.0f));
             EXPECT_NEAR(mirrored.x, -300.0f, 0.5f);
             EXPECT_NEAR(mirrored.y, 415.0f, 0.5f);

@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Directions, Launch,
 
 TEST_F(Field, SpeedLevelSetsTheNewBallsFactor) {
     start();
-    gm()->setSpeedLevel(3);
+    gm()->progress().setSpeedLevel(3);
     play->drawBall();
     EXPECT_FLOAT_EQ(play->getBalls().back()->getSpeedFactor(), 1.25f);
     EXPECT_EQ(play->getHeldBalls().size(), 2u);

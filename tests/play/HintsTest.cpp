@@ -123,7 +123,7 @@ TEST_F(Hints, ArrowShowsWhereTheReleaseSendsTheBall) {
     for (const Case& c : cases) {
         SCOPED_TRACE("drag " + std::to_string(c.drag));
         start();
-        gm()->setAimOn(true);
+        gm()->progress().setAimOn(true);
         harness->step(1);
         play::LaunchArrow* arrow = play->feedback().getLaunchArrow();
         ASSERT_NE(arrow, nullptr);

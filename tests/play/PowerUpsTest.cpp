@@ -91,7 +91,7 @@ TEST_F(PowerUps, ItemFallsOutOnTimeUnlessCaughtFirst) {
 
 TEST_F(PowerUps, CatchSoundsAndPoints) {
     start();
-    const int gold = gm()->getGold();
+    const int gold = gm()->progress().getGold();
     struct Case {
         int kind;
         const char* sound;
@@ -110,7 +110,7 @@ TEST_F(PowerUps, CatchSoundsAndPoints) {
         EXPECT_EQ(play->results().getScore() - before, c.points) << c.kind;
         EXPECT_EQ(effectCount("getItem.mp3"), c.sound ? 1 : 0) << c.kind;
     }
-    EXPECT_EQ(gm()->getGold(), gold + 1);
+    EXPECT_EQ(gm()->progress().getGold(), gold + 1);
     EXPECT_EQ(harness->labelText("score"), "150");
 }
 
@@ -284,14 +284,14 @@ TEST_P(Bomb, BlowsUpPaddleAndBallsAndEndsEveryEffect) {
     engine::RefPtr<engine::Node> keepBlast(blast);
 
     // Without a paddle, touches do nothing, not even the starting items.
-    gm()->setFirstitem({ITEM_LIFE, ITEM_NONE, ITEM_NONE});
+    gm()->session().setFirstitem({ITEM_LIFE, ITEM_NONE, ITEM_NONE});
     harness->touchDown(at);
     harness->touchMove(at + Vec2(50, 0));
     harness->touchUp(at + Vec2(50, 0));
     harness->step(118);
     EXPECT_EQ(play->getPaddle(), nullptr);
     EXPECT_EQ(keepBlast->getParent(), nullptr);  // the finished blast has left the field
-    EXPECT_EQ(gm()->getFirstitem().size(), 3u);
+    EXPECT_EQ(gm()->session().getFirstitem().size(), 3u);
     harness->step(4);
     if (c.spareLives > 0) {
         ASSERT_NE(play->getPaddle(), nullptr);
@@ -348,7 +348,7 @@ TEST_F(PowerUps, LifeStopsAtFourSpare) {
 
 TEST_F(PowerUps, FirstReleaseAppliesTheStartingItemsOnce) {
     start();
-    gm()->setFirstitem({ITEM_LIFE, ITEM_BULLET, ITEM_NONE});
+    gm()->session().setFirstitem({ITEM_LIFE, ITEM_BULLET, ITEM_NONE});
     harness->audio().clear();
     tapField();
     harness->step(1);
@@ -357,7 +357,7 @@ TEST_F(PowerUps, FirstReleaseAppliesTheStartingItemsOnce) {
     EXPECT_EQ(effectCount("getItem.mp3"), 2);
     EXPECT_EQ(childrenWithTag(TAG_BULLET), 1);
     EXPECT_TRUE(ball()->getFlyStatus());
-    EXPECT_TRUE(gm()->getFirstitem().empty());
+    EXPECT_TRUE(gm()->session().getFirstitem().empty());
 
     tapField();
     harness->step(1);
@@ -384,7 +384,7 @@ TEST_F(PowerUps, EveryStartingChoiceWithTheMagnetLaunchesOnTheFirstRelease) {
                      << "items " << choice[0] << ", " << choice[1] << ", " << choice[2]);
         harness.reset();
         start();
-        gm()->setFirstitem(choice);
+        gm()->session().setFirstitem(choice);
         tapField();
         harness->step(20);
         EXPECT_TRUE(play->getHeldBalls().empty());

@@ -74,25 +74,25 @@ TEST_F(Results, LivesCountDownToGameOverAndTheScoreIsStored) {
     EXPECT_EQ(harness->labelText("life"), "0");
     EXPECT_EQ(play->results().getLives(), -1);
     EXPECT_STREQ(play->results().getStats().result, "over");
-    EXPECT_EQ(gm()->getGameStatus(), STATUS_PAUSED);
-    EXPECT_FALSE(gm()->getIsPlaying());
+    EXPECT_EQ(gm()->session().getGameStatus(), STATUS_PAUSED);
+    EXPECT_FALSE(gm()->session().getIsPlaying());
     EXPECT_EQ(effectCount("sound_game_lose.mp3"), 1);
-    EXPECT_EQ(gm()->getScoreByLevel(4), 100);
-    EXPECT_EQ(gm()->getScore(), 100);
+    EXPECT_EQ(gm()->progress().getScoreByLevel(4), 100);
+    EXPECT_EQ(gm()->session().getScore(), 100);
 }
 
 TEST_F(Results, ClassicWinWithALowerScoreKeepsTheBestButUnlocks) {
     start({.level = 3});
-    gm()->setScoreByLevel(3, 5000);
+    gm()->progress().setScoreByLevel(3, 5000);
     CommonStorage::shareCommonStorage()->setIntegerByKey("_current_level_unlock", 2);
     harness->audio().clear();
     clearLayout();
     EXPECT_STREQ(play->results().getStats().result, "win");
-    EXPECT_EQ(gm()->getScoreByLevel(3), 5000);
-    EXPECT_EQ(gm()->getCurrentLevelUnlock(), 3);
+    EXPECT_EQ(gm()->progress().getScoreByLevel(3), 5000);
+    EXPECT_EQ(gm()->progress().getCurrentLevelUnlock(), 3);
     EXPECT_EQ(effectCount("sound_game_win.mp3"), 1);
-    EXPECT_EQ(gm()->getGameStatus(), STATUS_PAUSED);
-    EXPECT_FALSE(gm()->getIsAtPlayingScene());
+    EXPECT_EQ(gm()->session().getGameStatus(), STATUS_PAUSED);
+    EXPECT_FALSE(gm()->session().getIsAtPlayingScene());
 }
 
 TEST_F(Results, EndlessClearStoresNothingAndSlidesTheNextLayoutIn) {
@@ -101,10 +101,10 @@ TEST_F(Results, EndlessClearStoresNothingAndSlidesTheNextLayoutIn) {
     EXPECT_EQ(play->bricks().layer()->getPosition(), origin);  // the first is in place at once
     clearLayout();
     EXPECT_EQ(play->getLevel(), 2);
-    EXPECT_EQ(gm()->getGameStatus(), STATUS_PLAYING);
-    EXPECT_TRUE(gm()->getIsPlaying());
-    EXPECT_EQ(gm()->getScoreByLevel(ENDLESS_SCORE_LEVEL), 0);
-    EXPECT_EQ(gm()->getScoreByLevel(1), 0);
+    EXPECT_EQ(gm()->session().getGameStatus(), STATUS_PLAYING);
+    EXPECT_TRUE(gm()->session().getIsPlaying());
+    EXPECT_EQ(gm()->progress().getScoreByLevel(ENDLESS_SCORE_LEVEL), 0);
+    EXPECT_EQ(gm()->progress().getScoreByLevel(1), 0);
     EXPECT_EQ(effectCount("sound_game_win.mp3"), 0);
     EXPECT_EQ(play->bricks().layer(), nullptr);  // the next one comes on the next frame
 
@@ -187,8 +187,8 @@ TEST_F(Results, EndlessGameOverStoresUnderTheEndlessLevelWithTheWinSound) {
     loseBall(ball());
     loseBall(ball());
     EXPECT_STREQ(play->results().getStats().result, "over");
-    EXPECT_EQ(gm()->getScoreByLevel(ENDLESS_SCORE_LEVEL), 100);
-    EXPECT_EQ(gm()->getScoreByLevel(1), 0);
+    EXPECT_EQ(gm()->progress().getScoreByLevel(ENDLESS_SCORE_LEVEL), 100);
+    EXPECT_EQ(gm()->progress().getScoreByLevel(1), 0);
     EXPECT_EQ(effectCount("sound_game_win.mp3"), 1);
     EXPECT_EQ(effectCount("sound_game_lose.mp3"), 0);
 }

@@ -64,7 +64,7 @@ TEST_F(DeadFieldCheck, AFinishedFieldGivenBackIsCalled) {
         if (c.won) play->results().GameWin();
         loseTheBall();
         if (!c.won) loseTheBall();  // the spare life, then the last
-        ASSERT_FALSE(gm()->getIsAtPlayingScene());
+        ASSERT_FALSE(gm()->session().getIsAtPlayingScene());
         frames(30);
         EXPECT_TRUE(failures.empty()) << failures.front();  // the result popup is up
         closeThePopupOntoTheField();

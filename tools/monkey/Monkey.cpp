@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
             ++run.backOnPopup[kind];
             game->back();
         } else if (!top && field && !game->inTransition() && !field->getBalls().empty() &&
-                   GameManager::sharedGameManager()->getModeGame() == MODE_CLASSIC &&
+                   GameManager::sharedGameManager()->session().getModeGame() == MODE_CLASSIC &&
                    field->getHeldBalls().size() < field->getBalls().size() &&
                    run.pick(WIN_ONE_IN) == 0) {
             // A ball in flight on a classic level: it is won at once, as by its last brick.
