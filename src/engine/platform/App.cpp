@@ -23,9 +23,13 @@ namespace {
 // Fixed steps a windowed frame may run to catch up after a slow frame; beyond that the
 // game slows down instead of spiralling.
 constexpr int MAX_CATCH_UP_STEPS = 4;
-// A scene waiting in a fade is got ready to draw (its pictures resampled) a little every
-// frame, so that its first frame costs no more than any other.
-constexpr double PREPARE_BUDGET_MS = 4.0;
+// A scene waiting in a fade is got ready to draw (its pictures uploaded and resampled, its
+// labels rasterised) a little every frame, after the frame is presented, in the time left
+// before the next one is due (so that it delays no present), but at least this long a
+// frame, so that it gets ready on a slow machine too...
+constexpr double PREPARE_MIN_MS = 1.0;
+// ... and at most this long, a margin short of the frame's time.
+constexpr double PREPARE_MARGIN_MS = 2.0;
 }  // namespace
 
 App& App::instance() {
@@ -191,11 +195,16 @@ void App::runFrame(int steps, bool present) {
 
     // A minimised window shows nothing: no drawing while in the background.
     if (present && !m.inBackground) {
+        renderNow();
         // Not in the frame that built the scene: that one has had its share.
         if (m.inTransition && m.next && m.transitionTime > float(interval_) * 1.5f) {
-            if (Renderer* r = renderer()) prepareFrame(*r, m.next.get(), PREPARE_BUDGET_MS);
+            const double spentMs = std::chrono::duration<double, std::milli>(
+                                       std::chrono::steady_clock::now() - m.lastFrame)
+                                       .count();
+            const double budgetMs =
+                std::max(PREPARE_MIN_MS, interval_ * 1000.0 - PREPARE_MARGIN_MS - spentMs);
+            if (Renderer* r = renderer()) prepareFrame(*r, m.next.get(), budgetMs);
         }
-        renderNow();
     }
     if (options_.render == RenderMode::Window) {
         // No pointer over the field while playing; menus and popups show it.
