@@ -27,10 +27,14 @@ struct Seen {
     double x, y;
 };
 
-// The nearly white pixels that changed since the last picture, gathered into spots; the
-// lowest spot of about a ball's size is the ball.
-bool findBall(const std::vector<char>& now, const std::vector<char>& before, int rowBytes, int w,
-              int h, double& bx, double& by) {
+struct Spot {
+    double x, y;
+};
+
+// The nearly white pixels that changed since the last picture, gathered into spots of about
+// a ball's size (a falling item can be one too).
+std::vector<Spot> findSpots(const std::vector<char>& now, const std::vector<char>& before,
+                            int rowBytes, int w, int h) {
     const int top = h / 14;  // below the score bar
     std::vector<unsigned char> mask(size_t(w) * size_t(h), 0);
     for (int y = top; y < h; ++y) {
@@ -47,7 +51,7 @@ bool findBall(const std::vector<char>& now, const std::vector<char>& before, int
         }
     }
     const int ball = std::max(6, w / 30);  // the ball's size on screen, about
-    bool found = false;
+    std::vector<Spot> spots;
     std::vector<int> stack;
     for (int start = 0; start < w * h; ++start) {
         if (mask[size_t(start)] != 1) continue;
@@ -72,12 +76,9 @@ bool findBall(const std::vector<char>& now, const std::vector<char>& before, int
         }
         const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
         if (n < ball * ball / 6 || bw > ball * 2 || bh > ball * 2) continue;
-        if (!found || sy / n > by) {
-            bx = sx / n, by = sy / n;
-            found = true;
-        }
+        spots.push_back({sx / n, sy / n});
     }
-    return found;
+    return spots;
 }
 
 }  // namespace
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
     double lastMs = 0, firstBall = -1, lastBall = -1, lastClick = -1e9;
     long grabs = 0, found = 0, clicks = 0;
     std::vector<char> before = w.grab(0, height);
+    FILE* trace =
+        std::getenv("XFOLLOW_TRACE") ? std::fopen(std::getenv("XFOLLOW_TRACE"), "w") : nullptr;
     while (true) {
         sleepMs(4);
         const double ms = msSince(start);
@@ -114,13 +117,34 @@ int main(int argc, char** argv) {
         std::vector<char> now = w.grab(0, height);
         if (now.size() != before.size()) break;  // the window is gone
         ++grabs;
+        // The ball: the spot that carries on the ball's track (an eye keeps to the ball it
+        // follows, not to an item falling past), else the lowest.
         double bx = 0, by = 0;
-        if (findBall(now, before, w.rowBytes(), width, height, bx, by)) {
+        const std::vector<Spot> spots = findSpots(now, before, w.rowBytes(), width, height);
+        const bool tracking = !seen.empty() && ms - seen.back().ms < 250.0;
+        bool have = false;
+        double best = 0;
+        for (const Spot& s : spots) {
+            const double score =
+                tracking ? -std::hypot(s.x - seen.back().x, s.y - seen.back().y) : s.y;
+            if (tracking && -score > width * 0.3) continue;
+            if (!have || score > best) bx = s.x, by = s.y, best = score, have = true;
+        }
+        if (!have && tracking && !spots.empty()) {
+            // Lost the track: take the lowest spot again.
+            for (const Spot& s : spots) {
+                if (!have || s.y > by) bx = s.x, by = s.y, have = true;
+            }
+        }
+        if (have) {
             ++found;
             seen.push_back({ms, bx, by});
             if (firstBall < 0) firstBall = ms;
             lastBall = ms;
         }
+        if (trace)
+            std::fprintf(trace, "%.0f %d %.0f %.0f %.0f\n", ms,
+                         int(!seen.empty() && seen.back().ms == ms), bx, by, pointerX);
         before.swap(now);
         while (seen.size() > 2 && seen[1].ms < ms - delay - 40.0) seen.pop_front();
         // What the eye took in a reaction time ago, carried on the way it was going then.
