@@ -17,8 +17,8 @@
 #include "app/Common.h"
 #include "app/SceneHandler.h"
 #include "engine/core/Log.h"
-#include "engine/input/DesktopControls.h"
 #include "engine/platform/App.h"
+#include "engine/platform/DesktopControls.h"
 #include "game/GameOptions.h"
 #include "play/PlayScene.h"
 

@@ -103,7 +103,6 @@ void GameManager::goPause(engine::Node* node) {
     session_.setGameStatus(STATUS_PAUSED);
     if (currentSceneId() != SCENE_PLAY) return;
     if (!node) return;
-    // The play field freezes its layer and its pieces.
     if (auto freeze = SceneRoutes::get().freezePlayLayer) freeze(node);
 }
 
@@ -111,7 +110,6 @@ void GameManager::goResume(engine::Node* node) {
     session_.setGameStatus(STATUS_PLAYING);
     if (currentSceneId() != SCENE_PLAY) return;
     if (!node) return;
-    // The play field thaws what it froze.
     if (auto thaw = SceneRoutes::get().thawPlayLayer) thaw(node);
 }
 

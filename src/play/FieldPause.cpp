@@ -9,7 +9,6 @@
 namespace play {
 
 void freezeField(engine::Node* layer) {
-    // The layer's own update, timers and actions.
     layer->pause();
     // Each direct child; balls also give up their velocity, and their own children freeze.
     const std::vector<engine::Node*> children = layer->getChildren();
@@ -24,7 +23,6 @@ void freezeField(engine::Node* layer) {
 }
 
 void thawField(engine::Node* layer) {
-    // The layer's own update, timers and actions.
     layer->resume();
     // Each direct child; a flying ball takes back its velocity, a resting one stays.
     const std::vector<engine::Node*> children = layer->getChildren();

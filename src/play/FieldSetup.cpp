@@ -149,7 +149,6 @@ void FieldSetup::leaveUnplayableLevel() {
 }
 
 void FieldSetup::loadBrick(const char* file) {
-    // The layout of the level.
     engine::Node* layer = engine::LayoutLoader::createNode(file);
     if (!layer) {
         field_.bricks_.setLayer(nullptr);
@@ -161,7 +160,6 @@ void FieldSetup::loadBrick(const char* file) {
 
 void FieldSetup::placeBrickLayer(engine::Node* layer) {
     field_.bricks_.setLayer(layer);
-    // Sized to the visible area.
     const engine::Size visible = field_.gameManager->getVisibleSize();
     layer->setContentSize(visible);
     engine::doLayout(layer);

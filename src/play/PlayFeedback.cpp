@@ -87,7 +87,6 @@ engine::Label* feedbackLabel(const std::string& text, float size, const Rgb& col
 }  // namespace
 
 engine::ParticleSystem* PlayFeedback::createEffectWithId(int id) {
-    // The width factor the effect is scaled by.
     const float k =
         GameManager::sharedGameManager()->getVisibleSize().width / CommonBase::DESIGN_SIZE.width;
     // An unknown id makes no effect.

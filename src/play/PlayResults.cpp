@@ -70,7 +70,6 @@ bool PlayResults::spendLifeOrLose() {
 void PlayResults::GameWin() {
     GameManager* gm = field_.gameManager;
     gm->goPause(&field_);
-    // The scores the popup shows.
     gm->session().setScore(score_);
     gm->session().setHighScore(bestScore_);
     // The classic mode keeps the best score; each mode then wins its own way.
@@ -110,7 +109,6 @@ void PlayResults::classicWin() {
             }
         }
     }
-    // An advertisement after it.
     gm->goShowAdmobPopup();
 }
 
@@ -122,7 +120,6 @@ void PlayResults::endlessWin() {
     // The finished layer goes; the next one is made outside the physics step.
     field_.bricks_.removeLayer(field_.bricks_.left());
     field_.runAction(engine::CallFunc::create([this] { field_.setup_.preapareToLoadBrick(); }));
-    // Play goes on.
     field_.gameManager->goResume(&field_);
 }
 
@@ -132,7 +129,6 @@ void PlayResults::GameOver() {
     gm->session().setIsAtPlayingScene(false);
     gm->session().setIsPlaying(false);
     gm->goPause(&field_);
-    // The scores the popup shows.
     gm->session().setScore(score_);
     gm->session().setHighScore(bestScore_);
     // By mode: the popup, or the endless best.
@@ -150,7 +146,6 @@ void PlayResults::GameOver() {
     } else if (mode == MODE_ENDLESS) {
         endlessOver();
     }
-    // An advertisement after it.
     gm->goShowAdmobPopup();
 }
 

@@ -53,23 +53,19 @@ PlayScene* PlayScene::running() {
 
 bool PlayScene::init() {
     if (!Layer::init()) return false;
-    // The game state: play is running.
     gameManager = GameManager::sharedGameManager();
     gameManager->session().setGameStatus(STATUS_PLAYING);
     gameManager->session().setIsPlaying(true);
     gameManager->session().setIsAtPlayingScene(true);
     // The play layout, with the walls and the score bar.
     loadAndDrawLayer(PLAY_LAYOUT_FILE);
-    // The field's own set-up.
     moreMethod();
     if (!SceneParent::init()) return false;
-    // The game-play music.
     gameManager->stopAllBackgroundMusic();
     gameManager->playBGAudio(MUSIC_GAMEPLAY);
     // The banner moves to the bottom.
     gameManager->goHideAdmobBaner();
     gameManager->goShowAdmobBannerBot();
-    // One more play counted.
     gameManager->session().setSoLanChoi(gameManager->session().getSoLanChoi() + 1);
     AutoPlayer::attachIfWanted(this);
     return true;

@@ -214,7 +214,6 @@ void PlayScene::breakingBrick(engine::Node* brick, int n) {
     gameManager->playEffectAudio(SOUND_BRICK);
     bricks_.broken();
     results_.countBreak(look ? look->shape : "other");
-    // The brick's place in the field.
     engine::Node* layer = brick->getParent() ? brick->getParent() : bricks_.layer();
     const engine::Vec2 p =
         layer ? layer->convertToWorldSpace(brick->getPosition()) : brick->getPosition();

@@ -76,7 +76,6 @@ void MapLevel::moreMethod() {
     const engine::Size visible = visibleSize();
     const engine::Vec2 origin = gm->getOrigin();
 
-    // The fixed background.
     if (engine::Sprite* bg = engine::Sprite::create(
             MenuTheme::picture(FrameNames::kMapBackground, FrameNames::kMapBackgroundTheme2))) {
         const engine::Size picture = bg->getContentSize();
@@ -88,7 +87,6 @@ void MapLevel::moreMethod() {
     }
     if (!rootLayout) return;
 
-    // The gold.
     if (engine::Node* coin = rootLayout->getChildByName(kCoinButton)) {
         if (auto* label = dynamic_cast<engine::Label*>(coin->getChildByName("text_coin"))) {
             label->setString(std::to_string(gm->progress().getGold()));
@@ -141,7 +139,6 @@ void MapLevel::moreMethod() {
         moveFixedButtons(-(kFixedButtonsPage - top) * kPageHeight);
     }
 
-    // The fixed buttons.
     setMoreTouchEventForAllButtons(rootLayout, kCoinButton, BTN_TAG_COIN, true);
     setMoreTouchEventForAllButtons(rootLayout, kBackButton, BTN_TAG_BACK_TO_MAIN, true);
 

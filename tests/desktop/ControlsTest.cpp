@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/SceneHandler.h"
-#include "engine/input/DesktopControls.h"
 #include "engine/platform/App.h"
+#include "engine/platform/DesktopControls.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Widgets.h"
 #include "game/GameConstants.h"

@@ -15,7 +15,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/store/Store.h"
 #ifdef __EMSCRIPTEN__
-#include "engine/platform/WebPlatform.h"
+#include "engine/platform/browser/WebPlatform.h"
 #endif
 
 namespace engine {

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "engine/audio/Audio.h"
-#include "engine/input/DesktopControls.h"
-#include "engine/input/internal/SdlInput.h"
 #include "engine/net/Http.h"
 #include "engine/platform/App.h"
+#include "engine/platform/DesktopControls.h"
 #include "engine/platform/FrameSteps.h"
+#include "engine/platform/internal/SdlInput.h"
 #include "engine/render/Renderer.h"
 #include "engine/store/Store.h"
 

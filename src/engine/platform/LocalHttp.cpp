@@ -1,6 +1,6 @@
-// The scripted HTTP back-end (tests): answers from a table on the next frame.
+// The HTTP back-ends that answer without a network, on the next frame: the scripted one
+// (tests) and the offline one.
 #include "engine/net/Http.h"
-
 #include "engine/platform/App.h"
 
 namespace engine {

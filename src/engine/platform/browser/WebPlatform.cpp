@@ -6,7 +6,7 @@
 // folder to IndexedDB, so progress survives a reload and a closed tab.
 #ifdef __EMSCRIPTEN__
 
-#include "engine/platform/WebPlatform.h"
+#include "engine/platform/browser/WebPlatform.h"
 
 #include <SDL.h>
 #include <emscripten.h>
@@ -18,9 +18,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
-#include "engine/input/DesktopControls.h"
 #include "engine/input/Script.h"
 #include "engine/platform/App.h"
+#include "engine/platform/DesktopControls.h"
 
 namespace engine {
 
