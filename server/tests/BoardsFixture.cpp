@@ -80,7 +80,11 @@ HttpAnswer request(int port, const std::string& method, const std::string& targe
 }
 
 Player::Player(std::string displayName) : name(std::move(displayName)) {
-    randombytes_buf(seed, sizeof seed);
+    // The same key for the same name, so that the runs played with it are the same from
+    // one test run to the next (their random start comes from the key).
+    const std::string from = "tessellon test player\n" + name;
+    crypto_generichash(seed, sizeof seed, reinterpret_cast<const unsigned char*>(from.data()),
+                       from.size(), nullptr, 0);
     crypto_sign_seed_keypair(pk, sk, seed);
 }
 

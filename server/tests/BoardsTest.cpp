@@ -218,7 +218,10 @@ TEST(Boards, EveryForgeryIsRefusedAndChangesNothing) {
         {"events after the end",
          signedBy(ann, edited(
                            [](json& j) {
-                               j["events"].push_back({5, "b"});
+                               // Five steps past the step that decided the result.
+                               uint64_t at = 0;
+                               for (const json& e : j["events"]) at += e[0].get<uint64_t>();
+                               j["events"].push_back({j["steps"].get<uint64_t>() - at + 5, "b"});
                            },
                            two)),
          422},

@@ -45,6 +45,9 @@ TEST(GameBoards, AGameWinsLevelsOpensTheBoardsAndStandsOnThemWithItsTotals) {
     c["boardsUrl"] = "http://127.0.0.1:" + std::to_string(port);
     std::ofstream(config) << c.dump();
 
+    // A key of a fixed name, so the runs are the same from one test run to the next (the
+    // game's making of a key is the screens' tests' business).
+    boardstest::Player("Zoe").keepIn(save);
     // Levels 1 and 2 won at the default speed (2), then an endless game lost.
     const std::string scripts = std::string(TESSELLON_SOURCE_DIR);
     for (int level = 1; level <= 2; ++level)
@@ -79,6 +82,7 @@ TEST(GameBoards, AGameWinsLevelsOpensTheBoardsAndStandsOnThemWithItsTotals) {
     EXPECT_EQ(me["boards"]["classic-2"]["rank"].get<int>(), 1);
     EXPECT_EQ(me["boards"]["endless-2"]["value"].get<int>(), endless) << me.dump();
     EXPECT_TRUE(me["boards"]["classic-1"].is_null());
+    EXPECT_EQ(me.value("name", ""), "Zoe");
 
     // Opened again: nothing more is sent, and the game shows the player first on the board.
     const fs::path shot = dir.path() / "boards.png";

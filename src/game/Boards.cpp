@@ -1,5 +1,6 @@
 #include "game/Boards.h"
 
+#include "engine/core/Random.h"
 #include "game/GameConfig.h"
 #include "game/RunCapture.h"
 
@@ -18,7 +19,10 @@ void Boards::setUp(const std::string& saveDir) {
     RunCapture::instance().setBinder([]() -> std::optional<std::pair<uint64_t, std::string>> {
         BoardsPlayer* p = Boards::instance().player();
         if (!p) return std::nullopt;
-        return p->newBoundStart();
+        // The nonce follows the random source as the field finds it: another for every
+        // run of a game (the source is seeded from the clock), the same for a given --seed.
+        const engine::RandomState now = engine::randomState();
+        return p->boundStart(now.seed ^ (now.draws * 0xD6E8FEB86659FD93ull));
     });
 }
 

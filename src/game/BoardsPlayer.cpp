@@ -190,15 +190,15 @@ std::string BoardsPlayer::envelope(const std::string& runText) const {
 #endif
 }
 
-std::pair<uint64_t, std::string> BoardsPlayer::newBoundStart() const {
-#ifdef TESSELLON_HAVE_SODIUM
-    unsigned char raw[8];
-    randombytes_buf(raw, sizeof raw);
-    const std::string nonce = toHex(raw, sizeof raw);
+std::pair<uint64_t, std::string> BoardsPlayer::boundStart(uint64_t basis) const {
+    // splitmix64's finaliser spreads a counter-like basis over all 64 bits.
+    uint64_t z = basis + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    char nonce[17];
+    std::snprintf(nonce, sizeof nonce, "%016llx", static_cast<unsigned long long>(z));
     return {runbinding::boundSeed(keyHex_, nonce), nonce};
-#else
-    return {0, {}};
-#endif
 }
 
 namespace runbinding {

@@ -36,8 +36,9 @@ public:
 
     // The body of POST /v1/runs for `runText`, signed.
     std::string envelope(const std::string& runText) const;
-    // A fresh random start bound to this key: (seed, nonce).
-    std::pair<uint64_t, std::string> newBoundStart() const;
+    // A random start bound to this key: (seed, nonce), the nonce made from `basis` (any
+    // number that differs from run to run: the nonce need not be secret, the key binds).
+    std::pair<uint64_t, std::string> boundStart(uint64_t basis) const;
 
 private:
     bool write(std::string& why) const;

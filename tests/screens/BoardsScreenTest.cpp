@@ -76,7 +76,8 @@ protected:
         run.score = score;
         run.events = {{3, RunFile::Kind::Began, 0.0f}, {9, RunFile::Kind::Ended, 0.0f}};
         if (bound) {
-            const auto start = Boards::instance().player()->newBoundStart();
+            const auto start =
+                Boards::instance().player()->boundStart(static_cast<uint64_t>(level));
             run.random = {start.first, 0};
             run.nonce = start.second;
         }
@@ -185,7 +186,7 @@ TEST_F(BoardsScreen, RunsAreBoundToThePlayersKey) {
     RunCapture::instance().begin(false, 1, 2, false, {});
     const engine::RandomState start = engine::randomState();
     RunCapture::instance().end();
-    const auto [seed, nonce] = Boards::instance().player()->newBoundStart();
+    const auto [seed, nonce] = Boards::instance().player()->boundStart(42);
     std::string why;
     struct Case {
         const char* what;
