@@ -19,9 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef TESSELLON_HAVE_SODIUM
 constexpr size_t MAX_FILE_BYTES = 4096;
 
-#ifdef TESSELLON_HAVE_SODIUM
 bool ready() {
     static const bool ok = sodium_init() >= 0;
     return ok;
@@ -41,7 +41,6 @@ bool fromHex(const std::string& hex, unsigned char* out, size_t size) {
         return false;
     return written == size;
 }
-#endif
 
 // Writes `text` to `path` readable by its owner only: a temporary file, flushed, renamed.
 bool writePrivate(const fs::path& path, const std::string& text, std::string& why) {
@@ -75,6 +74,7 @@ bool writePrivate(const fs::path& path, const std::string& text, std::string& wh
     }
     return ok;
 }
+#endif
 
 }  // namespace
 

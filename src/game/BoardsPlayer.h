@@ -44,9 +44,10 @@ private:
     bool write(std::string& why) const;
 
     std::string saveDir_;
-    std::array<unsigned char, 32> seed_{};  // the secret key is made again from this
-    std::array<unsigned char, 32> public_{};
-    std::array<unsigned char, 64> secret_{};
+    // The secret key is made again from the seed (unused in a build without libsodium).
+    [[maybe_unused]] std::array<unsigned char, 32> seed_{};
+    [[maybe_unused]] std::array<unsigned char, 32> public_{};
+    [[maybe_unused]] std::array<unsigned char, 64> secret_{};
     std::string keyHex_;
     std::string name_;
 };

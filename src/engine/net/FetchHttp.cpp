@@ -61,7 +61,11 @@ public:
         }
         emscripten_fetch_attr_t attr;
         emscripten_fetch_attr_init(&attr);
-        auto* t = new Transfer{this, std::move(cb), generation_, answerCap(request)};
+        auto* t = new Transfer;
+        t->client = this;
+        t->cb = std::move(cb);
+        t->generation = generation_;
+        t->cap = answerCap(request);
         const bool post = request.method == HttpRequest::Method::Post;
         std::strcpy(attr.requestMethod, post ? "POST" : "GET");
         if (post) {
