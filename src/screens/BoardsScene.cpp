@@ -259,9 +259,9 @@ void BoardsScene::drawBoard(const BoardsClient::Board& b) {
                       static_cast<int>(b.mine->rank));
         words += (words.empty() ? "" : " ") + std::string(text);
     } else {
-        words +=
-            (words.empty() ? "" : " ") +
-            engine::tr("You are not on this board: win a level or play endless at this speed.");
+        words += (words.empty() ? "" : " ") +
+                 engine::tr(board_ < 4 ? "Win levels at this speed to be on this board."
+                                       : "Play endless at this speed to be on this board.");
     }
     if (b.waiting > 0) {
         std::snprintf(text, sizeof text,

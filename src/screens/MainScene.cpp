@@ -73,6 +73,9 @@ void MainScene::addBoardsButton() {
             engine::Label::create(engine::tr("Boards"), "Comfortaa-Bold.ttf", 36.0f)) {
         words->setOutline(engine::Color4B{43, 33, 80, 255}, 2);
         words->setPosition(size.width * 0.5f, size.height * 0.56f);
+        // A longer word (another language's) is made smaller to stay on the button.
+        const float room = size.width * 0.84f, wide = words->getContentSize().width;
+        if (wide > room) words->setScale(room / wide);
         boards->addChild(words);
     }
     rootLayout->addChild(boards);
