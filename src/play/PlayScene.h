@@ -205,6 +205,9 @@ public:
     float getPaddleMaxX() const { return paddleMaxX; }
     int getLevel() const { return level; }
     int getLives() const { return lives; }
+    // A digest of the field: its bodies (engine::PhysicsWorld::stateHash), the score, the
+    // lives, the balls and the random draws made. Kept in run files every so many steps.
+    uint64_t stateHash();
     int getScore() const { return score; }
     int getBestScore() const { return bestScore; }
     int getLaunchDirection() const { return launchDirection; }
