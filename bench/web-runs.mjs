@@ -7,16 +7,18 @@
 //
 //   node bench/web-runs.mjs [--browser N] [--desktop N] [--pages P] [--jobs J]
 //                           [--service URL] [--out DIR] [--site DIR] [--minutes M]
-//                           [--frame WxH]
+//                           [--frame WxH] [--first K]
 //
 // N runs of each build (defaults 200 and 0): run i plays classic level 1 + i mod 39 at speed
-// 1 + i mod 4 (so every level meets every speed within 156 runs), in a fresh profile, with
-// the autoplay; the browser's clock runs four times as fast (four steps a display frame) and
-// P pages (default 4) play at once; the desktop's runs take seeds 1000 + i, J at once
-// (default 4). Everything is bounded: each run by 240 s, the whole by M minutes (default 60).
-// The browser's page is WxH CSS pixels (default 394x700, one device pixel each: the frame
-// the runs are played in; a smaller one draws faster). The run files go to DIR (default build/web-runs), with results.json. Exit 0 when every
-// run that was recorded played again alike (and, with --service, was verified).
+// 1 + i mod 4 (so every level meets every speed within 156 runs), with the autoplay; the
+// browser's clock runs four times as fast (four steps a display frame) and P pages (default
+// 4) play at once, each in a profile of its own; the desktop's runs take seeds 1000 + i, J
+// at once (default 4). Everything is bounded: each run by 240 s, the whole by M minutes
+// (default 60). --first K numbers the runs from K (another process's share of a count). The
+// browser's page is WxH CSS pixels (default 394x700, one device pixel each: the frame the
+// runs are played in; a smaller one draws faster). The run files go to DIR (default
+// build/web-runs), with results.json. Exit 0 when every run that was recorded played again
+// alike (and, with --service, was verified).
 // Needs build/web (scripts/web) and build/release (the desktop build); scripts/test-web
 // installs puppeteer-core.
 import { execFile } from 'node:child_process';
@@ -33,6 +35,7 @@ const option = (name, fallback) => {
   const i = argv.indexOf(name);
   return i >= 0 ? argv[i + 1] : fallback;
 };
+const first = Number(option('--first', '0'));  // the runs are numbered from here
 const browserRuns = Number(option('--browser', '200'));
 const desktopRuns = Number(option('--desktop', '0'));
 const pages = Number(option('--pages', '4'));
@@ -71,30 +74,39 @@ async function setSpeed(page, url, speed) {
   await waitFor('the setting to reach IndexedDB', () => page.evaluate(() => !window.Module.saving));
 }
 
-async function browserRun(browser, url, i) {
+// A page keeps its profile (and its speed setting) from run to run, until a run would play a
+// level and speed it has played already: its best would then stay, and no run file come.
+async function browserRun(browser, url, i, worker) {
   const level = levelOf(i), speed = speedOf(i);
-  const context = await browser.createBrowserContext();
-  try {
-    const page = await context.newPage();
-    await page.setViewport({ width: frameW, height: frameH, deviceScaleFactor: 1 });
-    await page.evaluateOnNewDocument(() => {
+  const key = `${level}-${speed}`;
+  if (!worker.page || worker.speed !== speed || worker.played.has(key)) {
+    if (worker.context) await worker.context.close();
+    worker.context = await browser.createBrowserContext();
+    worker.page = await worker.context.newPage();
+    worker.speed = speed;
+    worker.played = new Set();
+    await worker.page.setViewport({ width: frameW, height: frameH, deviceScaleFactor: 1 });
+    await worker.page.evaluateOnNewDocument(() => {
       const now = performance.now.bind(performance);
       performance.now = () => now() * 4;
     });
-    if (speed !== 2) await setSpeed(page, url, speed);
-    await page.goto(`${url}?level=${level}&autoplay`, { waitUntil: 'load' });
-    const file = `/save/runs/${runName(level, speed)}`;
-    const text = await waitFor(`the run of level ${level} at speed ${speed}`, () => page.evaluate((f) => {
-      const m = window.Module;
-      if (!m || !m.FS) return null;
-      try { return new TextDecoder().decode(m.FS.readFile(f)); } catch (e) { return null; }
-    }, file), RUN_MS);
-    const where = path.join(out, `browser-${i}-${runName(level, speed)}`);
-    fs.writeFileSync(where, text);
-    return where;
-  } finally {
-    await context.close();
+    if (speed !== 2) await setSpeed(worker.page, url, speed);
   }
+  worker.played.add(key);
+  const page = worker.page;
+  await page.goto(`${url}?level=${level}&autoplay`, { waitUntil: 'load' });
+  const file = `/save/runs/${runName(level, speed)}`;
+  const text = await waitFor(`the run of level ${level} at speed ${speed}`, () => page.evaluate((f) => {
+    const m = window.Module;
+    if (!m || !m.FS) return null;
+    try { return new TextDecoder().decode(m.FS.readFile(f)); } catch (e) { return null; }
+  }, file), RUN_MS).catch(async (e) => {
+    worker.page = null;  // a fresh profile for the next
+    throw e;
+  });
+  const where = path.join(out, `browser-${i}-${runName(level, speed)}`);
+  fs.writeFileSync(where, text);
+  return where;
 }
 
 // -- the desktop build ------------------------------------------------------------------------
@@ -157,10 +169,13 @@ async function submit(file, i) {
 
 // -- the whole --------------------------------------------------------------------------------
 
+// Worker w takes runs w, w + width, ...: with a width that is a multiple of 4, each keeps
+// one speed.
 async function pool(count, width, work) {
-  let next = 0;
-  const workers = Array.from({ length: Math.min(width, count) }, async () => {
-    while (next < count && Date.now() < deadline) await work(next++);
+  const workers = Array.from({ length: Math.min(width, count) }, async (_, w) => {
+    const state = {};
+    for (let i = w; i < count && Date.now() < deadline; i += width) await work(first + i, state);
+    if (state.context) await state.context.close();
   });
   await Promise.all(workers);
 }
@@ -192,7 +207,7 @@ if (browserRuns > 0) {
   const server = await serve(site);
   const browser = await launch();
   try {
-    await pool(browserRuns, pages, (i) => check('browser', i, () => browserRun(browser, server.url, i)));
+    await pool(browserRuns, pages, (i, worker) => check('browser', i, () => browserRun(browser, server.url, i, worker)));
   } finally {
     await browser.close();
     await server.stop();
