@@ -3,7 +3,7 @@
 // the reference pictures). scripts/test-web builds both and runs this.
 //
 //   node tests/web/test.mjs [--shots DIR] [--site DIR] [--only phone,desktop,unlock,missing,sharp,level,
-//                                          notch,probe,reload,quota,copies,server,proxy]
+//                                          notch,probe,reload,quota,copies,server]
 //
 // 1. A phone (390x844 CSS pixels, 3 device pixels each, touch): logo, main menu, classic,
 //    map, level 1, item choice (one item bought), play, launch, a brick breaks, pause, main
@@ -21,7 +21,7 @@
 // 6. What is kept (tests/web/keeping.mjs): a reload at the moment of a commit, a tiny
 //    storage quota, two copies of the game on one site.
 // 7. The dev server compresses and closes idle connections; with --boards it passes the
-//    leaderboard API on to the service (tests/web/boards.mjs).
+//    leaderboard API on to the service (tests/web/boards.mjs, --only proxy).
 // 8. The level editor on the phone, by touch: paint, undo, test play, back, share, the link
 //    opened in a new page, its level played.
 // Speed (time to the menu, frame rate) is measured by bench/web.mjs, not here.
@@ -417,8 +417,8 @@ const runs = {
   reload: () => reloadWhileSaving(browser, url, { check }),
   quota: () => tinyQuota(browser, url, { check }),
   copies: () => twoCopies(browser, built, { check }),
-  server: () => devServer(built),
   proxy: () => proxyPassesTheApi(check),
+  server: () => devServer(built),
 };
 try {
   for (const [name, run] of Object.entries(runs)) {
