@@ -33,6 +33,13 @@ struct RunFile {
         Kind kind = Kind::Began;
         float value = 0.0f;
     };
+    // A digest of the field's state taken while the run was played (PlayScene::stateHash),
+    // every CHECK_EVERY steps: a replay that parts from the run says at which step.
+    struct Check {
+        uint64_t step = 0;
+        uint64_t hash = 0;
+    };
+    static constexpr uint64_t CHECK_EVERY = 600;
 
     static constexpr int FORMAT = 1;
     // A run larger than these is not kept (about two hours of play).
@@ -57,6 +64,7 @@ struct RunFile {
     bool won = false;    // classic: won (otherwise lost); endless: always false
     int score = 0;       // the score the run claims
     std::vector<Event> events;
+    std::vector<Check> checks;  // none in runs played before there were any
 
     // This build's name for its simulation: runs play again only on the same one.
     static std::string buildId();

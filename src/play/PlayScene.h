@@ -111,6 +111,9 @@ public:
     float getPaddleMinX() const { return paddleMinX; }
     float getPaddleMaxX() const { return paddleMaxX; }
     int getLevel() const { return level; }
+    // A digest of the field: its bodies (engine::PhysicsWorld::stateHash), the score, the
+    // lives, the balls and the random draws made. Kept in run files every so many steps.
+    uint64_t stateHash();
     // The running scene's play layer, or nullptr when the play field is not up.
     static PlayScene* running();
 

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
 #include "engine/platform/App.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
@@ -191,6 +194,19 @@ void PlayScene::update(float) {
             // The next ball moved into this place; it is looked at on the next frame.
         }
     }
+    RunCapture& run = RunCapture::instance();
+    if (run.checkDue()) run.check(stateHash());
+}
+
+uint64_t PlayScene::stateHash() {
+    engine::Scene* scene = getScene();
+    engine::PhysicsWorld* world = scene ? scene->getPhysicsWorld() : nullptr;
+    uint64_t h = world ? world->stateHash() : 0;
+    const uint64_t more[] = {static_cast<uint64_t>(static_cast<uint32_t>(results_.getScore())),
+                             static_cast<uint64_t>(static_cast<uint32_t>(results_.getLives())), balls.size(),
+                             engine::randomState().draws};
+    for (uint64_t v : more) h = (h ^ v) * 1099511628211ull;
+    return h;
 }
 
 void PlayScene::lateUpdate(float) {

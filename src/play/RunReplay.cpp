@@ -84,6 +84,13 @@ void RunReplay::frame() {
     const uint64_t now = capture.stepsNow();
     const PlayScene::Stats& stats = scene->results().getStats();
     const bool decided = std::strcmp(stats.result, "running") != 0;
+    if (capture.partedAt() != 0) {
+        finish(
+            false,
+            "the field's state parted from the run's at step " + std::to_string(capture.partedAt()),
+            stats.result, scene->results().getScore(), now);
+        return;
+    }
     if (decided) {
         const bool won = std::strcmp(stats.result, "win") == 0;
         std::string reason;
@@ -97,6 +104,9 @@ void RunReplay::frame() {
                      ", not " + std::to_string(run.score);
         else if (next_ != run.events.size())
             reason = "events remain after the result";
+        else if (capture.checksMet() != run.checks.size())
+            reason = "the replay met " + std::to_string(capture.checksMet()) + " of the run's " +
+                     std::to_string(run.checks.size()) + " state checks";
         finish(reason.empty(), reason, stats.result, scene->results().getScore(), now);
         return;
     }
