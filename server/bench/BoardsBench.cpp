@@ -137,25 +137,53 @@ int main(int argc, char** argv) {
                     entries, p.p50, p.p99, requests, failures);
     }
 
-    // Rank updates, as the verifiers write them.
-    std::atomic<long> updates{0};
-    std::vector<std::thread> writers;
-    const auto u0 = Clock::now();
-    for (int t = 0; t < 8; ++t) {
-        writers.emplace_back([&, t] {
-            boards::Index mine(redisHost, redisPort);
-            std::mt19937_64 r(static_cast<uint64_t>(t));
-            std::uniform_int_distribution<long> who(1, std::max(1L, entries));
-            while (ms(Clock::now() - u0) < updateSeconds * 1000) {
-                if (mine.setValue("classic-2", playerKey(who(r)),
-                                  static_cast<int32_t>(r() % 100000)))
-                    ++updates;
-            }
-        });
+    // The same reads straight from Redis (no HTTP, no JSON, no service threads): what is
+    // left of the times above is the service's.
+    {
+        std::vector<double> direct[3];
+        std::uniform_int_distribution<long> someone(1, std::max(1L, entries));
+        for (long i = 0; i < requests; ++i) {
+            const std::string who = playerKey(someone(rng));
+            auto t0 = Clock::now();
+            index.rankOf("classic-2", who);
+            direct[0].push_back(ms(Clock::now() - t0));
+            t0 = Clock::now();
+            index.top("classic-2", 100);
+            direct[1].push_back(ms(Clock::now() - t0));
+            t0 = Clock::now();
+            index.around("classic-2", who, 5);
+            direct[2].push_back(ms(Clock::now() - t0));
+        }
+        const char* names[3] = {"rank", "top 100", "5 around"};
+        for (int k = 0; k < 3; ++k) {
+            const Percentiles p = percentiles(direct[k]);
+            std::printf("%s straight from Redis: p50 %.3f ms, p99 %.3f ms\n", names[k], p.p50,
+                        p.p99);
+        }
     }
-    for (std::thread& w : writers) w.join();
-    std::printf("rank updates: %.0f a second from 8 connections\n",
-                static_cast<double>(updates) / (ms(Clock::now() - u0) / 1000));
+
+    // Rank updates, as the verifiers write them (one ZADD a round trip), from as many
+    // connections as two services' verifiers and more.
+    for (const int connections : {8, 32}) {
+        std::atomic<long> updates{0};
+        std::vector<std::thread> writers;
+        const auto u0 = Clock::now();
+        for (int t = 0; t < connections; ++t) {
+            writers.emplace_back([&, t] {
+                boards::Index mine(redisHost, redisPort);
+                std::mt19937_64 r(static_cast<uint64_t>(t));
+                std::uniform_int_distribution<long> who(1, std::max(1L, entries));
+                while (ms(Clock::now() - u0) < updateSeconds * 1000) {
+                    if (mine.setValue("classic-2", playerKey(who(r)),
+                                      static_cast<int32_t>(r() % 100000)))
+                        ++updates;
+                }
+            });
+        }
+        for (std::thread& w : writers) w.join();
+        std::printf("rank updates: %.0f a second from %d connections\n",
+                    static_cast<double>(updates) / (ms(Clock::now() - u0) / 1000), connections);
+    }
 
     // Replays of one run.
     std::ifstream in(runFile);

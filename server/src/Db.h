@@ -32,6 +32,7 @@ public:
     // Connects (again) when not connected; false when the server cannot be reached.
     bool connect();
     bool connected() const;
+    const std::string& conninfo() const { return conninfo_; }
     // Runs one statement with text parameters ($1, $2, ...).
     Rows exec(const std::string& sql, const std::vector<std::optional<std::string>>& params = {});
     // Creates the tables when missing.

@@ -2,7 +2,11 @@
 
 #include <hiredis/hiredis.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "Db.h"
 #include "Values.h"
@@ -381,40 +385,104 @@ int64_t Index::rebuild(Db& db) {
     return total;
 }
 
-int64_t Index::rebuildAll(Db& db) {
-    // The names first: a board is never shown with names missing.
-    std::string lastKey;
+namespace {
+
+// Copies the rows of `select` (its $1 and $2 bound the key: lo < key < hi) into Redis with
+// commands that begin with `head`, page after page on connections of its own; the number
+// of rows, or -1.
+int64_t copyRange(const std::string& conninfo, const std::string& host, int port,
+                  const std::string& select, const std::vector<std::string>& head, bool scoreFirst,
+                  const std::string& lo, const std::string& hi,
+                  const std::optional<std::string>& board) {
+    Db db(conninfo);
+    redisContext* r = open(host, port, timeval{1, 0});
+    if (!r) return -1;
+    // A page takes Redis longer than a query's usual wait.
+    redisSetTimeout(r, timeval{120, 0});
+    int64_t total = 0;
+    std::string after = lo;
     for (;;) {
-        Rows rows = db.exec(
-            "SELECT key, name FROM players WHERE key > $1 ORDER BY key LIMIT 100000", {lastKey});
-        if (!rows.ok) return -1;
+        std::vector<std::optional<std::string>> params{after, hi};
+        if (board) params.push_back(*board);
+        Rows rows = db.exec(select, params);
+        if (!rows.ok) {
+            total = -1;
+            break;
+        }
         if (rows.size() == 0) break;
-        if (!send(ctx_, batches(rows, {"HSET", "names"}, 0, 1, false)) ||
-            !collect(ctx_, (rows.size() + 4999) / 5000))
-            return -1;
-        lastKey = rows.at(rows.size() - 1, 0);
+        const auto commands = batches(rows, head, 0, 1, scoreFirst);
+        if (!send(r, commands) || !collect(r, commands.size())) {
+            total = -1;
+            break;
+        }
+        total += static_cast<int64_t>(rows.size());
+        after = rows.at(rows.size() - 1, 0);
     }
+    redisFree(r);
+    return total;
+}
+
+// Runs `jobs` on up to `threads` threads; the sum of their results, or -1 when one failed.
+int64_t runAll(const std::vector<std::function<int64_t()>>& jobs, unsigned threads) {
+    std::atomic<size_t> next{0};
+    std::atomic<int64_t> total{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < std::min<size_t>(threads, jobs.size()); ++t)
+        pool.emplace_back([&] {
+            for (size_t j; !failed && (j = next++) < jobs.size();) {
+                const int64_t n = jobs[j]();
+                if (n < 0)
+                    failed = true;
+                else
+                    total += n;
+            }
+        });
+    for (std::thread& t : pool) t.join();
+    return failed ? -1 : total.load();
+}
+
+}  // namespace
+
+int64_t Index::rebuildAll(Db& db) {
+    const auto at = hostPort(connectedTo_);
+    if (!at) return -1;
+    const auto [host, port] = *at;
+    const std::string conninfo = db.conninfo();
+    // Keys are 64 lowercase hex digits: sixteen ranges by the first one, copied at once on
+    // connections of their own (PostgreSQL reads and Redis writes overlap).
+    const std::string digits = "0123456789abcdef";
+    auto ranges = [&](const std::string& select, const std::vector<std::string>& head,
+                      bool scoreFirst, const std::optional<std::string>& board) {
+        std::vector<std::function<int64_t()>> jobs;
+        for (size_t d = 0; d < digits.size(); ++d) {
+            const std::string lo(1, digits[d]);
+            const std::string hi = d + 1 < digits.size() ? std::string(1, digits[d + 1]) : "g";
+            jobs.emplace_back([=] {
+                return copyRange(conninfo, host, port, select, head, scoreFirst, lo, hi, board);
+            });
+        }
+        return jobs;
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+    // The names first: a board is never shown with names missing.
+    if (runAll(ranges("SELECT key, name FROM players WHERE key > $1 AND key < $2 ORDER BY key "
+                      "LIMIT 50000",
+                      {"HSET", "names"}, false, std::nullopt),
+               threads) < 0)
+        return -1;
     // A player's values only ever grow (bests are kept, the unlock only advances), so each
     // board is mended in place keeping the greater of the two: a value the verifier writes
     // while the rebuild reads an older one stays, and readers never see a board emptied.
-    int64_t total = 0;
+    std::vector<std::function<int64_t()>> boards;
     for (int b = 0; b < BOARD_COUNT; ++b) {
-        const std::string board = boardName(b);
-        std::string after;
-        for (;;) {
-            Rows rows = db.exec(
-                "SELECT player, value FROM board_values WHERE board = $1 AND player > $2 "
-                "ORDER BY player LIMIT 100000",
-                {board, after});
-            if (!rows.ok) return -1;
-            if (rows.size() == 0) break;
-            const auto commands = batches(rows, {"ZADD", boardKey(board), "GT"}, 0, 1, true);
-            if (!send(ctx_, commands) || !collect(ctx_, commands.size())) return -1;
-            total += static_cast<int64_t>(rows.size());
-            after = rows.at(rows.size() - 1, 0);
-        }
+        auto jobs = ranges(
+            "SELECT player, value FROM board_values WHERE player > $1 AND player < $2 AND "
+            "board = $3 ORDER BY player LIMIT 50000",
+            {"ZADD", boardKey(boardName(b)), "GT"}, true, boardName(b));
+        boards.insert(boards.end(), jobs.begin(), jobs.end());
     }
-    return total;
+    return runAll(boards, threads);
 }
 
 }  // namespace boards
