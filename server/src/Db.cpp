@@ -109,6 +109,33 @@ Rows Db::exec(const std::string& sql, const std::vector<std::optional<std::strin
     return out;
 }
 
+bool Db::copyOut(const std::string& copy, const std::function<bool(std::string_view)>& line) {
+    if (!connect()) return false;
+    PGresult* res = PQexec(conn_, copy.c_str());
+    const bool started = PQresultStatus(res) == PGRES_COPY_OUT;
+    PQclear(res);
+    if (!started) return false;
+    bool ok = true;
+    for (;;) {
+        char* buf = nullptr;
+        const int n = PQgetCopyData(conn_, &buf, 0);
+        if (n < 0) break;  // -1: done; -2: failed (told by the result below)
+        // Every row is read to the end even after a stop, so the connection stays usable.
+        if (ok && !line(std::string_view(buf, n > 0 && buf[n - 1] == '\n' ? n - 1 : n))) ok = false;
+        PQfreemem(buf);
+    }
+    for (PGresult* r; (r = PQgetResult(conn_)) != nullptr;) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) ok = false;
+        PQclear(r);
+    }
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        PQfinish(conn_);
+        conn_ = nullptr;
+        ok = false;
+    }
+    return ok;
+}
+
 bool Db::migrate(std::string& why) {
     if (!connect()) {
         why = conn_ ? PQerrorMessage(conn_) : "no connection";

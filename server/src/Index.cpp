@@ -2,7 +2,12 @@
 
 #include <hiredis/hiredis.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <string_view>
+#include <thread>
 
 #include "Db.h"
 #include "Values.h"
@@ -353,25 +358,6 @@ std::optional<std::vector<Entry>> Index::around(const std::string& board, const 
     return reading([&](redisContext* ctx) { return slice(ctx, board, player, n); });
 }
 
-// Rows of (member, score or value) in commands that begin with `head`, 5000 pairs each.
-std::vector<std::vector<std::string>> batches(const Rows& rows,
-                                              const std::vector<std::string>& head,
-                                              size_t memberColumn, size_t otherColumn,
-                                              bool scoreFirst) {
-    constexpr size_t PER = 5000;
-    std::vector<std::vector<std::string>> out;
-    for (size_t i = 0; i < rows.size(); i += PER) {
-        std::vector<std::string> args = head;
-        for (size_t k = i; k < rows.size() && k < i + PER; ++k) {
-            if (scoreFirst) args.push_back(rows.at(k, otherColumn));
-            args.push_back(rows.at(k, memberColumn));
-            if (!scoreFirst) args.push_back(rows.at(k, otherColumn));
-        }
-        out.push_back(std::move(args));
-    }
-    return out;
-}
-
 int64_t Index::rebuild(Db& db) {
     if (!connect()) return -1;
     // A page of a hundred thousand takes Redis longer than a query's usual wait.
@@ -381,40 +367,130 @@ int64_t Index::rebuild(Db& db) {
     return total;
 }
 
-int64_t Index::rebuildAll(Db& db) {
-    // The names first: a board is never shown with names missing.
-    std::string lastKey;
-    for (;;) {
-        Rows rows = db.exec(
-            "SELECT key, name FROM players WHERE key > $1 ORDER BY key LIMIT 100000", {lastKey});
-        if (!rows.ok) return -1;
-        if (rows.size() == 0) break;
-        if (!send(ctx_, batches(rows, {"HSET", "names"}, 0, 1, false)) ||
-            !collect(ctx_, (rows.size() + 4999) / 5000))
-            return -1;
-        lastKey = rows.at(rows.size() - 1, 0);
+namespace {
+
+// A field of COPY's text format as it was stored (PostgreSQL writes only these escapes).
+std::string unescapeCopy(std::string_view field) {
+    std::string out;
+    out.reserve(field.size());
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\' || i + 1 == field.size()) {
+            out.push_back(field[i]);
+            continue;
+        }
+        const char c = field[++i];
+        out.push_back(c == 't'   ? '\t'
+                      : c == 'n' ? '\n'
+                      : c == 'r' ? '\r'
+                      : c == 'b' ? '\b'
+                      : c == 'f' ? '\f'
+                      : c == 'v' ? '\v'
+                                 : c);
     }
+    return out;
+}
+
+// Streams the two columns of `copy` into Redis in commands that begin with `head`, 5,000
+// pairs each, sixteen commands in flight, on connections of its own; the number of rows, or
+// -1.
+int64_t copyRange(const std::string& conninfo, const std::string& host, int port,
+                  const std::string& copy, const std::vector<std::string>& head, bool scoreFirst) {
+    Db db(conninfo);
+    redisContext* r = open(host, port, timeval{1, 0});
+    if (!r) return -1;
+    // A batch takes Redis longer than a query's usual wait.
+    redisSetTimeout(r, timeval{120, 0});
+    int64_t total = 0;
+    size_t pairs = 0, inFlight = 0;
+    bool ok = true;
+    std::vector<std::string> args = head;
+    auto flush = [&](size_t keepInFlight) {
+        if (pairs > 0) {
+            ok = ok && send(r, {args});
+            ++inFlight;
+            args = head;
+            pairs = 0;
+        }
+        if (ok && inFlight > keepInFlight) {
+            ok = collect(r, inFlight);
+            inFlight = 0;
+        }
+        return ok;
+    };
+    const bool copied = db.copyOut(copy, [&](std::string_view line) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string_view::npos) return false;
+        std::string first = unescapeCopy(line.substr(0, tab)),
+                    second = unescapeCopy(line.substr(tab + 1));
+        args.push_back(scoreFirst ? std::move(second) : std::move(first));
+        args.push_back(scoreFirst ? std::move(first) : std::move(second));
+        ++total;
+        return ++pairs < 5000 || flush(15);
+    });
+    ok = copied && flush(0);
+    redisFree(r);
+    return ok ? total : -1;
+}
+
+// Runs `jobs` on up to `threads` threads; the sum of their results, or -1 when one failed.
+int64_t runAll(const std::vector<std::function<int64_t()>>& jobs, unsigned threads) {
+    std::atomic<size_t> next{0};
+    std::atomic<int64_t> total{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < std::min<size_t>(threads, jobs.size()); ++t)
+        pool.emplace_back([&] {
+            for (size_t j; !failed && (j = next++) < jobs.size();) {
+                const int64_t n = jobs[j]();
+                if (n < 0)
+                    failed = true;
+                else
+                    total += n;
+            }
+        });
+    for (std::thread& t : pool) t.join();
+    return failed ? -1 : total.load();
+}
+
+}  // namespace
+
+int64_t Index::rebuildAll(Db& db) {
+    const auto at = hostPort(connectedTo_);
+    if (!at) return -1;
+    const auto [host, port] = *at;
+    const std::string conninfo = db.conninfo();
+    // Keys are 64 lowercase hex digits: sixteen ranges by the first one, copied at once on
+    // connections of their own. The statements hold only our own constants (a digit, a
+    // board's name): COPY takes no parameters.
+    const std::string digits = "0123456789abcdef";
+    auto ranges = [&](const std::string& what, const std::string& column, const std::string& where,
+                      const std::vector<std::string>& head, bool scoreFirst) {
+        std::vector<std::function<int64_t()>> jobs;
+        for (size_t d = 0; d < digits.size(); ++d) {
+            const std::string lo(1, digits[d]);
+            const std::string hi = d + 1 < digits.size() ? std::string(1, digits[d + 1]) : "g";
+            const std::string copy = "COPY (SELECT " + what + " WHERE " + where + column + " > '" +
+                                     lo + "' AND " + column + " < '" + hi + "') TO STDOUT";
+            jobs.emplace_back(
+                [=] { return copyRange(conninfo, host, port, copy, head, scoreFirst); });
+        }
+        return jobs;
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+    // The names first: a board is never shown with names missing.
+    if (runAll(ranges("key, name FROM players", "key", "", {"HSET", "names"}, false), threads) < 0)
+        return -1;
     // A player's values only ever grow (bests are kept, the unlock only advances), so each
     // board is mended in place keeping the greater of the two: a value the verifier writes
     // while the rebuild reads an older one stays, and readers never see a board emptied.
-    int64_t total = 0;
+    std::vector<std::function<int64_t()>> boards;
     for (int b = 0; b < BOARD_COUNT; ++b) {
-        const std::string board = boardName(b);
-        std::string after;
-        for (;;) {
-            Rows rows = db.exec(
-                "SELECT player, value FROM board_values WHERE board = $1 AND player > $2 "
-                "ORDER BY player LIMIT 100000",
-                {board, after});
-            if (!rows.ok) return -1;
-            if (rows.size() == 0) break;
-            const auto commands = batches(rows, {"ZADD", boardKey(board), "GT"}, 0, 1, true);
-            if (!send(ctx_, commands) || !collect(ctx_, commands.size())) return -1;
-            total += static_cast<int64_t>(rows.size());
-            after = rows.at(rows.size() - 1, 0);
-        }
+        auto jobs = ranges("player, value FROM board_values", "player",
+                           "board = '" + boardName(b) + "' AND ",
+                           {"ZADD", boardKey(boardName(b)), "GT"}, true);
+        boards.insert(boards.end(), jobs.begin(), jobs.end());
     }
-    return total;
+    return runAll(boards, threads);
 }
 
 }  // namespace boards

@@ -2,6 +2,8 @@
 // dozen players written straight into Redis.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,19 @@ namespace {
 
 using boardstest::request;
 using nlohmann::json;
+
+// Runs `statements` with psql on the service's PostgreSQL; psql's exit status.
+int psql(const boardstest::Service& service, const std::string& statements) {
+    std::ifstream in(service.dir() / "ports");
+    std::string line, port;
+    while (std::getline(in, line))
+        if (line.rfind("PG_PORT=", 0) == 0) port = line.substr(8);
+    const std::filesystem::path file = service.dir() / "statements.sql";
+    std::ofstream(file) << statements;
+    return std::system(("psql -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p " + port +
+                        " -U boards -d boards -f '" + file.string() + "' > /dev/null")
+                           .c_str());
+}
 
 // Player i (1..12) has the key ...i, the name "Name i" and the value 1300 - 100 i: rank i.
 std::string keyOf(int i) {
@@ -58,6 +73,35 @@ TEST(BoardsIndex, TopAndAroundGiveTheRightSliceWithNamesAndRanks) {
     }
     // A board nobody is on.
     EXPECT_EQ(request(port, "GET", "/v1/boards/endless-4/top?n=10").json()["entries"].size(), 0u);
+}
+
+// Names and values as PostgreSQL holds them come back into an emptied index at the next
+// start: text the copy escapes (a backslash), quotes, letters beyond ASCII.
+TEST(BoardsIndex, ARebuildCopiesNamesAndValuesAsStored) {
+    boardstest::Service service;
+    const std::vector<std::pair<std::string, int>> players = {
+        {"back\\slash", 900}, {"say \"hi\"", 800}, {"Zo\u00eb \u540d\u524d", 700}};
+    std::string sql;
+    for (size_t i = 0; i < players.size(); ++i) {
+        const std::string key = keyOf(static_cast<int>(i + 1));
+        std::string name;  // as an SQL literal
+        for (char ch : players[i].first)
+            name += ch == '\'' ? std::string("''") : std::string(1, ch);
+        sql += "INSERT INTO players (key, name) VALUES ('" + key + "', '" + name +
+               "'); INSERT INTO board_values (board, player, value) VALUES ('classic-4', '" + key +
+               "', " + std::to_string(players[i].second) + ");";
+    }
+    ASSERT_EQ(psql(service, sql), 0);
+    service.redis("FLUSHALL");
+    service.killService();
+    ASSERT_EQ(service.boards("up"), 0);
+    const json entries =
+        request(service.port(), "GET", "/v1/boards/classic-4/top?n=10").json()["entries"];
+    ASSERT_EQ(entries.size(), players.size()) << entries.dump();
+    for (size_t i = 0; i < players.size(); ++i) {
+        EXPECT_EQ(entries[i]["name"], players[i].first);
+        EXPECT_EQ(entries[i]["value"], players[i].second);
+    }
 }
 
 }  // namespace

@@ -62,11 +62,17 @@ TEST(BoardsCluster, RedisPrimaryKilledReadsGoOnFromAReplicaAndTheIndexEqualsTheS
     const int before = c.redisPrimary();
     ASSERT_GT(before, 0);
     c.killRedis(before);
+    const auto killed = Clock::now();
+    double failedOverAfter = -1;
     // Reads go on, from both services, while the Sentinels choose a new primary.
     int reads = 0, failed = 0;
     std::string failure;
     const auto until = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < until && (c.redisPrimary() == before || reads < 50)) {
+    while (Clock::now() < until) {
+        const bool changed = c.redisPrimary() != before;
+        if (changed && failedOverAfter < 0)
+            failedOverAfter = std::chrono::duration<double>(Clock::now() - killed).count();
+        if (changed && reads >= 50) break;
         for (int s : {1, 2}) {
             const auto top = request(c.port(s), "GET", "/v1/boards/classic-2/top?n=10");
             ++reads;
@@ -85,6 +91,11 @@ TEST(BoardsCluster, RedisPrimaryKilledReadsGoOnFromAReplicaAndTheIndexEqualsTheS
     while (Clock::now() < deadline && !c.indexEqualsStore()) {
     }
     EXPECT_TRUE(c.indexEqualsStore()) << "Redis differs from PostgreSQL a minute later";
+    std::printf(
+        "%d reads, %d failed; new Redis primary %.1f s after the kill; index equal to "
+        "the store %.1f s after the kill\n",
+        reads, failed, failedOverAfter,
+        std::chrono::duration<double>(Clock::now() - killed).count());
     EXPECT_EQ(classicValue(c.port(1), ida), scoreOf(runs().first) + scoreOf(runs().third));
     // The killed one comes back as a replica of the new primary.
     EXPECT_EQ(c.up(), 0);
