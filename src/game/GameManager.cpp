@@ -7,6 +7,7 @@
 #include "game/CommonAudio.h"
 #include "game/CommonBase.h"
 #include "game/CommonInternet.h"
+#include "game/DataWait.h"
 #include "game/GameConfig.h"
 #include "game/GameConstants.h"
 #include "game/SceneIds.h"
@@ -20,8 +21,14 @@ GameManager*& instanceSlot() {
 }
 
 // The scene factory's operations, through the routes the app folder fills at start-up.
+// Only the main menu is sure to have its data: the other screens may wait for the rest.
 void runScene(int id) {
-    if (auto run = SceneRoutes::get().runScene) run(id);
+    auto run = SceneRoutes::get().runScene;
+    if (!run) return;
+    if (id == SCENE_MAIN)
+        run(id);
+    else
+        datawait::thenGo([run, id] { run(id); });
 }
 
 int currentSceneId() {

@@ -2,6 +2,7 @@
 
 #include "engine/core/Action.h"
 #include "engine/core/CreateInit.h"
+#include "engine/core/LaterData.h"
 #include "engine/core/Log.h"
 #include "engine/platform/App.h"
 #include "engine/platform/LazyLibraries.h"
@@ -97,8 +98,11 @@ void LoadingScene::loadNext() {
         player->preloadEffect(SOUND_EFFECTS_PRELOAD_ORDER[soundsLoaded_++]);
         return;
     }
-    player->preloadBG(MUSIC_MAIN);
-    player->preloadBG(MUSIC_GAMEPLAY);
+    // Music still on its way is loaded when first played.
+    if (!engine::laterdata::waiting()) {
+        player->preloadBG(MUSIC_MAIN);
+        player->preloadBG(MUSIC_GAMEPLAY);
+    }
     ++soundsLoaded_;
 }
 

@@ -110,7 +110,7 @@ TEST(French, CoversEveryTextOfTheFirstReleasesScreens) {
     // And the texts the code puts on screen.
     for (const char* t :
          {"Level %i", "LEVEL %i", "Level %i could not be loaded", "No level could be loaded",
-          "want to quit ?", "back to main ?", "restart game ?"})
+          "want to quit ?", "back to main ?", "restart game ?", "Loading…"})
         EXPECT_TRUE(fr.count(t)) << "no French for \"" << t << "\"";
 }
 
