@@ -13,7 +13,7 @@ namespace datawait {
 namespace {
 
 constexpr const char* QUIET = "data_wait_quiet";
-constexpr float SIGN_SIZE = 34.0f;
+constexpr float SIGN_SIZE = 40.0f;
 constexpr float PULSE_SECONDS = 0.5f;
 
 engine::Node* makeSign() {
@@ -27,7 +27,8 @@ engine::Node* makeSign() {
     words->setAlignment(engine::TextAlign::Center);
     words->setOutline(engine::Color4B{43, 33, 80, 255}, 2);
     words->setScale(scale);
-    words->setPosition(gm->getOrigin() + engine::Vec2(visible.width / 2, visible.height * 0.08f));
+    // Between the main menu's title and its first button, where nothing else is.
+    words->setPosition(gm->getOrigin() + engine::Vec2(visible.width / 2, visible.height * 0.66f));
     words->runAction(engine::RepeatForever::create(
         engine::Sequence::create({engine::ScaleTo::create(PULSE_SECONDS, scale * 1.12f),
                                   engine::ScaleTo::create(PULSE_SECONDS, scale)})));

@@ -122,8 +122,9 @@ async function phoneWalk(browser, url) {
   await tapNode(page, 'btn_play', true);
   await ready(page, 'btn_pause');
   await expectState(page, 'Playing', check);
-  await sleep(300);
-  check(await page.evaluate(() => document.getElementById('fullscreen').hidden),
+  // (The field takes the pointer once the scene's fade is over: many frames on a busy machine.)
+  check(await waitFor('the full-screen button to go', () => page.evaluate(
+    () => document.getElementById('fullscreen').hidden), 10000).catch(() => false),
         'the full-screen button is away from the play field');
   await shoot(page, path.join(shots, 'phone-play.png'));
   const bricks = (t) => /^brick_/.test(t.name || '');
