@@ -35,17 +35,19 @@ engine::Node* makeSign() {
     return words;
 }
 
-void wait(engine::Node* scene, std::function<void()> then, bool shown) {
+}  // namespace
+
+void thenGo(std::function<void()> then) {
     if (!engine::laterdata::waiting()) {
         then();
         return;
     }
+    engine::Scene* scene = engine::App::instance().getRunningScene();
     if (!scene) return;
-    const char* name = shown ? SIGN : QUIET;
-    engine::Node* node = scene->getChildByName(name);
+    engine::Node* node = scene->getChildByName(SIGN);
     if (!node) {
-        node = shown ? makeSign() : engine::Node::create();
-        node->setName(name);
+        node = makeSign();
+        node->setName(SIGN);
         scene->addChild(node, 1000);
     }
     node->schedule(
@@ -62,13 +64,22 @@ void wait(engine::Node* scene, std::function<void()> then, bool shown) {
         0.0f, "wait");
 }
 
-}  // namespace
-
-void thenGo(std::function<void()> then) {
-    wait(engine::App::instance().getRunningScene(), std::move(then), true);
-}
+// Nothing is added to the screen: its owner checks once a frame.
 void quietly(engine::Node* owner, std::function<void()> then) {
-    wait(owner, std::move(then), false);
+    if (!engine::laterdata::waiting()) {
+        then();
+        return;
+    }
+    if (!owner) return;
+    owner->schedule(
+        [owner, then = std::move(then)](float) {
+            if (engine::laterdata::waiting()) return;
+            engine::Node* self = owner;
+            std::function<void()> go = then;
+            self->unschedule(QUIET);
+            go();
+        },
+        0.0f, QUIET);
 }
 
 }  // namespace datawait
