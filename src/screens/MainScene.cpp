@@ -28,7 +28,7 @@ bool MainScene::init() {
     gm->stopAllBackgroundMusic();
     // In the browser the music may still be on its way: it starts when it is there.
     datawait::quietly(this, [] { GameManager::sharedGameManager()->playBGAudio(MUSIC_MAIN); });
-    gm->setIsAtPlayingScene(false);
+    gm->session().setIsAtPlayingScene(false);
     // Starting items paid for a level left before its first touch are owed back.
     gm->refundPaidItems();
     loadAndDrawLayer("MainScene.csb");

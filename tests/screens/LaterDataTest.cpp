@@ -68,7 +68,7 @@ TEST_F(LaterDataTest, ButtonsAndMusicWaitForTheDataThenGo) {
     engine::laterdata::arrive();
     h().step(kFadeFrames + 2);
     EXPECT_EQ(sceneId(), SCENE_CHOICE_ITEM);
-    EXPECT_EQ(gm()->getModeGame(), MODE_ENDLESS);
+    EXPECT_EQ(gm()->session().getModeGame(), MODE_ENDLESS);
     EXPECT_GE(musicCalls(MUSIC_MAIN), 1);
     EXPECT_EQ(sign(), nullptr);
 
