@@ -243,6 +243,7 @@
       framed();
       canvas.focus();
       window.dispatchEvent(new Event('tessellon-started'));
+      if (window.performance && performance.mark) performance.mark('tessellon-started');
       if (menuFirst) loadLater(laterArrived);
       else registerWorker();
     },

@@ -13,7 +13,7 @@ namespace datawait {
 namespace {
 
 constexpr const char* QUIET = "data_wait_quiet";
-constexpr float SIGN_SIZE = 34.0f;
+constexpr float SIGN_SIZE = 40.0f;
 constexpr float PULSE_SECONDS = 0.5f;
 
 engine::Node* makeSign() {
@@ -27,24 +27,27 @@ engine::Node* makeSign() {
     words->setAlignment(engine::TextAlign::Center);
     words->setOutline(engine::Color4B{43, 33, 80, 255}, 2);
     words->setScale(scale);
-    words->setPosition(gm->getOrigin() + engine::Vec2(visible.width / 2, visible.height * 0.08f));
+    // Between the main menu's title and its first button, where nothing else is.
+    words->setPosition(gm->getOrigin() + engine::Vec2(visible.width / 2, visible.height * 0.66f));
     words->runAction(engine::RepeatForever::create(
         engine::Sequence::create({engine::ScaleTo::create(PULSE_SECONDS, scale * 1.12f),
                                   engine::ScaleTo::create(PULSE_SECONDS, scale)})));
     return words;
 }
 
-void wait(engine::Node* scene, std::function<void()> then, bool shown) {
+}  // namespace
+
+void thenGo(std::function<void()> then) {
     if (!engine::laterdata::waiting()) {
         then();
         return;
     }
+    engine::Scene* scene = engine::App::instance().getRunningScene();
     if (!scene) return;
-    const char* name = shown ? SIGN : QUIET;
-    engine::Node* node = scene->getChildByName(name);
+    engine::Node* node = scene->getChildByName(SIGN);
     if (!node) {
-        node = shown ? makeSign() : engine::Node::create();
-        node->setName(name);
+        node = makeSign();
+        node->setName(SIGN);
         scene->addChild(node, 1000);
     }
     node->schedule(
@@ -61,13 +64,22 @@ void wait(engine::Node* scene, std::function<void()> then, bool shown) {
         0.0f, "wait");
 }
 
-}  // namespace
-
-void thenGo(std::function<void()> then) {
-    wait(engine::App::instance().getRunningScene(), std::move(then), true);
-}
+// Nothing is added to the screen: its owner checks once a frame.
 void quietly(engine::Node* owner, std::function<void()> then) {
-    wait(owner, std::move(then), false);
+    if (!engine::laterdata::waiting()) {
+        then();
+        return;
+    }
+    if (!owner) return;
+    owner->schedule(
+        [owner, then = std::move(then)](float) {
+            if (engine::laterdata::waiting()) return;
+            engine::Node* self = owner;
+            std::function<void()> go = then;
+            self->unschedule(QUIET);
+            go();
+        },
+        0.0f, QUIET);
 }
 
 }  // namespace datawait

@@ -125,11 +125,10 @@ async function phoneWalk(browser, url) {
   await tapNode(page, 'btn_play', true);
   await ready(page, 'btn_pause');
   await expectState(page, 'Playing', check);
-  // The button goes once the play scene's fade is over (later on a busy machine).
-  await waitFor('the full-screen button to go',
-                () => page.evaluate(() => document.getElementById('fullscreen').hidden), 5000)
-    .then(() => check(true, 'the full-screen button is away from the play field'),
-          () => check(false, 'the full-screen button is away from the play field'));
+  // (The field takes the pointer once the scene's fade is over: many frames on a busy machine.)
+  check(await waitFor('the full-screen button to go', () => page.evaluate(
+    () => document.getElementById('fullscreen').hidden), 10000).catch(() => false),
+        'the full-screen button is away from the play field');
   await shoot(page, path.join(shots, 'phone-play.png'));
   const bricks = (t) => /^brick_/.test(t.name || '');
   const before = countNodes(await scene(page), bricks);
