@@ -203,8 +203,8 @@ uint64_t PlayScene::stateHash() {
     engine::PhysicsWorld* world = scene ? scene->getPhysicsWorld() : nullptr;
     uint64_t h = world ? world->stateHash() : 0;
     const uint64_t more[] = {static_cast<uint64_t>(static_cast<uint32_t>(results_.getScore())),
-                             static_cast<uint64_t>(static_cast<uint32_t>(results_.getLives())), balls.size(),
-                             engine::randomState().draws};
+                             static_cast<uint64_t>(static_cast<uint32_t>(results_.getLives())),
+                             balls.size(), engine::randomState().draws};
     for (uint64_t v : more) h = (h ^ v) * 1099511628211ull;
     return h;
 }
