@@ -48,6 +48,7 @@ fi
 mkdir -p "$prefix/lib" "$prefix/include"'
 stub cmake 'exit 0'
 stub emconfigure 'exit 0'
+stub autoreconf 'exit 0'
 stub emmake 'exit 0'
 
 run() {  # run ROLE: scripts/web-libs with the stand-ins on this cache
