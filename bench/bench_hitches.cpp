@@ -10,6 +10,7 @@
 // `--frames` prints every frame above 20 ms with its part of the walk.
 #include <SDL.h>
 #include <dlfcn.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +52,17 @@ struct Part {
 
 // Called after every present with its time.
 std::function<void(Clock::time_point)> onPresent;
+
+// The main thread's CPU time so far: the work in a frame whatever the machine's load.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double seconds(Clock::time_point t) {
+    return std::chrono::duration<double>(t.time_since_epoch()).count();
+}
 
 void presented() {
     if (onPresent) onPresent(Clock::now());
@@ -99,12 +111,12 @@ int main(int argc, char** argv) {
     const std::vector<Step> walk = {
         {60, "main menu -> map",
          [&] {
-             gm->setModeGame(MODE_CLASSIC);
+             gm->session().setModeGame(MODE_CLASSIC);
              gm->goMapLevel();
          }},
         {60, "map -> item choice",
          [&] {
-             gm->setLevelPlaying(1);
+             gm->session().setLevelPlaying(1);
              gm->goChoiceItem();
          }},
         {60, "level 1 start", [&] { gm->goPlay(); }},
@@ -122,7 +134,7 @@ int main(int argc, char** argv) {
          }},
         {60, "map -> item choice",
          [&] {
-             gm->setLevelPlaying(23);
+             gm->session().setLevelPlaying(23);
              gm->goChoiceItem();
          }},
         {60, "level 23 start", [&] { gm->goPlay(); }},
@@ -137,19 +149,27 @@ int main(int argc, char** argv) {
     int hookCalls = 0;
     int presents = 0;
     Clock::time_point last;
+    double lastCpu = 0;
 
     // The interval that ended with this present belongs to the part that was running.
     onPresent = [&](Clock::time_point now) {
         ++presents;
+        const double cpu = threadCpuMs();
         if (presents > 1) {
             const double ms = std::chrono::duration<double, std::milli>(now - last).count();
             Part& part = parts.back();
             part.longestMs = std::max(part.longestMs, ms);
             ++part.frames;
-            if (listFrames && ms > kReportAboveMs)
-                std::printf("  present %d (%s): %.1f ms\n", presents, part.name.c_str(), ms);
+            if (listFrames && ms > kReportAboveMs) {
+                // The clock's own seconds too, to find the frame in a profile taken with
+                // `perf record -k CLOCK_MONOTONIC`.
+                std::printf("  present %d (%s): %.1f ms, main thread's CPU %.1f ms  [%.6f %.6f]\n",
+                            presents, part.name.c_str(), ms, cpu - lastCpu, seconds(last),
+                            seconds(now));
+            }
         }
         last = now;
+        lastCpu = cpu;
     };
 
     app.addFrameHook([&] {

@@ -13,7 +13,7 @@
 // pixels each), its slow 4G (150 ms round trips, 1.6 Mbit/s down, 750 kbit/s up) and a
 // processor 4 times slower, applied by Chromium itself; the page served compressed, as
 // scripts/web --serve does. --only-slow measures that alone.
-// Run after scripts/web:   node bench/web.mjs [--shots DIR] [--bare] [--load N]
+// Run after scripts/web:   node bench/web.mjs [--shots DIR] [--bare] [--load N] [--frames-only]
 // (scripts/test-web installs puppeteer-core); --shots keeps a picture of level 23 in play
 // at each size; TESSELLON_SITE measures another build folder.
 import { execFileSync, spawn } from 'node:child_process';
@@ -30,6 +30,8 @@ const shots = shotsAt > 0 ? path.resolve(process.argv[shotsAt + 1]) : null;
 const bare = process.argv.includes('--bare');
 const loadAt = process.argv.indexOf('--load');
 const busy = loadAt > 0 ? Number(process.argv[loadAt + 1]) : 0;
+// --frames-only: level 23 (and the bare page) alone, no time to the menu (bench/outside/run.py --all).
+const framesOnly = process.argv.includes('--frames-only');
 
 // CPU seconds of a process and all its descendants so far (Chromium's GPU, renderer and
 // browser processes together).
@@ -185,7 +187,7 @@ const bareSite = bare ? await serve(buildBare()) : null;
 const browser = await launch();
 try {
   for (const [name, viewport] of VIEWS) {
-    console.log(`${name}: main menu ${await timeToMenu(browser, site.url, viewport)} ms after opening (median of 5)`);
+    if (!framesOnly) console.log(`${name}: main menu ${await timeToMenu(browser, site.url, viewport)} ms after opening (median of 5)`);
     const r = await level23(browser, site.url, viewport, name);
     console.log(`${name}: level 23 ${r.fps.toFixed(1)} frames/s (browser), ${r.game.toFixed(1)} frames/s (game), ` +
                 `95% of frames within ${r.p95.toFixed(1)} ms, slowest ${r.worst.toFixed(1)} ms, ` +
@@ -196,8 +198,8 @@ try {
                   `Chromium CPU ${(b.cpu * 1000).toFixed(0)} ms a second; the game ${(r.cpu / b.cpu).toFixed(2)}x`);
     }
   }
-  const slow = await slowMenu(browser, site.url);
-  console.log(`slow 4G, 4x slower processor: the page loaded after ${(slow.first / 1000).toFixed(1)} s, ` +
+  const slow = framesOnly ? null : await slowMenu(browser, site.url);
+  if (slow) console.log(`slow 4G, 4x slower processor: the page loaded after ${(slow.first / 1000).toFixed(1)} s, ` +
               `the main menu at ${(slow.menu / 1000).toFixed(1)} s`);
 } finally {
   await browser.close();

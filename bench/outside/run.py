@@ -20,9 +20,19 @@ Prints the machine's load beside each round and a table at the end.
 rounds.
 
 --load N adds N busy processes for the run (on a quiet machine, to measure under load).
+
+--all adds to every round the figures measured from inside and in the browser, so that one
+command gives the whole table of docs/performance.md: bench_hitches (present to present,
+its longest frame), bench_startup (memory after every screen), bench_balls (the time a ball
+at 1 to 1,000 balls) and, when build/web holds a browser build (scripts/web), level 23 in
+Chromium beside the bare Emscripten page (node bench/web.mjs --bare --frames-only), at the
+machine's load and with --web-load N busy processes more (default 8). Run it pinned:
+  taskset -c 12-14 python3 bench/outside/run.py --all
 """
 import argparse
+import json
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -41,6 +51,8 @@ def parse():
     p.add_argument("--rounds", type=int, default=3)
     p.add_argument("--load", type=int, default=0)
     p.add_argument("--before", default=None)
+    p.add_argument("--all", action="store_true")
+    p.add_argument("--web-load", type=int, default=8)
     return p.parse_args()
 
 
@@ -172,12 +184,73 @@ def measure_game(r, res, key, build):
     res[key]["rss23"].append(rss)
 
 
+def output_of(cmd, env=None, cwd=None):
+    """The standard output of cmd ("" when it cannot run or fails)."""
+    try:
+        return subprocess.run(cmd, env=env, cwd=cwd or ROOT, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True, timeout=900).stdout
+    except (OSError, subprocess.SubprocessError):
+        return ""
+
+
+def number_after(text, pattern):
+    m = re.search(pattern + r"\s*([0-9.]+)", text)
+    return float(m.group(1)) if m else None
+
+
+def measure_inside(r, res):
+    """The figures the game measures itself, in the same round."""
+    env = dict(os.environ, DISPLAY=r.display, SDL_AUDIODRIVER="dummy")
+    out = output_of([os.path.join(r.b, "bench_hitches")], env)
+    res["hitches"].append(number_after(out, r"longest frame of the walk:"))
+    out = output_of([os.path.join(r.b, "bench_startup")], env)
+    res["rss_all"].append(number_after(out, r"resident memory after every screen:"))
+    out = output_of([os.path.join(r.b, "bench_balls"), "--benchmark_format=json"])
+    try:
+        per = {}
+        for b in json.loads(out)["benchmarks"]:
+            per[int(b["name"].split("/")[1])] = b["per_ball"] * 1e6  # seconds -> microseconds
+        res["balls"].append(per)
+    except (ValueError, KeyError, IndexError):
+        res["balls"].append({})
+
+
+WEB_LINE = re.compile(r"^(\S+)[^:]*: level 23 ([0-9.]+) frames/s \(browser\).*slowest ([0-9.]+) ms, "
+                      r"Chromium CPU ([0-9]+) ms a second \(load ([0-9.]+)\)")
+BARE_LINE = re.compile(r"^(\S+)[^:]*: bare page \S+ ([0-9.]+) frames/s, slowest ([0-9.]+) ms, "
+                       r"Chromium CPU ([0-9]+) ms a second; the game ([0-9.]+)x")
+
+
+def measure_web(res, extra_load):
+    """Level 23 in Chromium beside the bare page, at the machine's load and with more."""
+    if not os.path.exists(os.path.join(ROOT, "build", "web", "tessellon.js")):
+        return False
+    for busy in (0, extra_load):
+        cmd = ["node", os.path.join(ROOT, "bench", "web.mjs"), "--bare", "--frames-only"]
+        if busy:
+            cmd += ["--load", str(busy)]
+        for line in output_of(cmd).splitlines():
+            m = WEB_LINE.match(line)
+            if m:
+                res["web"].setdefault((busy, m.group(1)), []).append(
+                    {"fps": float(m.group(2)), "worst": float(m.group(3)),
+                     "cpu": float(m.group(4)), "load": float(m.group(5))})
+            m = BARE_LINE.match(line)
+            if m and res["web"].get((busy, m.group(1))):
+                res["web"][(busy, m.group(1))][-1].update(
+                    {"bare_fps": float(m.group(2)), "bare_worst": float(m.group(3)),
+                     "bare_cpu": float(m.group(4)), "ratio": float(m.group(5))})
+    return True
+
+
 def main():
     args = parse()
     r = Runner(args)
     have_lb = os.access("/usr/games/lbreakout2", os.X_OK)
     res = {k: [] for k in ("first_bare", "first_lb", "cpu_bare", "cpu_x_bare", "rss_lb", "cpu_lb",
-                           "load")}
+                           "load", "hitches", "rss_all", "balls")}
+    res["web"] = {}
+    have_web = False
     builds = [("game", r.b)] + ([("before", os.path.abspath(args.before))] if args.before else [])
     for key, _ in builds:
         res[key] = {k: [] for k in ("first", "walk", "walk23", "cpu", "cpu_x", "rss23")}
@@ -211,6 +284,11 @@ def main():
                 line += "; %s: first frame %.1f ms, walks %.1f / %.1f ms, CPU a frame %.3f (X %.3f) ms, level 23 %.1f MB" % (
                     key, g["first"][-1], g["walk"][-1][0], g["walk23"][-1][0], g["cpu"][-1],
                     g["cpu_x"][-1], g["rss23"][-1] or 0)
+            if args.all:
+                measure_inside(r, res)
+                have_web = measure_web(res, args.web_load)
+                line += "; inside: hitches %s ms, memory after every screen %s MB" % (
+                    res["hitches"][-1], res["rss_all"][-1])
             print(line, flush=True)
     finally:
         r.close()
@@ -241,6 +319,30 @@ def main():
         "%.0f / %.0f ms" % (1000 * med([c[0] for c in res["cpu_lb"]]), 1000 * med([c[1] for c in res["cpu_lb"]])) if have_lb else "-")
     row("resident memory: level 23 after 10 s; lbreakout2 after 3 s", ["%.1f MB" % med(res[k]["rss23"]) for k in cols], "",
         "%.1f MB" % med(res["rss_lb"]) if have_lb else "-")
+    if not args.all:
+        return
+    row("`bench_hitches` (present to present, inside), longest frame of its walk, median / worst",
+        ["%.1f / %.1f ms" % (med(res["hitches"]), max(v for v in res["hitches"] if v is not None))
+         if any(v is not None for v in res["hitches"]) else "-"] + [""] * (len(cols) - 1))
+    row("resident memory after every screen (`bench_startup`)",
+        ["%.1f MB" % med(res["rss_all"])] + [""] * (len(cols) - 1))
+    counts = sorted({n for per in res["balls"] for n in per})
+    row("headless time a ball (`bench_balls` per_ball), %s balls" % " / ".join(map(str, counts)),
+        [" / ".join("%.1f" % med([per.get(n) for per in res["balls"]]) for n in counts) + " µs"]
+        + [""] * (len(cols) - 1))
+    if not have_web:
+        print("(no browser build in build/web: run scripts/web for the browser rows)")
+    for (busy, view), runs in sorted(res["web"].items()):
+        def m(k):
+            return med([x.get(k) for x in runs])
+        row("browser, level 23, %s, %s: frames a second, slowest frame, Chromium CPU a second" % (
+            view, "load %.0f to %.0f (%d busy processes more)" % (
+                min(x["load"] for x in runs), max(x["load"] for x in runs), busy) if busy else
+            "load %.0f to %.0f" % (min(x["load"] for x in runs), max(x["load"] for x in runs))),
+            ["%.1f /s, %.1f ms, %.0f ms (%.2fx the bare page)" % (m("fps"), m("worst"), m("cpu"),
+                                                                 m("ratio"))]
+            + [""] * (len(cols) - 1),
+            "bare page: %.1f /s, %.1f ms, %.0f ms" % (m("bare_fps"), m("bare_worst"), m("bare_cpu")))
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 // Db: one PostgreSQL connection (libpq). Every statement takes its values as parameters:
-// no text from a request is ever put into SQL.
+// no text from a request is ever put into SQL. The connection string may list several
+// servers (host=a,b port=x,y target_session_attrs=read-write): a lost connection, or one to
+// a server that turned standby, is made again to the one that is the primary then.
 #pragma once
 
 #include <libpq-fe.h>

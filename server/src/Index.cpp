@@ -33,112 +33,6 @@ Reply command(redisContext* ctx, const std::vector<std::string>& args) {
 
 bool isError(const Reply& r) { return !r || r->type == REDIS_REPLY_ERROR; }
 
-}  // namespace
-
-std::string boardKey(const std::string& board) { return "board:" + board; }
-
-Index::Index(std::string host, int port) : host_(std::move(host)), port_(port) {}
-
-Index::~Index() {
-    if (ctx_) redisFree(ctx_);
-}
-
-bool Index::connect() {
-    if (ctx_ && !ctx_->err) return true;
-    if (ctx_) {
-        redisFree(ctx_);
-        ctx_ = nullptr;
-    }
-    const timeval timeout{1, 0};
-    ctx_ = redisConnectWithTimeout(host_.c_str(), port_, timeout);
-    if (!ctx_ || ctx_->err) return false;
-    redisSetTimeout(ctx_, timeval{2, 0});
-    if (everConnected_) reconnected_ = true;
-    everConnected_ = true;
-    return true;
-}
-
-bool Index::takeReconnected() {
-    const bool was = reconnected_;
-    reconnected_ = false;
-    return was;
-}
-
-bool Index::ping() {
-    if (!connect()) return false;
-    Reply r = command(ctx_, {"PING"});
-    return !isError(r);
-}
-
-bool Index::setValue(const std::string& board, const std::string& player, int32_t value) {
-    if (!connect()) return false;
-    return !isError(command(ctx_, {"ZADD", boardKey(board), std::to_string(value), player}));
-}
-
-bool Index::setName(const std::string& player, const std::string& name) {
-    if (!connect()) return false;
-    return !isError(command(ctx_, {"HSET", "names", player, name}));
-}
-
-bool Index::fillNames(std::vector<Entry>& entries) {
-    if (entries.empty()) return true;
-    std::vector<std::string> args{"HMGET", "names"};
-    for (const Entry& e : entries) args.push_back(e.player);
-    Reply r = command(ctx_, args);
-    if (isError(r) || r->type != REDIS_REPLY_ARRAY || r->elements != entries.size()) return false;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const redisReply* v = r->element[i];
-        if (v->type == REDIS_REPLY_STRING) entries[i].name.assign(v->str, v->len);
-    }
-    return true;
-}
-
-std::optional<std::vector<Entry>> Index::range(const std::string& board, int64_t from, int64_t to) {
-    Reply r = command(ctx_, {"ZREVRANGE", boardKey(board), std::to_string(from), std::to_string(to),
-                             "WITHSCORES"});
-    if (isError(r) || r->type != REDIS_REPLY_ARRAY) return std::nullopt;
-    std::vector<Entry> out;
-    for (size_t i = 0; i + 1 < r->elements; i += 2) {
-        Entry e;
-        e.rank = from + static_cast<int64_t>(i / 2) + 1;
-        e.player.assign(r->element[i]->str, r->element[i]->len);
-        e.value = std::stoll(std::string(r->element[i + 1]->str, r->element[i + 1]->len));
-        out.push_back(std::move(e));
-    }
-    if (!fillNames(out)) return std::nullopt;
-    return out;
-}
-
-std::optional<std::vector<Entry>> Index::top(const std::string& board, int n) {
-    if (!connect()) return std::nullopt;
-    if (n <= 0) return std::vector<Entry>{};
-    return range(board, 0, n - 1);
-}
-
-std::optional<Entry> Index::rankOf(const std::string& board, const std::string& player) {
-    if (!connect()) return std::nullopt;
-    Entry e;
-    e.player = player;
-    Reply rank = command(ctx_, {"ZREVRANK", boardKey(board), player});
-    if (isError(rank)) return std::nullopt;
-    if (rank->type != REDIS_REPLY_INTEGER) return e;  // not on the board
-    Reply score = command(ctx_, {"ZSCORE", boardKey(board), player});
-    if (isError(score) || score->type != REDIS_REPLY_STRING) return std::nullopt;
-    e.rank = rank->integer + 1;
-    e.value = std::stoll(std::string(score->str, score->len));
-    return e;
-}
-
-std::optional<std::vector<Entry>> Index::around(const std::string& board, const std::string& player,
-                                                int n) {
-    if (!connect()) return std::nullopt;
-    Reply rank = command(ctx_, {"ZREVRANK", boardKey(board), player});
-    if (isError(rank)) return std::nullopt;
-    if (rank->type != REDIS_REPLY_INTEGER) return std::vector<Entry>{};
-    const int64_t at = rank->integer;
-    return range(board, at > n ? at - n : 0, at + n);
-}
-
 // Queues `commands` pipelined (collect sends them and reads their replies).
 bool send(redisContext* ctx, const std::vector<std::vector<std::string>>& commands) {
     for (const auto& args : commands) {
@@ -167,14 +61,307 @@ bool collect(redisContext* ctx, size_t count) {
     return true;
 }
 
-// Rows of (member, score or value) in commands of `verb key` and `per` pairs each.
-std::vector<std::vector<std::string>> batches(const Rows& rows, const char* verb,
-                                              const std::string& key, size_t memberColumn,
-                                              size_t otherColumn, bool scoreFirst) {
+}  // namespace
+
+std::string boardKey(const std::string& board) { return "board:" + board; }
+
+namespace {
+
+std::optional<std::pair<std::string, int>> hostPort(const std::string& text) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return std::nullopt;
+    const std::string port = text.substr(colon + 1);
+    if (port.empty() || port.size() > 5 ||
+        port.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int n = std::stoi(port);
+    if (n <= 0 || n > 65535) return std::nullopt;
+    return std::make_pair(text.substr(0, colon), n);
+}
+
+redisContext* open(const std::string& host, int port, timeval connectTimeout) {
+    redisContext* c = redisConnectWithTimeout(host.c_str(), port, connectTimeout);
+    if (c && !c->err) {
+        redisSetTimeout(c, timeval{2, 0});
+        return c;
+    }
+    if (c) redisFree(c);
+    return nullptr;
+}
+
+void drop(redisContext*& c) {
+    if (c) redisFree(c);
+    c = nullptr;
+}
+
+bool usable(redisContext* c) { return c && !c->err; }
+
+// The first field of ROLE: "master", "slave" or "sentinel".
+std::string role(redisContext* c) {
+    Reply r = command(c, {"ROLE"});
+    if (isError(r) || r->type != REDIS_REPLY_ARRAY || r->elements == 0 ||
+        r->element[0]->type != REDIS_REPLY_STRING)
+        return "";
+    return std::string(r->element[0]->str, r->element[0]->len);
+}
+
+}  // namespace
+
+std::optional<RedisPlace> RedisPlace::direct(const std::string& address) {
+    const auto hp = hostPort(address);
+    if (!hp) return std::nullopt;
+    RedisPlace p;
+    p.host = hp->first;
+    p.port = hp->second;
+    return p;
+}
+
+std::optional<RedisPlace> RedisPlace::watched(const std::string& sentinels,
+                                              const std::string& master) {
+    RedisPlace p;
+    p.master = master;
+    size_t at = 0;
+    while (at <= sentinels.size()) {
+        const size_t comma = sentinels.find(',', at);
+        const auto hp =
+            hostPort(sentinels.substr(at, comma == std::string::npos ? comma : comma - at));
+        if (!hp) return std::nullopt;
+        p.sentinels.push_back(*hp);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    if (master.empty() || p.sentinels.empty()) return std::nullopt;
+    return p;
+}
+
+Index::Index(std::string host, int port) {
+    place_.host = std::move(host);
+    place_.port = port;
+}
+
+Index::Index(RedisPlace place) : place_(std::move(place)) {}
+
+Index::~Index() {
+    drop(ctx_);
+    drop(replica_);
+}
+
+bool Index::locate(bool replica, std::string& host, int& port) {
+    for (const auto& [sentinelHost, sentinelPort] : place_.sentinels) {
+        redisContext* s = open(sentinelHost, sentinelPort, timeval{0, 300000});
+        if (!s) continue;
+        Reply r = replica ? command(s, {"SENTINEL", "REPLICAS", place_.master})
+                          : command(s, {"SENTINEL", "GET-MASTER-ADDR-BY-NAME", place_.master});
+        redisFree(s);
+        if (isError(r) || r->type != REDIS_REPLY_ARRAY) continue;
+        if (!replica) {
+            if (r->elements != 2) continue;
+            host.assign(r->element[0]->str, r->element[0]->len);
+            port = std::atoi(r->element[1]->str);
+            return true;
+        }
+        // Each replica as a list of field, value: one that is not marked down.
+        for (size_t i = 0; i < r->elements; ++i) {
+            const redisReply* fields = r->element[i];
+            std::string ip, flags;
+            int p = 0;
+            for (size_t f = 0; fields->type == REDIS_REPLY_ARRAY && f + 1 < fields->elements;
+                 f += 2) {
+                const std::string name(fields->element[f]->str, fields->element[f]->len);
+                const std::string value(fields->element[f + 1]->str, fields->element[f + 1]->len);
+                if (name == "ip") ip = value;
+                if (name == "port") p = std::atoi(value.c_str());
+                if (name == "flags") flags = value;
+            }
+            if (!ip.empty() && p > 0 && flags.find("down") == std::string::npos &&
+                flags.find("disconnected") == std::string::npos) {
+                host = ip;
+                port = p;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool Index::connect() {
+    if (usable(ctx_)) return true;
+    drop(ctx_);
+    std::string host = place_.host;
+    int port = place_.port;
+    if (!place_.sentinels.empty() && !locate(false, host, port)) return false;
+    ctx_ = open(host, port, timeval{1, 0});
+    if (!ctx_) return false;
+    // A Sentinel may still name a primary that has just been made a replica.
+    if (!place_.sentinels.empty() && role(ctx_) != "master") {
+        drop(ctx_);
+        return false;
+    }
+    const std::string address = host + ":" + std::to_string(port);
+    if (everConnected_) reconnected_ = true;
+    everConnected_ = true;
+    connectedTo_ = address;
+    drop(replica_);
+    return true;
+}
+
+std::string Index::primaryAddress() const { return usable(ctx_) ? connectedTo_ : ""; }
+
+redisContext* Index::reader() {
+    if (connect()) return ctx_;
+    if (place_.sentinels.empty()) return nullptr;
+    if (usable(replica_)) return replica_;
+    drop(replica_);
+    std::string host;
+    int port = 0;
+    if (!locate(true, host, port)) return nullptr;
+    replica_ = open(host, port, timeval{1, 0});
+    return replica_;
+}
+
+void Index::checkWriteReply(const void* reply) {
+    const auto* r = static_cast<const redisReply*>(reply);
+    // Written to a primary made a replica meanwhile: the next write asks who leads now.
+    if (r && r->type == REDIS_REPLY_ERROR && std::string(r->str, r->len).rfind("READONLY", 0) == 0)
+        drop(ctx_);
+}
+
+bool Index::takeReconnected() {
+    const bool was = reconnected_;
+    reconnected_ = false;
+    return was;
+}
+
+bool Index::ping() {
+    if (!connect()) return false;
+    Reply r = command(ctx_, {"PING"});
+    return !isError(r);
+}
+
+bool Index::setValue(const std::string& board, const std::string& player, int32_t value) {
+    if (!connect()) return false;
+    // The greater stays (see rebuildAll).
+    Reply r = command(ctx_, {"ZADD", boardKey(board), "GT", std::to_string(value), player});
+    checkWriteReply(r.get());
+    return !isError(r);
+}
+
+bool Index::setName(const std::string& player, const std::string& name) {
+    if (!connect()) return false;
+    Reply r = command(ctx_, {"HSET", "names", player, name});
+    checkWriteReply(r.get());
+    return !isError(r);
+}
+
+namespace {
+
+// A slice of a board and its names in one round trip. KEYS: the board, the names. ARGV: the
+// player ("" for the top), then how many around it (or from the top). Answers the first
+// rank's index, the members and scores, and their names; false for a player not on it.
+// Flagged as writing nothing, so a replica runs it too.
+const char* const SLICE = R"lua(#!lua flags=no-writes
+local from, to
+if ARGV[1] == '' then
+  from, to = 0, tonumber(ARGV[2]) - 1
+else
+  local at = redis.call('ZREVRANK', KEYS[1], ARGV[1])
+  if not at then return false end
+  from, to = math.max(0, at - tonumber(ARGV[2])), at + tonumber(ARGV[2])
+end
+local list = redis.call('ZREVRANGE', KEYS[1], from, to, 'WITHSCORES')
+local members = {}
+for i = 1, #list, 2 do members[#members + 1] = list[i] end
+local names = {}
+if #members > 0 then names = redis.call('HMGET', KEYS[2], unpack(members)) end
+return {from, list, names}
+)lua";
+
+}  // namespace
+
+std::optional<std::vector<Entry>> Index::slice(redisContext* ctx, const std::string& board,
+                                               const std::string& player, int n) {
+    Reply r =
+        command(ctx, {"EVAL", SLICE, "2", boardKey(board), "names", player, std::to_string(n)});
+    if (isError(r)) return std::nullopt;
+    // A player not on the board.
+    if (r->type == REDIS_REPLY_NIL) return std::vector<Entry>{};
+    if (r->type != REDIS_REPLY_ARRAY || r->elements != 3 ||
+        r->element[0]->type != REDIS_REPLY_INTEGER || r->element[1]->type != REDIS_REPLY_ARRAY ||
+        r->element[2]->type != REDIS_REPLY_ARRAY)
+        return std::nullopt;
+    const int64_t from = r->element[0]->integer;
+    const redisReply* list = r->element[1];
+    const redisReply* names = r->element[2];
+    if (names->elements * 2 != list->elements) return std::nullopt;
+    std::vector<Entry> out;
+    out.reserve(names->elements);
+    for (size_t i = 0; i < names->elements; ++i) {
+        Entry e;
+        e.rank = from + static_cast<int64_t>(i) + 1;
+        e.player.assign(list->element[2 * i]->str, list->element[2 * i]->len);
+        e.value =
+            std::stoll(std::string(list->element[2 * i + 1]->str, list->element[2 * i + 1]->len));
+        if (names->element[i]->type == REDIS_REPLY_STRING)
+            e.name.assign(names->element[i]->str, names->element[i]->len);
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+template <class Read>
+auto Index::reading(Read read) -> decltype(read(static_cast<redisContext*>(nullptr))) {
+    // A connection that broke under the first try (its server killed, say) is made again,
+    // to the primary or a replica, for one more.
+    for (int attempt = 0;; ++attempt) {
+        redisContext* ctx = reader();
+        if (!ctx) return std::nullopt;
+        auto answer = read(ctx);
+        if (answer || !ctx->err || attempt == 1) return answer;
+    }
+}
+
+std::optional<std::vector<Entry>> Index::top(const std::string& board, int n) {
+    if (n <= 0) return std::vector<Entry>{};
+    return reading([&](redisContext* ctx) { return slice(ctx, board, "", n); });
+}
+
+std::optional<Entry> Index::rankOf(const std::string& board, const std::string& player) {
+    return reading([&](redisContext* ctx) { return rankIn(ctx, board, player); });
+}
+
+std::optional<Entry> Index::rankIn(redisContext* ctx, const std::string& board,
+                                   const std::string& player) {
+    Entry e;
+    e.player = player;
+    // Both asked at once: one round trip.
+    if (!send(ctx, {{"ZREVRANK", boardKey(board), player}, {"ZSCORE", boardKey(board), player}}))
+        return std::nullopt;
+    void* raw = nullptr;
+    Reply rank(redisGetReply(ctx, &raw) == REDIS_OK ? static_cast<redisReply*>(raw) : nullptr);
+    raw = nullptr;
+    Reply score(redisGetReply(ctx, &raw) == REDIS_OK ? static_cast<redisReply*>(raw) : nullptr);
+    if (isError(rank) || isError(score)) return std::nullopt;
+    if (rank->type != REDIS_REPLY_INTEGER) return e;  // not on the board
+    if (score->type != REDIS_REPLY_STRING) return std::nullopt;
+    e.rank = rank->integer + 1;
+    e.value = std::stoll(std::string(score->str, score->len));
+    return e;
+}
+
+std::optional<std::vector<Entry>> Index::around(const std::string& board, const std::string& player,
+                                                int n) {
+    return reading([&](redisContext* ctx) { return slice(ctx, board, player, n); });
+}
+
+// Rows of (member, score or value) in commands that begin with `head`, 5000 pairs each.
+std::vector<std::vector<std::string>> batches(const Rows& rows,
+                                              const std::vector<std::string>& head,
+                                              size_t memberColumn, size_t otherColumn,
+                                              bool scoreFirst) {
     constexpr size_t PER = 5000;
     std::vector<std::vector<std::string>> out;
     for (size_t i = 0; i < rows.size(); i += PER) {
-        std::vector<std::string> args{verb, key};
+        std::vector<std::string> args = head;
         for (size_t k = i; k < rows.size() && k < i + PER; ++k) {
             if (scoreFirst) args.push_back(rows.at(k, otherColumn));
             args.push_back(rows.at(k, memberColumn));
@@ -202,18 +389,17 @@ int64_t Index::rebuildAll(Db& db) {
             "SELECT key, name FROM players WHERE key > $1 ORDER BY key LIMIT 100000", {lastKey});
         if (!rows.ok) return -1;
         if (rows.size() == 0) break;
-        if (!send(ctx_, batches(rows, "HSET", "names", 0, 1, false)) ||
+        if (!send(ctx_, batches(rows, {"HSET", "names"}, 0, 1, false)) ||
             !collect(ctx_, (rows.size() + 4999) / 5000))
             return -1;
         lastKey = rows.at(rows.size() - 1, 0);
     }
-    // Each board is filled under a new key and put in place in one step: readers see the
-    // old board until the new one is whole.
+    // A player's values only ever grow (bests are kept, the unlock only advances), so each
+    // board is mended in place keeping the greater of the two: a value the verifier writes
+    // while the rebuild reads an older one stays, and readers never see a board emptied.
     int64_t total = 0;
     for (int b = 0; b < BOARD_COUNT; ++b) {
         const std::string board = boardName(b);
-        const std::string fresh = boardKey(board) + ":rebuild";
-        command(ctx_, {"DEL", fresh});
         std::string after;
         for (;;) {
             Rows rows = db.exec(
@@ -222,16 +408,11 @@ int64_t Index::rebuildAll(Db& db) {
                 {board, after});
             if (!rows.ok) return -1;
             if (rows.size() == 0) break;
-            const auto commands = batches(rows, "ZADD", fresh, 0, 1, true);
+            const auto commands = batches(rows, {"ZADD", boardKey(board), "GT"}, 0, 1, true);
             if (!send(ctx_, commands) || !collect(ctx_, commands.size())) return -1;
             total += static_cast<int64_t>(rows.size());
             after = rows.at(rows.size() - 1, 0);
         }
-        Reply exists = command(ctx_, {"EXISTS", fresh});
-        if (!isError(exists) && exists->integer == 1)
-            command(ctx_, {"RENAME", fresh, boardKey(board)});
-        else
-            command(ctx_, {"DEL", boardKey(board)});
     }
     return total;
 }

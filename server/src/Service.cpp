@@ -91,11 +91,9 @@ bool RateLimiter::allow(const std::string& who) {
     return true;
 }
 
-Service::Service(std::string conninfo, std::string redisHost, int redisPort, Verifier* verifier,
-                 Limits limits)
+Service::Service(std::string conninfo, RedisPlace redis, Verifier* verifier, Limits limits)
     : conninfo_(std::move(conninfo)),
-      redisHost_(std::move(redisHost)),
-      redisPort_(redisPort),
+      redis_(std::move(redis)),
       verifier_(verifier),
       limits_(limits),
       perKey_(limits.runsPerMinutePerKey / 60.0, std::max(1.0, limits.runsPerMinutePerKey)),
@@ -118,7 +116,7 @@ Index& Service::index() {
     thread_local std::unique_ptr<Index> mine;
     thread_local const Service* owner = nullptr;
     if (!mine || owner != this) {
-        mine = std::make_unique<Index>(redisHost_, redisPort_);
+        mine = std::make_unique<Index>(redis_);
         owner = this;
     }
     return *mine;

@@ -3,6 +3,7 @@
 #include "app/SceneHandler.h"
 #include "bridge/PlatformBridge.h"
 #include "game/SceneRoutes.h"
+#include "play/FieldPause.h"
 #include "play/PlayScene.h"
 #include "screens/BoardsScene.h"
 #include "screens/ChoiceItem.h"
@@ -112,10 +113,10 @@ void registerScreens() {
     };
     routes.currentSceneId = [] { return SceneHandler::sharedSceneHandler()->getCurSceneID(); };
     routes.createFactory = [] { SceneHandler::sharedSceneHandler(); };
-    routes.freezePlayLayer = &PlayScene::freezeField;
+    routes.freezePlayLayer = &play::freezeField;
     // The field thaws when the pause is over.
     routes.thawPlayLayer = [](engine::Node* layer) {
-        PlayScene::thawField(layer);
+        play::thawField(layer);
         tell("playing");
     };
 }

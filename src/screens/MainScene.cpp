@@ -8,6 +8,7 @@
 #include "engine/store/Store.h"
 #include "game/Boards.h"
 #include "game/CommonInternet.h"
+#include "game/DataWait.h"
 #include "game/FrameNames.h"
 #include "game/GameManager.h"
 #include "game/SceneIds.h"
@@ -29,8 +30,9 @@ bool MainScene::init() {
     if (!Layer::init()) return false;
     GameManager* gm = GameManager::sharedGameManager();
     gm->stopAllBackgroundMusic();
-    gm->playBGAudio(MUSIC_MAIN);
-    gm->setIsAtPlayingScene(false);
+    // In the browser the music may still be on its way: it starts when it is there.
+    datawait::quietly(this, [] { GameManager::sharedGameManager()->playBGAudio(MUSIC_MAIN); });
+    gm->session().setIsAtPlayingScene(false);
     // Starting items paid for a level left before its first touch are owed back.
     gm->refundPaidItems();
     loadAndDrawLayer("MainScene.csb");

@@ -91,7 +91,7 @@ void MapLevel::moreMethod() {
     // The gold.
     if (engine::Node* coin = rootLayout->getChildByName(kCoinButton)) {
         if (auto* label = dynamic_cast<engine::Label*>(coin->getChildByName("text_coin"))) {
-            label->setString(std::to_string(gm->getGold()));
+            label->setString(std::to_string(gm->progress().getGold()));
             goldLabel = label;
         }
     }
@@ -99,7 +99,7 @@ void MapLevel::moreMethod() {
     // The level buttons. The open ones are numbered 1, 2, 3 ... in name order: the
     // number moves on at each open button with a label, so every locked button carries
     // the number after the current level.
-    const int unlocked = gm->getCurrentLevelUnlock();
+    const int unlocked = gm->progress().getCurrentLevelUnlock();
     const int current = unlocked + 1;
     bool currentShown = false;
     int level = 1;
@@ -219,7 +219,7 @@ void MapLevel::touchEventListenerOfButtonLevel(engine::Node* sender,
     if (!sender || type != engine::Button::TouchEventType::Ended) return;
     GameManager* gm = GameManager::sharedGameManager();
     gm->playEffectAudio(SOUND_BUTTON);
-    gm->setLevelPlaying(sender->getTag());
+    gm->session().setLevelPlaying(sender->getTag());
     gm->goChoiceItem();
 }
 

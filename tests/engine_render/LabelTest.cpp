@@ -110,5 +110,57 @@ TEST_F(LabelTest, TextAndOutlineAreDrawnInsideTheBox) {
     EXPECT_GT(blue, 20);
 }
 
+// Text off the frame is not made until it shows; a label partly over any edge is drawn
+// there, also in the frame after a preparing pass that had no time for it.
+TEST_F(LabelTest, TextShowsAsSoonAsAnyOfItIsInTheFrame) {
+    App::instance().setFrameSize({768, 1024});
+    App::instance().setDesignResolutionSize(768, 1024);
+    auto r = SdlRenderer::createOffscreen({768, 1024});
+    ASSERT_NE(r, nullptr);
+    const Size s = Label::create("HHHH", "Comfortaa-Bold.ttf", 96)->getContentSize();
+    const float w = s.width, h = s.height;
+    // The label's centre in design points (y up).
+    struct Case {
+        const char* where;
+        float x, y;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"wholly right", 768 + w, 512, false},        {"wholly left", -w, 512, false},
+        {"wholly above", 384, 1024 + h, false},       {"wholly below", 384, -h, false},
+        {"half over the right edge", 768, 512, true}, {"half over the left edge", 0, 512, true},
+        {"half over the top edge", 384, 1024, true},  {"half over the bottom edge", 384, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Scene* scene = Scene::create();
+        Label* l = Label::create("HHHH", "Comfortaa-Bold.ttf", 96);
+        l->setColor({0, 255, 0});
+        l->setPosition(c.x, c.y);
+        scene->addChild(l);
+        // A pass getting the scene ready with no time left has nothing made.
+        EXPECT_EQ(prepareFrame(*r, scene, 0.0), !c.shows);
+        renderFrame(*r, scene, kNoOverlay);
+        // The label's box in frame pixels (y down), a pixel wider all round.
+        const SDL_Rect box{int(c.x - w / 2) - 1, int(1024 - c.y - h / 2) - 1, int(w) + 2,
+                           int(h) + 2};
+        int green = 0;
+        for (int y = 0; y < 1024; y += 2) {
+            for (int x = 0; x < 768; x += 2) {
+                Color4B px;
+                ASSERT_TRUE(r->readPixel(x, y, px));
+                if (px.g < 200 || px.r > 50) continue;
+                const SDL_Point p{x, y};
+                EXPECT_TRUE(SDL_PointInRect(&p, &box)) << x << "," << y;
+                ++green;
+            }
+        }
+        if (c.shows)
+            EXPECT_GT(green, 20);
+        else
+            EXPECT_EQ(green, 0);
+    }
+}
+
 }  // namespace
 }  // namespace rendertest

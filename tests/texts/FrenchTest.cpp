@@ -110,9 +110,9 @@ TEST(French, CoversEveryTextOfTheFirstReleasesScreens) {
     // And the texts the code puts on screen.
     for (const char* t :
          {"Level %i", "LEVEL %i", "Level %i could not be loaded", "No level could be loaded",
-          "want to quit ?", "back to main ?", "restart game ?", "Boards", "Classic, speed %i",
-          "Endless, speed %i", "Sending your runs...", "You are number %i here.",
-          "The boards cannot be reached: you seem to be offline."})
+          "want to quit ?", "back to main ?", "restart game ?", "Loading…", "Boards",
+          "Classic, speed %i", "Endless, speed %i", "Sending your runs...",
+          "You are number %i here.", "The boards cannot be reached: you seem to be offline."})
         EXPECT_TRUE(fr.count(t)) << "no French for \"" << t << "\"";
 }
 

@@ -50,11 +50,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             body, mtime = self.compressed(path)
         except OSError:
             return super().send_head()
+        # A copy the browser (or the service worker) already has is not sent again.
+        tag = '"%x-%x-gzip"' % (os.stat(path).st_mtime_ns, len(body))
+        if tag in [t.strip() for t in self.headers.get("If-None-Match", "").split(",")]:
+            self.send_response(304)
+            self.send_header("ETag", tag)
+            self.send_header("Vary", "Accept-Encoding")
+            self.end_headers()
+            return None
         self.send_response(200)
         self.send_header("Content-Type", self.guess_type(path))
         self.send_header("Content-Encoding", "gzip")
         self.send_header("Vary", "Accept-Encoding")
         self.send_header("Content-Length", str(len(body)))
+        self.send_header("ETag", tag)
         self.send_header("Last-Modified", self.date_time_string(mtime))
         self.end_headers()
         return io.BytesIO(body)

@@ -3,7 +3,7 @@
 // the reference pictures). scripts/test-web builds both and runs this.
 //
 //   node tests/web/test.mjs [--shots DIR] [--site DIR] [--only phone,desktop,unlock,missing,sharp,level,
-//                                          notch,probe,reload,quota,copies,server]
+//                                          notch,probe,reload,quota,copies,server,later]
 //
 // 1. A phone (390x844 CSS pixels, 3 device pixels each, touch): logo, main menu, classic,
 //    map, level 1, item choice (one item bought), play, launch, a brick breaks, pause, main
@@ -22,6 +22,7 @@
 // 7. The dev server compresses and closes idle connections.
 // 8. The level editor on the phone, by touch: paint, undo, test play, back, share, the link
 //    opened in a new page, its level played.
+// 9. The data that follows the program: the menu without it, a button that waits for it.
 // Speed (time to the menu, frame rate) is measured by bench/web.mjs, not here.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -35,6 +36,7 @@ import {
   sleep, sound, soundUntouched, tapNode, toPage, waitFor,
 } from './game.mjs';
 import { reloadWhileSaving, tinyQuota, twoCopies } from './keeping.mjs';
+import { laterData } from './later.mjs';
 import { expectState, levelPastTheLast, notchedPhone, probeTooLarge, sharpPhone } from './phone.mjs';
 
 const argv = process.argv.slice(2);
@@ -405,6 +407,7 @@ const runs = {
   quota: () => tinyQuota(browser, url, { check }),
   copies: () => twoCopies(browser, built, { check }),
   server: () => devServer(built),
+  later: () => laterData(browser, url, { check, shots }),
 };
 try {
   for (const [name, run] of Object.entries(runs)) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <mutex>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
@@ -23,9 +24,13 @@ namespace {
 // Fixed steps a windowed frame may run to catch up after a slow frame; beyond that the
 // game slows down instead of spiralling.
 constexpr int MAX_CATCH_UP_STEPS = 4;
-// A scene waiting in a fade is got ready to draw (its pictures resampled) a little every
-// frame, so that its first frame costs no more than any other.
-constexpr double PREPARE_BUDGET_MS = 4.0;
+// A scene waiting in a fade is got ready to draw (its pictures uploaded and resampled, its
+// labels rasterised) a little every frame, after the frame is presented, in the time left
+// before the next one is due (so that it delays no present), but at least this long a
+// frame, so that it gets ready on a slow machine too...
+constexpr double PREPARE_MIN_MS = 1.0;
+// ... and at most this long, a margin short of the frame's time.
+constexpr double PREPARE_MARGIN_MS = 2.0;
 }  // namespace
 
 App& App::instance() {
@@ -46,7 +51,7 @@ void App::setAnimationInterval(double seconds) {
 void App::stopAnimation() { animating_ = false; }
 
 void App::startAnimation() {
-    if (!animating_) impl_->accumulator = 0.0;  // no burst of catch-up steps on return
+    if (!animating_) impl_->frameSteps.reset();  // no burst of catch-up steps on return
     animating_ = true;
 }
 
@@ -84,6 +89,7 @@ int App::run(ApplicationDelegate& delegate) {
     // Before SDL starts: it leaves alone the handlers it finds in place.
     EndingSignals signals;
     start(delegate);
+    auto nextFrame = std::chrono::steady_clock::now();
 #ifdef __EMSCRIPTEN__
     // The browser owns the loop from here on.
     if (options_.render == RenderMode::Window)
@@ -102,12 +108,18 @@ int App::run(ApplicationDelegate& delegate) {
         }
         if (options_.render == RenderMode::Window) {
             windowedFrame();
-            // Vsync normally paces presenting; without it, do not spin.
-            const double spent =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - impl_->lastFrame)
-                    .count();
-            if (spent < interval_ * 0.9)
-                SDL_Delay(static_cast<Uint32>((interval_ - spent) * 1000.0));
+            // Vsync normally paces presenting; without it, sleep to the next frame's time.
+            // The times are a fixed schedule, so a late wake-up shortens the next sleep
+            // instead of slowing every frame after it.
+            const auto now = std::chrono::steady_clock::now();
+            const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(interval_));
+            nextFrame += interval;
+            if (now - impl_->lastFrame >= interval * 9 / 10 || now - nextFrame > interval) {
+                nextFrame = now;  // the present waited for the display, or we fell behind
+            } else {
+                std::this_thread::sleep_until(nextFrame);
+            }
         } else {
             runFrame(1, false);
         }
@@ -128,12 +140,7 @@ void App::windowedFrame() {
     const auto now = std::chrono::steady_clock::now();
     const double elapsed = std::chrono::duration<double>(now - impl_->lastFrame).count();
     impl_->lastFrame = now;
-    impl_->accumulator = std::min(impl_->accumulator + elapsed, interval_ * MAX_CATCH_UP_STEPS);
-    int steps = 0;
-    while (impl_->accumulator >= interval_ * (1.0 - 1e-3) && steps < MAX_CATCH_UP_STEPS) {
-        impl_->accumulator -= interval_;
-        ++steps;
-    }
+    const int steps = impl_->frameSteps.advance(elapsed, interval_, MAX_CATCH_UP_STEPS);
     runFrame(steps, true);
 }
 
@@ -191,11 +198,16 @@ void App::runFrame(int steps, bool present) {
 
     // A minimised window shows nothing: no drawing while in the background.
     if (present && !m.inBackground) {
+        renderNow();
         // Not in the frame that built the scene: that one has had its share.
         if (m.inTransition && m.next && m.transitionTime > float(interval_) * 1.5f) {
-            if (Renderer* r = renderer()) prepareFrame(*r, m.next.get(), PREPARE_BUDGET_MS);
+            const double spentMs = std::chrono::duration<double, std::milli>(
+                                       std::chrono::steady_clock::now() - m.lastFrame)
+                                       .count();
+            const double budgetMs =
+                std::max(PREPARE_MIN_MS, interval_ * 1000.0 - PREPARE_MARGIN_MS - spentMs);
+            if (Renderer* r = renderer()) prepareFrame(*r, m.next.get(), budgetMs);
         }
-        renderNow();
     }
     if (options_.render == RenderMode::Window) {
         // No pointer over the field while playing; menus and popups show it.

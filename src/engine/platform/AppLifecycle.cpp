@@ -97,7 +97,7 @@ void App::start(ApplicationDelegate& delegate) {
     if (!impl_->view) createWindow(impl_->title, frameSize_);
     if (options_.render == RenderMode::Window) renderer();  // open the window now
     impl_->lastFrame = std::chrono::steady_clock::now();
-    impl_->accumulator = 0.0;
+    impl_->frameSteps.reset();
 }
 
 void App::addShutdownHook(std::function<void()> hook) {
@@ -241,7 +241,7 @@ void App::reset() {
     m.configured = false;
     m.fingerDown = false;
     m.inBackground = false;
-    m.accumulator = 0.0;
+    m.frameSteps.reset();
     FileUtils::instance().setSearchPaths({});
     options_ = AppOptions{};
     frameSize_ = options_.frameSize;

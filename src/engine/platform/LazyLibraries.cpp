@@ -117,6 +117,8 @@ FORWARD(kMixer, int, Mix_VolumeMusic, (int volume), (volume))
 FORWARD(kTtf, int, TTF_Init, (), ())
 FORWARD(kTtf, int, TTF_WasInit, (), ())
 FORWARD(kTtf, TTF_Font*, TTF_OpenFont, (const char* file, int size), (file, size))
+FORWARD(kTtf, TTF_Font*, TTF_OpenFontRW, (SDL_RWops * src, int freesrc, int size),
+        (src, freesrc, size))
 FORWARD(kTtf, void, TTF_CloseFont, (TTF_Font * f), (f))
 FORWARD(kTtf, int, TTF_FontHeight, (const TTF_Font* f), (f))
 FORWARD(kTtf, int, TTF_FontLineSkip, (const TTF_Font* f), (f))

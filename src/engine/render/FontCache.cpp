@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "engine/core/Files.h"
@@ -22,7 +24,8 @@ FontCache& FontCache::instance() {
 void FontCache::FontClose::operator()(_TTF_Font* f) const noexcept { FreeWith<TTF_CloseFont>()(f); }
 
 void FontCache::clear() {
-    open_.clear();
+    open_.clear();  // before the bytes they read
+    bytes_.clear();
     paths_.clear();
     broken_.clear();
 }
@@ -68,7 +71,20 @@ _TTF_Font* FontCache::open(const std::string& path, int pointSize, int outline) 
     auto key = std::make_tuple(path, pointSize, outline);
     if (auto it = open_.find(key); it != open_.end()) return it->second.get();
     auto& f = open_[key];
-    f.reset(TTF_OpenFont(path.c_str(), pointSize));
+    auto bytes = bytes_.find(path);
+    if (bytes == bytes_.end()) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) data.clear();
+        bytes = bytes_.emplace(path, std::move(data)).first;
+    }
+    if (bytes->second.empty()) {  // unreadable or empty: no font
+        SDL_SetError("cannot read the file");
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->second.data(), int(bytes->second.size()));
+    if (rw) f.reset(TTF_OpenFontRW(rw, 1, pointSize));
     if (f && outline > 0) TTF_SetFontOutline(f.get(), outline);
     return f.get();
 }

@@ -4,7 +4,9 @@
 // missing or cannot be opened is said once in the log (naming it) and replaced by the
 // first font of the data root's "fonts" folder; an empty name means that first font,
 // silently. The fonts stay open until clear(), or until the cache goes at the end of the
-// process.
+// process. Each file is read once and its bytes kept: every size opened from it reads its
+// glyphs from memory (opened from the file, each glyph of a new size was a seek and a
+// read of it).
 #pragma once
 
 #include <map>
@@ -13,6 +15,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 struct _TTF_Font;
 
@@ -42,6 +45,8 @@ private:
     // (file, size, outline) -> font; nullptr for one that failed to open
     std::map<std::tuple<std::string, int, int>, std::unique_ptr<_TTF_Font, FontClose>> open_;
     std::set<std::string> broken_;  // files that failed to open
+    // file -> its bytes, which the fonts opened from it read while they are open
+    std::map<std::string, std::vector<unsigned char>> bytes_;
 };
 
 }  // namespace engine

@@ -29,6 +29,11 @@ public:
                              const Node::Transform& world, const Color3B& tint, uint8_t opacity,
                              bool additive, bool flipX) = 0;
     virtual void drawRect(const Rect& dst, const Node::Transform& world, const Color4B& color) = 0;
+    // Whether the local rectangle `dst` lands wholly outside the frame (nothing of it
+    // would show): what would only be drawn there need not be made (a label's text).
+    virtual bool isOffFrame(const Rect& /*dst*/, const Node::Transform& /*world*/) const {
+        return false;
+    }
     // Triangles in world design points (particles).
     virtual void drawGeometry(Texture* t, const std::vector<Vertex>& vertices,
                               const std::vector<int>& indices, bool additive) = 0;
@@ -51,6 +56,10 @@ public:
     // everything was ready.
     virtual void beginPreparing(const FrameMapping&, double /*budgetMs*/) {}
     virtual bool endPreparing() { return true; }
+    // Whether work that is not drawing (a label rasterising its text) may be done now:
+    // always outside a preparing pass; inside one only while its budget lasts (false
+    // then leaves the pass unfinished, to go on in the next frame).
+    virtual bool mayPrepareMore() { return true; }
     // A renderer that keeps its picture between frames may ask for a first walk of the
     // frame that only notes the draw calls (beginRecording true): it then draws again only
     // where they changed, and nothing at all (hasWorkThisFrame false) when none did.

@@ -73,6 +73,9 @@ void SdlRenderer::throughClips(uint64_t hash, Draw&& draw) {
 void SdlRenderer::drawTexture(Texture* t, const Rect& src, const Rect& dst,
                               const Node::Transform& world, const Color3B& tint, uint8_t opacity,
                               bool additive, bool flipX) {
+    // A picture wholly outside the frame (a popup's panel before it slides in) is neither
+    // uploaded nor resampled yet: the frames it does show get it ready.
+    if (isOffFrame(dst, world)) return;
     if (!retained_ || preparing_)
         return drawTextureNow(t, src, dst, world, tint, opacity, additive, flipX);
     DrawHash h;

@@ -240,6 +240,22 @@ bool SdlRenderer::endPreparing() {
     return !prepareUnfinished_;
 }
 
+bool SdlRenderer::isOffFrame(const Rect& dst, const Node::Transform& world) const {
+    const PixelAffine m = toPixels(map_, world);
+    const float x0 = dst.origin.x, y0 = dst.origin.y;
+    const float x1 = x0 + dst.size.width, y1 = y0 + dst.size.height;
+    const SDL_FPoint p[4] = {m.apply(x0, y0), m.apply(x1, y0), m.apply(x0, y1), m.apply(x1, y1)};
+    const SDL_Rect b = boundsOf(p, 4);
+    return b.x >= view_.w || b.y >= view_.h || b.x + b.w <= 0 || b.y + b.h <= 0;
+}
+
+bool SdlRenderer::mayPrepareMore() {
+    if (!preparing_) return true;
+    if (std::chrono::steady_clock::now() < prepareDeadline_) return true;
+    prepareUnfinished_ = true;
+    return false;
+}
+
 void SdlRenderer::clearIfPending(const SDL_Rect* opaqueCover) {
     if (!clearPending_) return;
     clearPending_ = false;

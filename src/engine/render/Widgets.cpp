@@ -207,9 +207,15 @@ void Label::rebuildTexture(float rasterScale) {
 void Label::draw(Renderer& r, const Transform& world, uint8_t opacity) {
     if (lines_.empty()) return;
     const float s = frameScale();
-    if (cacheDirty_ || s != cacheScale_ || !(getColor() == cacheColor_)) rebuildTexture(s);
-    if (!cache_) return;
     const Size& size = getContentSize();
+    if (cacheDirty_ || s != cacheScale_ || !(getColor() == cacheColor_)) {
+        // Text nobody sees yet waits (a popup's panel off the frame before it slides in),
+        // and a scene got ready ahead rasterises its labels as far as the frame's share
+        // allows.
+        if (r.isOffFrame(Rect(0, 0, size.width, size.height), world) || !r.mayPrepareMore()) return;
+        rebuildTexture(s);
+    }
+    if (!cache_) return;
     r.drawTexture(cache_.get(), Rect(0, 0, float(cache_->width()), float(cache_->height())),
                   Rect(0, 0, size.width, size.height), world, Color3B::WHITE, opacity, false,
                   false);

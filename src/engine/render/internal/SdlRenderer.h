@@ -47,6 +47,8 @@ public:
     void endFrame() override;
     void beginPreparing(const FrameMapping& m, double budgetMs) override;
     bool endPreparing() override;
+    bool mayPrepareMore() override;
+    bool isOffFrame(const Rect& dst, const Node::Transform& world) const override;
     bool beginRecording(const FrameMapping& m) override;
     void endRecording() override;
     bool hasWorkThisFrame() const override;

@@ -1,11 +1,14 @@
+#include "play/FieldPause.h"
+
 #include <vector>
 
 #include "engine/core/Node.h"
 #include "pieces/MyBall.h"
 #include "pieces/Tags.h"
-#include "play/PlayScene.h"
 
-void PlayScene::freezeField(engine::Node* layer) {
+namespace play {
+
+void freezeField(engine::Node* layer) {
     // The layer's own update, timers and actions.
     layer->pause();
     // Each direct child; balls also give up their velocity, and their own children freeze.
@@ -20,7 +23,7 @@ void PlayScene::freezeField(engine::Node* layer) {
     }
 }
 
-void PlayScene::thawField(engine::Node* layer) {
+void thawField(engine::Node* layer) {
     // The layer's own update, timers and actions.
     layer->resume();
     // Each direct child; a flying ball takes back its velocity, a resting one stays.
@@ -34,3 +37,5 @@ void PlayScene::thawField(engine::Node* layer) {
         }
     }
 }
+
+}  // namespace play
