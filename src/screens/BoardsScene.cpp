@@ -72,7 +72,7 @@ std::string BoardsScene::proposedName(size_t index) {
 bool BoardsScene::init() {
     if (!Layer::init()) return false;
     GameManager* gm = GameManager::sharedGameManager();
-    gm->setIsAtPlayingScene(false);
+    gm->session().setIsAtPlayingScene(false);
     loadAndDrawLayer(kLayoutFile);
     if (rootLayout) {
         const engine::Size visible = gm->getVisibleSize();
@@ -103,7 +103,7 @@ bool BoardsScene::init() {
         wireButtons();
     }
     if (!SceneParent::init()) return false;
-    const int speed = std::clamp(gm->getSpeedLevel(), 1, 4);
+    const int speed = std::clamp(gm->progress().getSpeedLevel(), 1, 4);
     board_ = speed - 1;
     if (engine::Node* n = rootLayout ? rootLayout->getChildByName("text_board") : nullptr)
         if (auto* l = dynamic_cast<engine::Label*>(n)) l->setString(boardTitle(board_));

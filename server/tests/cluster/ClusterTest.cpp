@@ -21,15 +21,25 @@ using boardstest::request;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-// Genuine runs, played once for the file: three of level 1 and one of level 2, speed 2.
+// Genuine runs, played once for the file: three of level 1 and one of level 2, speed 2,
+// each by the player who sends it (a run's random start is bound to its player's key); and
+// one of level 1 for each of the load's players.
 struct Runs {
+    static constexpr int LOADERS = 4;
     test::TempDir dir{"cluster-runs"};
+    Player ida{"Ida"}, jo{"Jo"}, kim{"Kim"};
+    std::vector<Player> loaders;
     std::string first, second, third, fourth;
+    std::vector<std::string> loads;
     Runs() {
-        first = boardstest::playRun(dir / "a", 1, 3);
-        second = boardstest::playRun(dir / "b", 1, 4);
-        third = boardstest::playRun(dir / "c", 2, 5);
-        fourth = boardstest::playRun(dir / "d", 1, 6);
+        first = boardstest::playRun(dir / "a", 1, 3, ida);
+        second = boardstest::playRun(dir / "b", 1, 4, jo);
+        third = boardstest::playRun(dir / "c", 2, 5, ida);
+        fourth = boardstest::playRun(dir / "d", 1, 6, kim);
+        for (int i = 0; i < LOADERS; ++i) {
+            loaders.emplace_back("Load " + std::to_string(i));
+            loads.push_back(boardstest::playRun(dir / ("l" + std::to_string(i)), 1, 3, loaders[i]));
+        }
     }
 };
 const Runs& runs() {
@@ -56,7 +66,7 @@ int classicValue(int port, const Player& p) {
 TEST(BoardsCluster, RedisPrimaryKilledReadsGoOnFromAReplicaAndTheIndexEqualsTheStoreAgain) {
     Cluster& c = boardstest::cluster();
     ASSERT_TRUE(c.ok());
-    Player ida("Ida");
+    const Player& ida = runs().ida;
     ASSERT_EQ(request(c.port(1), "POST", "/v1/runs?wait=60", ida.envelope(runs().first)).status,
               200);
     const int before = c.redisPrimary();
@@ -93,7 +103,7 @@ TEST(BoardsCluster, RedisPrimaryKilledReadsGoOnFromAReplicaAndTheIndexEqualsTheS
 TEST(BoardsCluster, AServiceKilledWhileItPlaysARunLeavesItToBeVerifiedOnce) {
     Cluster& c = boardstest::cluster();
     ASSERT_TRUE(c.ok());
-    Player jo("Jo");
+    const Player& jo = runs().jo;
     const auto sent = request(c.port(1), "POST", "/v1/runs", jo.envelope(runs().second));
     ASSERT_EQ(sent.status, 202) << sent.body;
     const long long id = sent.json().at("id").get<long long>();
@@ -114,7 +124,7 @@ TEST(BoardsCluster, AServiceKilledWhileItPlaysARunLeavesItToBeVerifiedOnce) {
 TEST(BoardsCluster, PostgresPrimaryKilledUnderLoadLosesNoAcknowledgedRunAndWritesResume) {
     Cluster& c = boardstest::cluster();
     ASSERT_TRUE(c.ok());
-    Player kim("Kim");
+    const Player& kim = runs().kim;
     // A genuine run acknowledged before the primary dies.
     const auto genuine = request(c.port(1), "POST", "/v1/runs", kim.envelope(runs().fourth));
     ASSERT_EQ(genuine.status, 202) << genuine.body;
@@ -134,12 +144,13 @@ TEST(BoardsCluster, PostgresPrimaryKilledUnderLoadLosesNoAcknowledgedRunAndWrite
                 c.killPostgresNode(leader);
                 killedAt = Clock::now().time_since_epoch().count();
             }
-            Player p("Load");
+            // Each loader's own run, claiming another score: acknowledged, then refused.
+            const Player& p = runs().loaders[static_cast<size_t>(i % Runs::LOADERS)];
+            const std::string& own = runs().loads[static_cast<size_t>(i % Runs::LOADERS)];
             const int port = c.port(1 + i % 2);
             const long long started = Clock::now().time_since_epoch().count();
             ++sentCount;
-            const auto a =
-                request(port, "POST", "/v1/runs", p.envelope(claiming(runs().first, 100000 + i)));
+            const auto a = request(port, "POST", "/v1/runs", p.envelope(claiming(own, 100000 + i)));
             if (a.status != 202) continue;
             const long long id = a.json().at("id").get<long long>();
             acknowledged.push_back(id);
