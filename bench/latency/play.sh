@@ -2,12 +2,15 @@
 # Plays levels in a window under a private Xvfb server with real X events: xfollow finds the
 # ball in the window's pixels and moves the pointer after it a reaction time late, clicking
 # to launch a resting ball. One line per run: the level, aim, what xfollow saw, and the
-# game's own report of the run (result, bricks left, lives, balls lost, seconds in play).
+# game's own report of the run (result, bricks left, lives, balls lost, seconds of frames,
+# the longest wait between two breaks, the time on the last tenth of the bricks).
 #
 #   bench/latency/play.sh [BUILD_DIR]   (default build/release; needs xfollow built there)
 #
 # Knobs: LEVELS (default "12 23 35"), AIMS (default "off on"), SECONDS (a run's limit,
-# default 600), DELAY_MS (the reaction time, default 150), SEED (default 1).
+# default 600), DELAY_MS (the reaction time, default 150), HAND (how far off the pointer is
+# placed, a share of the window's width, default 0), SEED (default 1), PIN (cores for the
+# server, the game and xfollow, e.g. 12-14: a busy machine starves the window otherwise).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 b=$(realpath "${1:-build/release}")
@@ -17,10 +20,13 @@ LEVELS=${LEVELS:-"12 23 35"}
 AIMS=${AIMS:-"off on"}
 SECONDS_MAX=${SECONDS:-600}
 DELAY_MS=${DELAY_MS:-150}
+HAND=${HAND:-0}
 SEED=${SEED:-1}
+pin=()
+[ -n "${PIN:-}" ] && pin=(taskset -c "$PIN")
 work=$(mktemp -d)
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+"${pin[@]}" Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 game=""
 cleanup() {
@@ -37,7 +43,7 @@ for level in $LEVELS; do
     rm -rf "$work/save"; mkdir -p "$work/save"
     extra=()
     [ "$aim" = on ] && extra=(--aim)
-    "$b/tessellon" --level "$level" --seed "$SEED" --save "$work/save" \
+    "${pin[@]}" "$b/tessellon" --level "$level" --seed "$SEED" --save "$work/save" \
       --report "$work/report.json" "${extra[@]}" >/dev/null 2>&1 &
     game=$!
     win=""
@@ -47,7 +53,7 @@ for level in $LEVELS; do
       sleep 0.2
     done
     sleep 3  # the logo and the level's slide-in
-    seen=$("$f" "$win" "$SECONDS_MAX" "$DELAY_MS" | tail -1)
+    seen=$("${pin[@]}" "$f" "$win" "$SECONDS_MAX" "$DELAY_MS" "$HAND" | tail -1)
     kill "$game" 2>/dev/null || true
     wait "$game" 2>/dev/null || true
     game=""
@@ -57,9 +63,11 @@ try:
     r = json.load(open(sys.argv[1]))
 except (OSError, ValueError):
     print("no report"); sys.exit()
-print("%s, bricks left %d, lives %d, balls lost %d, %.0f s of frames" % (
-    r["result"], r["bricksLeft"], r["lives"], r["ballsLost"], r["frames"] / 60.0))' "$work/report.json")
-    echo "level $level aim $aim: $seen; game: $report"
+print("%s, bricks left %d, lives %d, balls lost %d, %.0f s of frames, longest wait for a "
+      "break %.0f s, %.0f s on the last tenth" % (
+    r["result"], r["bricksLeft"], r["lives"], r["ballsLost"], r["frames"] / 60.0,
+    r["longestFramesBetweenBreaks"] / 60.0, r["framesOnLastTenthOfBricks"] / 60.0))' "$work/report.json")
+    echo "level $level aim $aim hand $HAND: $seen; game: $report"
     rm -f "$work/report.json"
   done
 done

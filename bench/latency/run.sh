@@ -32,9 +32,9 @@ if [ -n "$PIN" ]; then
   pin=(taskset -c "$PIN")
   others=$(python3 -c '
 import os, sys
-spec = sys.argv[1]
+wanted = sys.argv[1]
 mine = set()
-for part in spec.split(","):
+for part in wanted.split(","):
     a, _, b = part.partition("-")
     mine.update(range(int(a), int(b or a) + 1))
 print(",".join(str(c) for c in sorted(os.sched_getaffinity(0)) if c not in mine))' "$PIN")

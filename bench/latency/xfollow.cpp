@@ -1,9 +1,13 @@
 // xfollow: plays a game's window as a person at a desk would, from outside the game. It reads
 // the window's pixels, finds the ball (a small, nearly white spot that moves), and moves the
-// pointer after it through XTest a reaction time late; a ball that has not moved for a while
-// (resting on the paddle after a launch or a lost life) gets a click to launch it.
+// pointer after it through XTest a reaction time late; a ball that has not risen for a while
+// (resting on the paddle at the start or after a lost life) gets a click to launch it.
 //
-//   xfollow WINDOW SECONDS [DELAY_MS]
+//   xfollow WINDOW SECONDS [DELAY_MS [HAND]]
+//
+// HAND (default 0) is how far off a hand places the pointer, as a share of the window's
+// width: each time the ball starts to come down, a new offset is drawn evenly from
+// -HAND to +HAND and kept until the next descent.
 //
 // It stops after SECONDS, or once no ball has moved for 8 s (the level is over and its popup
 // stands), and prints one line: the seconds from the first seen ball to the last, the clicks
@@ -14,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <random>
 #include <vector>
 
 #include "XWatcher.h"
@@ -85,7 +90,7 @@ std::vector<Spot> findSpots(const std::vector<char>& now, const std::vector<char
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: xfollow WINDOW SECONDS [DELAY_MS]\n");
+        std::fprintf(stderr, "usage: xfollow WINDOW SECONDS [DELAY_MS [HAND]]\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -96,6 +101,10 @@ int main(int argc, char** argv) {
     const Window win = std::strtoul(argv[1], nullptr, 0);
     const double seconds = std::atof(argv[2]);
     const double delay = argc > 3 ? std::atof(argv[3]) : 150.0;
+    const double hand = argc > 4 ? std::atof(argv[4]) : 0.0;
+    std::mt19937 rng(1);
+    double handOffset = 0;
+    bool comingDown = false;
     Watcher w(d, win);
     const int width = w.width(), height = w.height();
     // A hand on a mouse: at most two and a half widths a second.
@@ -104,7 +113,7 @@ int main(int argc, char** argv) {
     double pointerX = width / 2.0;
     std::deque<Seen> seen;
     const Clock::time_point start = Clock::now();
-    double lastMs = 0, firstBall = -1, lastBall = -1, lastClick = -1e9;
+    double lastMs = 0, firstBall = -1, lastBall = -1, lastClick = -1e9, lastHigh = 0;
     long grabs = 0, found = 0, clicks = 0;
     std::vector<char> before = w.grab(0, height);
     FILE* trace =
@@ -136,6 +145,13 @@ int main(int argc, char** argv) {
                 if (!have || s.y > by) bx = s.x, by = s.y, have = true;
             }
         }
+        if (have && !seen.empty()) {
+            const bool down = by > seen.back().y;
+            if (down && !comingDown) {
+                handOffset = std::uniform_real_distribution<double>(-hand, hand)(rng) * width;
+            }
+            comingDown = down;
+        }
         if (have) {
             ++found;
             seen.push_back({ms, bx, by});
@@ -160,7 +176,7 @@ int main(int argc, char** argv) {
             }
             target = a.x;
             if (b) target = b->x + (b->x - a.x) / (b->ms - a.ms) * (ms - b->ms);
-            target = std::clamp(target, 0.0, double(width - 1));
+            target = std::clamp(target + handOffset, 0.0, double(width - 1));
         }
         const double step = maxSpeed * (ms - lastMs);
         pointerX += std::clamp(target - pointerX, -step, step);
@@ -168,9 +184,11 @@ int main(int argc, char** argv) {
         XTestFakeMotionEvent(d, -1, w.rootX() + int(pointerX), w.rootY() + int(paddleY),
                              CurrentTime);
         XFlush(d);
-        // A ball that has not moved for 0.6 s rests on the paddle: launch it.
-        const double still = lastBall < 0 ? ms : ms - lastBall;
-        if (still > 600.0 && ms - lastClick > 1500.0) {
+        // A ball in play rises above the bricks' lowest row after every paddle hit; one not
+        // seen up there for 2.5 s rests on the paddle (with aim on its launch arrow moves
+        // with the pointer, so "not moving" would not do): launch it.
+        if (have && by < height * 0.62) lastHigh = ms;
+        if (ms - lastHigh > 2500.0 && ms - lastClick > 1500.0) {
             XTestFakeButtonEvent(d, 1, True, CurrentTime);
             XFlush(d);
             sleepMs(60);

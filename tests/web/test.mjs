@@ -122,9 +122,11 @@ async function phoneWalk(browser, url) {
   await tapNode(page, 'btn_play', true);
   await ready(page, 'btn_pause');
   await expectState(page, 'Playing', check);
-  await sleep(300);
-  check(await page.evaluate(() => document.getElementById('fullscreen').hidden),
-        'the full-screen button is away from the play field');
+  // The button goes once the play scene's fade is over (later on a busy machine).
+  await waitFor('the full-screen button to go',
+                () => page.evaluate(() => document.getElementById('fullscreen').hidden), 5000)
+    .then(() => check(true, 'the full-screen button is away from the play field'),
+          () => check(false, 'the full-screen button is away from the play field'));
   await shoot(page, path.join(shots, 'phone-play.png'));
   const bricks = (t) => /^brick_/.test(t.name || '');
   const before = countNodes(await scene(page), bricks);
