@@ -21,18 +21,25 @@ using boardstest::request;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-// Genuine runs, played once for the file by the players who send them (a run's random start
-// is bound to its player's key): three of level 1 and one of level 2, speed 2.
+// Genuine runs, played once for the file: three of level 1 and one of level 2, speed 2,
+// each by the player who sends it (a run's random start is bound to its player's key); and
+// one of level 1 for each of the load's players.
 struct Runs {
+    static constexpr int LOADERS = 4;
     test::TempDir dir{"cluster-runs"};
-    Player ida{"Ida"}, jo{"Jo"}, kim{"Kim"}, load{"Load"};
-    std::string first, second, third, fourth, loadRun;
+    Player ida{"Ida"}, jo{"Jo"}, kim{"Kim"};
+    std::vector<Player> loaders;
+    std::string first, second, third, fourth;
+    std::vector<std::string> loads;
     Runs() {
         first = boardstest::playRun(dir / "a", 1, 3, ida);
         second = boardstest::playRun(dir / "b", 1, 4, jo);
         third = boardstest::playRun(dir / "c", 2, 5, ida);
         fourth = boardstest::playRun(dir / "d", 1, 6, kim);
-        loadRun = boardstest::playRun(dir / "e", 1, 3, load);
+        for (int i = 0; i < LOADERS; ++i) {
+            loaders.emplace_back("Load " + std::to_string(i));
+            loads.push_back(boardstest::playRun(dir / ("l" + std::to_string(i)), 1, 3, loaders[i]));
+        }
     }
 };
 const Runs& runs() {
@@ -65,17 +72,11 @@ TEST(BoardsCluster, RedisPrimaryKilledReadsGoOnFromAReplicaAndTheIndexEqualsTheS
     const int before = c.redisPrimary();
     ASSERT_GT(before, 0);
     c.killRedis(before);
-    const auto killed = Clock::now();
-    double failedOverAfter = -1;
     // Reads go on, from both services, while the Sentinels choose a new primary.
     int reads = 0, failed = 0;
     std::string failure;
     const auto until = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < until) {
-        const bool changed = c.redisPrimary() != before;
-        if (changed && failedOverAfter < 0)
-            failedOverAfter = std::chrono::duration<double>(Clock::now() - killed).count();
-        if (changed && reads >= 50) break;
+    while (Clock::now() < until && (c.redisPrimary() == before || reads < 50)) {
         for (int s : {1, 2}) {
             const auto top = request(c.port(s), "GET", "/v1/boards/classic-2/top?n=10");
             ++reads;
@@ -94,11 +95,6 @@ TEST(BoardsCluster, RedisPrimaryKilledReadsGoOnFromAReplicaAndTheIndexEqualsTheS
     while (Clock::now() < deadline && !c.indexEqualsStore()) {
     }
     EXPECT_TRUE(c.indexEqualsStore()) << "Redis differs from PostgreSQL a minute later";
-    std::printf(
-        "%d reads, %d failed; new Redis primary %.1f s after the kill; index equal to "
-        "the store %.1f s after the kill\n",
-        reads, failed, failedOverAfter,
-        std::chrono::duration<double>(Clock::now() - killed).count());
     EXPECT_EQ(classicValue(c.port(1), ida), scoreOf(runs().first) + scoreOf(runs().third));
     // The killed one comes back as a replica of the new primary.
     EXPECT_EQ(c.up(), 0);
@@ -148,12 +144,13 @@ TEST(BoardsCluster, PostgresPrimaryKilledUnderLoadLosesNoAcknowledgedRunAndWrite
                 c.killPostgresNode(leader);
                 killedAt = Clock::now().time_since_epoch().count();
             }
-            const Player& p = runs().load;
+            // Each loader's own run, claiming another score: acknowledged, then refused.
+            const Player& p = runs().loaders[static_cast<size_t>(i % Runs::LOADERS)];
+            const std::string& own = runs().loads[static_cast<size_t>(i % Runs::LOADERS)];
             const int port = c.port(1 + i % 2);
             const long long started = Clock::now().time_since_epoch().count();
             ++sentCount;
-            const auto a =
-                request(port, "POST", "/v1/runs", p.envelope(claiming(runs().loadRun, 100000 + i)));
+            const auto a = request(port, "POST", "/v1/runs", p.envelope(claiming(own, 100000 + i)));
             if (a.status != 202) continue;
             const long long id = a.json().at("id").get<long long>();
             acknowledged.push_back(id);
