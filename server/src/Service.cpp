@@ -10,6 +10,7 @@
 #include "Players.h"
 #include "Values.h"
 #include "Verifier.h"
+#include "game/BoardsPlayer.h"
 #include "game/RunFile.h"
 
 namespace boards {
@@ -198,6 +199,10 @@ Response Service::postRun(Db& db, const Request& r, int waitSeconds) {
     if (!run) return refuse(422, why);
     if (run->build != RunFile::buildId())
         return refuse(422, "runs of " + run->build + " are not played here");
+    // Its random start must come from the sender's key: another player's run re-signed
+    // would play differently from there.
+    if (!runbinding::startIsBound(keyLower, {run->random.seed, run->random.draws, run->nonce}, why))
+        return refuse(422, why);
     // The run's content, whoever sends it: one run counts once.
     const std::string digest = digestHex(run->toJson());
     Rows pending = db.exec("SELECT count(*) FROM runs WHERE status = 'pending'");

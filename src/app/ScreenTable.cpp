@@ -4,6 +4,7 @@
 #include "bridge/PlatformBridge.h"
 #include "game/SceneRoutes.h"
 #include "play/PlayScene.h"
+#include "screens/BoardsScene.h"
 #include "screens/ChoiceItem.h"
 #include "screens/EditorScene.h"
 #include "screens/MainScene.h"
@@ -28,6 +29,8 @@ const char* sceneState(int id) {
             return "playing";
         case SCENE_EDITOR:
             return "editor";
+        case SCENE_BOARDS:
+            return "boards";
         default:
             return nullptr;
     }
@@ -63,6 +66,7 @@ void registerScreens() {
     SceneHandler::registerScene(SCENE_MAP_LEVEL, [] { return MapLevel::createScene(); });
     SceneHandler::registerScene(SCENE_CHOICE_ITEM, [] { return ChoiceItem::createScene(); });
     SceneHandler::registerScene(SCENE_EDITOR, [] { return EditorScene::createScene(); });
+    SceneHandler::registerScene(SCENE_BOARDS, [] { return BoardsScene::createScene(); });
 
     // Popup id, its class, its layout file and the kind handed to it.
     SceneHandler::registerPopup(POPUP_GAME_OVER, [](engine::Node* owner) {

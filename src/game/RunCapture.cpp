@@ -36,6 +36,12 @@ void RunCapture::begin(bool endless, int level, int speed, bool aim,
     run_.items = items;
     run_.frameWidth = app.getFrameSize().width;
     run_.frameHeight = app.getFrameSize().height;
+    if (binder_) {
+        if (auto start = binder_()) {
+            engine::restoreRandom({start->first, 0});
+            run_.nonce = start->second;
+        }
+    }
     run_.random = engine::randomState();
 }
 

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/RunFile.h"
@@ -42,6 +44,11 @@ public:
     // The folder the runs go into ("" : none are written, as in tests of other things).
     void setSaveDir(const std::string& dir) { saveDir_ = dir; }
 
+    // With the boards configured: gives each new run its random start (seed, nonce) drawn
+    // from the player's key; nullopt leaves the random source as it is (no key).
+    using Binder = std::function<std::optional<std::pair<uint64_t, std::string>>()>;
+    void setBinder(Binder binder) { binder_ = std::move(binder); }
+
     // The run being replayed instead of recorded.
     void setReplay(std::optional<RunFile> run) { replay_ = std::move(run); }
     const std::optional<RunFile>& replay() const { return replay_; }
@@ -56,4 +63,5 @@ private:
     RunFile run_;
     std::string saveDir_;
     std::optional<RunFile> replay_;
+    Binder binder_;
 };

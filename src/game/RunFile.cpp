@@ -122,6 +122,7 @@ std::string RunFile::toJson() const {
     j["items"] = items;
     j["frame"] = {frameWidth, frameHeight};
     j["random"] = {{"seed", std::to_string(random.seed)}, {"draws", std::to_string(random.draws)}};
+    if (!nonce.empty()) j["nonce"] = nonce;
     j["steps"] = steps;
     j["result"] = endless ? "over" : (won ? "win" : "over");
     j["score"] = score;
@@ -226,6 +227,16 @@ std::optional<RunFile> RunFile::parse(const std::string& text, std::string& why)
     if (run.random.draws > (1ull << 32)) {
         why = "\"draws\" is out of range";
         return std::nullopt;
+    }
+    if (auto nonce = j.find("nonce"); nonce != j.end()) {
+        const bool good =
+            nonce->is_string() && nonce->get<std::string>().size() == NONCE_CHARS &&
+            nonce->get<std::string>().find_first_not_of("0123456789abcdef") == std::string::npos;
+        if (!good) {
+            why = "\"nonce\" is not " + std::to_string(NONCE_CHARS) + " lowercase hex digits";
+            return std::nullopt;
+        }
+        run.nonce = nonce->get<std::string>();
     }
     if (!intField(j, "steps", 1, static_cast<long long>(MAX_STEPS), v, why)) return std::nullopt;
     run.steps = static_cast<uint64_t>(v);

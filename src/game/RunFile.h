@@ -56,6 +56,10 @@ struct RunFile {
     std::vector<int> items;  // the starting items, as the item choice left them
     float frameWidth = 394, frameHeight = 700;  // the frame, which sets the visible area
     engine::RandomState random;
+    // With the boards configured, the random start is drawn from the player's key and this
+    // (runbinding::boundSeed): "" for a run played without them.
+    std::string nonce;
+    static constexpr size_t NONCE_CHARS = 16;
     uint64_t steps = 0;  // the step in which the result was decided
     bool won = false;    // classic: won (otherwise lost); endless: always false
     int score = 0;       // the score the run claims

@@ -5,13 +5,32 @@
 
 namespace engine {
 
-void ScriptedHttp::get(const std::string& url, Callback cb) {
-    requested_.push_back(url);
+size_t answerCap(const HttpRequest& request) {
+    if (request.maxAnswerBytes == 0 || request.maxAnswerBytes > HTTP_LARGEST_CAP)
+        return HTTP_LARGEST_CAP;
+    return request.maxAnswerBytes;
+}
+
+std::string answerTooLarge(size_t cap) {
+    return "answer too large (more than " + std::to_string(cap) + " bytes): cut there";
+}
+
+void ScriptedHttp::send(const HttpRequest& request, Callback cb) {
+    const bool post = request.method == HttpRequest::Method::Post;
+    const std::string key = post ? "POST " + request.url : request.url;
+    requested_.push_back(key);
+    if (post) posted_.push_back(request.body);
     HttpResponse response;
-    if (auto it = answers_.find(url); it != answers_.end()) {
+    if (auto it = answers_.find(key); it != answers_.end()) {
         response = it->second;
+        const size_t cap = answerCap(request);
+        if (response.body.size() > cap) {
+            response.body.resize(cap);
+            response.succeeded = false;
+            response.error = answerTooLarge(cap);
+        }
     } else {
-        response.error = "no scripted answer for " + url;
+        response.error = "no scripted answer for " + key;
     }
     App::instance().postToMainThread([response = std::move(response), cb = std::move(cb)] {
         if (cb) cb(&response);
@@ -22,7 +41,7 @@ namespace {
 
 class OfflineHttp : public HttpClient {
 public:
-    void get(const std::string&, Callback cb) override {
+    void send(const HttpRequest&, Callback cb) override {
         App::instance().postToMainThread([cb = std::move(cb)] {
             HttpResponse response;
             response.error = "built without an HTTP client";
