@@ -427,10 +427,7 @@ int main(int argc, char** argv) {
     const std::string saveDir =
         options.saveDir.empty() ? engine::defaultSaveDir() : options.saveDir;
     engine::SaveFolderLock saveLock;
-    if (!replaying) {
-        RunCapture::instance().setSaveDir(saveDir);
-        Boards::instance().setUp(saveDir);
-    }
+    if (!replaying) RunCapture::instance().setSaveDir(saveDir);
     // A replayed run keeps its progress in memory: it claims no folder.
     const engine::SaveFolderLock::Result claim =
         replaying ? engine::SaveFolderLock::Result::Taken : saveLock.take(saveDir);
@@ -456,6 +453,9 @@ int main(int argc, char** argv) {
 
     engine::App& app = engine::App::instance();
     app.configure(options);
+    // After the data folder is known: the boards are on when its configuration names them
+    // (read before, the configuration would be the built-in one for the whole game).
+    if (!replaying) Boards::instance().setUp(saveDir);
     if (replaying) {
         app.setStore(std::make_unique<MemoryStore>());
         RunReplay::install();

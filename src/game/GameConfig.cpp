@@ -59,6 +59,13 @@ void readBoardsUrl(const nlohmann::json& doc, std::string& out, const std::strin
     }
     std::string url = it->get<std::string>();
     if (url.empty()) return;
+#ifdef __EMSCRIPTEN__
+    // In the browser, "." is the page's own site: the requests go next to the page.
+    if (url == ".") {
+        out = url;
+        return;
+    }
+#endif
     const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
     if (!web || url.find_first_of(" \t\r\n?#") != std::string::npos) {
         engine::log(
