@@ -32,7 +32,7 @@ int busiestLevel() {
     int best = 1, most = -1;
     for (int level = 1; level <= play::LEVEL_FILE_COUNT; ++level) {
         std::ifstream in(fs::path(TESSELLON_TEST_DATA_DIR) / "ipad/layers" /
-                         PlayScene::levelFileName(level));
+                         FieldSetup::levelFileName(level));
         const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
         if (!doc.is_object() || !doc.contains("root")) continue;
         const int n =
@@ -42,7 +42,7 @@ int busiestLevel() {
     return best;
 }
 
-bool running(PlayScene* p) { return p && std::string(p->getStats().result) == "running"; }
+bool running(PlayScene* p) { return p && std::string(p->results().getStats().result) == "running"; }
 
 void BM_BusiestLevelBalls(benchmark::State& state) {
     const size_t wanted = static_cast<size_t>(state.range(0));

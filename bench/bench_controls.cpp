@@ -17,8 +17,8 @@
 #include "app/Common.h"
 #include "app/SceneHandler.h"
 #include "engine/core/Log.h"
-#include "engine/input/DesktopControls.h"
 #include "engine/platform/App.h"
+#include "engine/platform/DesktopControls.h"
 #include "game/GameOptions.h"
 #include "play/PlayScene.h"
 
@@ -31,7 +31,7 @@ int busiestLevel() {
     size_t most = 0;
     for (int level = 1; level <= 39; ++level) {
         std::ifstream in(fs::path(TESSELLON_TEST_DATA_DIR) / "ipad/layers" /
-                         PlayScene::levelFileName(level));
+                         FieldSetup::levelFileName(level));
         const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
         if (!doc.is_object() || !doc.contains("root")) continue;
         const size_t n = doc["root"].value("children", nlohmann::json::array()).size();

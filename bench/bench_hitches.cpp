@@ -111,12 +111,12 @@ int main(int argc, char** argv) {
     const std::vector<Step> walk = {
         {60, "main menu -> map",
          [&] {
-             gm->setModeGame(MODE_CLASSIC);
+             gm->session().setModeGame(MODE_CLASSIC);
              gm->goMapLevel();
          }},
         {60, "map -> item choice",
          [&] {
-             gm->setLevelPlaying(1);
+             gm->session().setLevelPlaying(1);
              gm->goChoiceItem();
          }},
         {60, "level 1 start", [&] { gm->goPlay(); }},
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
          }},
         {60, "map -> item choice",
          [&] {
-             gm->setLevelPlaying(23);
+             gm->session().setLevelPlaying(23);
              gm->goChoiceItem();
          }},
         {60, "level 23 start", [&] { gm->goPlay(); }},

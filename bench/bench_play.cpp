@@ -43,7 +43,7 @@ int busiestLevel(int* bricks) {
     int best = 1, most = -1;
     for (int level = 1; level <= 39; ++level) {
         std::ifstream in(fs::path(TESSELLON_TEST_DATA_DIR) / "ipad/layers" /
-                         PlayScene::levelFileName(level));
+                         FieldSetup::levelFileName(level));
         const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
         if (!doc.is_object() || !doc.contains("root")) continue;
         const int n = countBricks(doc["root"]);
@@ -74,7 +74,7 @@ public:
     // Starts the level again when it has ended; true when it did.
     bool replayIfOver() {
         PlayScene* play = PlayScene::running();
-        if (play && std::string(play->getStats().result) == "running") return false;
+        if (play && std::string(play->results().getStats().result) == "running") return false;
         GameManager::sharedGameManager()->goPlay();
         engine::App::instance().stepFrames(40);
         return true;
@@ -94,7 +94,7 @@ void BM_BusiestLevel(benchmark::State& state) {
         if (PlayScene* play = PlayScene::running())
             balls += static_cast<double>(play->getBalls().size());
         if (PlayScene* play = PlayScene::running();
-            !play || std::string(play->getStats().result) != "running") {
+            !play || std::string(play->results().getStats().result) != "running") {
             state.PauseTiming();
             game.replayIfOver();
             state.ResumeTiming();
@@ -110,7 +110,7 @@ BENCHMARK(BM_BusiestLevel)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
 // Three-ball catches until 30 balls fly, and a coin falling every quarter second.
 void topUp(PlayScene* play, long frame) {
-    if (!play || std::string(play->getStats().result) != "running") return;
+    if (!play || std::string(play->results().getStats().result) != "running") return;
     if (play->getBalls().size() < 30 && play->getHeldBalls().empty()) {
         play->BadleColision(ITEM_MANTA, nullptr);
     }
@@ -135,7 +135,7 @@ void BM_ThirtyBalls(benchmark::State& state) {
     for (auto _ : state) {
         PlayScene* play = PlayScene::running();
         state.PauseTiming();
-        if (!play || std::string(play->getStats().result) != "running") {
+        if (!play || std::string(play->results().getStats().result) != "running") {
             game.replayIfOver();
             play = PlayScene::running();
         }

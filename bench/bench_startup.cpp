@@ -100,12 +100,12 @@ int main() {
     const std::vector<Step> walk = {
         {30,
          [&] {
-             gm->setModeGame(MODE_CLASSIC);
+             gm->session().setModeGame(MODE_CLASSIC);
              gm->goMapLevel();
          }},
         {60,
          [&] {
-             gm->setLevelPlaying(1);
+             gm->session().setLevelPlaying(1);
              gm->goChoiceItem();
          }},
         {60, [&] { gm->goPlay(); }},
@@ -124,7 +124,7 @@ int main() {
         {70,
          [&] {
              closePopups();
-             gm->setModeGame(MODE_ENDLESS);
+             gm->session().setModeGame(MODE_ENDLESS);
              gm->goPlay();
          }},
         {90, [&] { gm->goMainMenu(); }},

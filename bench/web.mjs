@@ -141,8 +141,17 @@ async function slowMenu(browser, url) {
   // The main menu's first button (a build without the page's mark is timed the same way).
   await waitFor('the main menu', () => node(p, 'btn_classic'), 300000);
   const menu = Date.now() - started;
+  // Where the time went, from the page's own clock: the downloads' ends, the program's start.
+  const parts = await p.evaluate(() => {
+    const at = (name) => {
+      const e = performance.getEntriesByName(new URL(name, location.href).href)[0] || performance.getEntriesByName(name)[0];
+      return e ? Math.round(e.responseEnd || e.startTime) : null;
+    };
+    return { wasm: at('tessellon.wasm'), data: at('tessellon.data'), started: at('tessellon-started'),
+             menu: at('tessellon-main-menu') };
+  });
   await context.close();
-  return { first, menu };
+  return { first, menu, parts };
 }
 
 // The bare page at the game's canvas size.
@@ -173,6 +182,8 @@ if (process.argv.includes('--only-slow')) {
   try {
     const r = await slowMenu(browser, site.url);
     console.log(`slow 4G, 4x slower processor: the page loaded after ${(r.first / 1000).toFixed(1)} s, the main menu at ${(r.menu / 1000).toFixed(1)} s`);
+    console.log(`  on the page's clock (ms): program downloaded ${r.parts.wasm}, data ${r.parts.data}, ` +
+                `program started ${r.parts.started}, main menu ${r.parts.menu} (load ${os.loadavg()[0].toFixed(1)})`);
   } finally {
     await browser.close();
     site.kill();

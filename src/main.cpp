@@ -17,6 +17,7 @@
 #include "engine/input/Script.h"
 #include "engine/platform/App.h"
 #include "engine/store/Store.h"
+#include "game/Boards.h"
 #include "game/BuildChoices.h"
 #include "game/GameConstants.h"
 #include "game/GameOptions.h"
@@ -426,7 +427,10 @@ int main(int argc, char** argv) {
     const std::string saveDir =
         options.saveDir.empty() ? engine::defaultSaveDir() : options.saveDir;
     engine::SaveFolderLock saveLock;
-    if (!replaying) RunCapture::instance().setSaveDir(saveDir);
+    if (!replaying) {
+        RunCapture::instance().setSaveDir(saveDir);
+        Boards::instance().setUp(saveDir);
+    }
     // A replayed run keeps its progress in memory: it claims no folder.
     const engine::SaveFolderLock::Result claim =
         replaying ? engine::SaveFolderLock::Result::Taken : saveLock.take(saveDir);

@@ -168,8 +168,64 @@
     args.push('--open-link', query.get('code'));
   }
 
+  // The rest of the data (later.json lists what later.data holds: the music, the levels'
+  // layouts, the other screens' big pictures) is written into the data folder. A start at
+  // the main menu fetches it while the menu shows (the game's buttons wait for it); a start
+  // anywhere else waits for it before the program runs.
+  var menuFirst = !args.some(function (a) { return /^--(level|map|endless|open-link)$/.test(a); });
+  function fetchLater() {
+    return fetch('later.json').then(function (r) {
+      if (!r.ok) throw new Error('later.json: ' + r.status);
+      return r.json();
+    }).then(function (list) {
+      return fetch('later.data').then(function (r) {
+        if (!r.ok) throw new Error('later.data: ' + r.status);
+        return r.arrayBuffer();
+      }).then(function (buffer) {
+        if (buffer.byteLength !== list.bytes) throw new Error('later.data is cut short');
+        var bytes = new Uint8Array(buffer);
+        var at = 0;
+        list.files.forEach(function (entry) {
+          var name = String(entry[0]);
+          if (!/^[A-Za-z0-9_][A-Za-z0-9_./-]*$/.test(name) || /\.\./.test(name)) {
+            throw new Error('later.json names ' + name);
+          }
+          var file = '/data/' + name;
+          Module.FS.mkdirTree(file.replace(/\/[^/]*$/, ''));
+          Module.FS.writeFile(file, bytes.subarray(at, at + entry[1]));
+          at += entry[1];
+        });
+      });
+    });
+  }
+  // Tried again after a failure (a moment offline); after a few tries the player is told.
+  function loadLater(done) {
+    var tries = 0;
+    (function attempt() {
+      fetchLater().then(done, function (err) {
+        console.log('tessellon: the rest of the data did not come: ' + err);
+        if (++tries < 6) {
+          setTimeout(attempt, 2000 * tries);
+        } else {
+          notice.textContent = 'The levels could not be loaded. Check the connection and reload the page.';
+          notice.hidden = false;
+        }
+      });
+    })();
+  }
+  function laterArrived() {
+    Module.dataLater = false;
+    Module._tessellon_data_arrived();
+    registerWorker();
+  }
+
   var Module = {
     canvas: canvas,
+    dataLater: menuFirst,
+    preRun: menuFirst ? [] : [function () {
+      Module.addRunDependency('later');
+      loadLater(function () { Module.removeRunDependency('later'); });
+    }],
     arguments: args,
     saveFolder: saveFolder,
     onStorageRefused: storageRefused,
@@ -187,6 +243,9 @@
       framed();
       canvas.focus();
       window.dispatchEvent(new Event('tessellon-started'));
+      if (window.performance && performance.mark) performance.mark('tessellon-started');
+      if (menuFirst) loadLater(laterArrived);
+      else registerWorker();
     },
     onGameHidden: function () {
       var context = audioContext();
@@ -223,10 +282,14 @@
   document.addEventListener('fullscreenchange', showFullscreenButton);
   showFullscreenButton();
 
-  if ('serviceWorker' in navigator && window.isSecureContext) {
-    navigator.serviceWorker.register('sw.js').catch(function (err) {
-      console.log('tessellon: no offline copy: ' + err);
-    });
+  // The service worker fetches a copy of every file: it is registered once the game has all
+  // its data, so that its copy does not share the line with the first download.
+  function registerWorker() {
+    if ('serviceWorker' in navigator && window.isSecureContext) {
+      navigator.serviceWorker.register('sw.js').catch(function (err) {
+        console.log('tessellon: no offline copy: ' + err);
+      });
+    }
   }
 
   var script = document.createElement('script');

@@ -10,6 +10,11 @@
 # timed from the flushed event to the first changed picture of the window (xlatency). Then
 # this game's frame pacing: PACE_SECONDS of level 23 played by the autoplay, with LOAD busy
 # processes beside it (the share of frame intervals over 25 ms).
+#
+# Knobs: SAMPLES, CLICKS, LOAD, PACE_SECONDS; ONLY=pace runs the frame pacing alone; PIN=12-14
+# runs the server, the game and the watcher on those cores (taskset) and the busy processes
+# on the others, so the figure is of the game beside a load rather than of cores shared
+# with it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 b=$(realpath "${1:-build/release}")
@@ -19,9 +24,25 @@ SAMPLES=${SAMPLES:-40}
 CLICKS=${CLICKS:-10}
 LOAD=${LOAD:-4}
 PACE_SECONDS=${PACE_SECONDS:-60}
+ONLY=${ONLY:-}
+PIN=${PIN:-}
+pin=()
+busy_pin=()
+if [ -n "$PIN" ]; then
+  pin=(taskset -c "$PIN")
+  others=$(python3 -c '
+import os, sys
+wanted = sys.argv[1]
+mine = set()
+for part in wanted.split(","):
+    a, _, b = part.partition("-")
+    mine.update(range(int(a), int(b or a) + 1))
+print(",".join(str(c) for c in sorted(os.sched_getaffinity(0)) if c not in mine))' "$PIN")
+  [ -n "$others" ] && busy_pin=(taskset -c "$others")
+fi
 work=$(mktemp -d)
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+"${pin[@]}" Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 pids=()
 cleanup() {
@@ -86,26 +107,28 @@ froms = sorted(set(r[3] for r in rows))
 print("click median %.2f ms of %d (timed from the %s)" % (statistics.median(ms) if ms else -1, len(ms), " / ".join(froms)))'
 }
 
-echo "machine: $(nproc) cores, load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-measure "tessellon" start_ours
-if [ -x /usr/games/lbreakout2 ]; then
-  measure "lbreakout2" start_theirs
-else
-  echo "== lbreakout2: not installed"
+echo "machine: $(nproc) cores, load average before: $(cut -d' ' -f1-3 /proc/loadavg)${PIN:+, pinned to cores $PIN}"
+if [ "$ONLY" != pace ]; then
+  measure "tessellon" start_ours
+  if [ -x /usr/games/lbreakout2 ]; then
+    measure "lbreakout2" start_theirs
+  else
+    echo "== lbreakout2: not installed"
+  fi
 fi
 
 echo "== tessellon frame pacing: level 23, autoplay, $LOAD busy processes beside it"
 busy=()
 for _ in $(seq "$LOAD"); do
-  (while :; do :; done) &
+  "${busy_pin[@]}" sh -c 'while :; do :; done' &
   busy+=($!); pids+=($!)
 done
 rm -rf "$work/save"; mkdir -p "$work/save"
-"$b/tessellon" --autoplay --level 23 --seed 1 --save "$work/save" >/dev/null 2>&1 &
+"${pin[@]}" "$b/tessellon" --autoplay --level 23 --seed 1 --save "$work/save" >/dev/null 2>&1 &
 game=$!; pids+=("$game")
 win=$(window_of "$game")
 sleep 4
-"$x" "$win" pace "$PACE_SECONDS"
+"${pin[@]}" "$x" "$win" pace "$PACE_SECONDS"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 stop_game
 for p in "${busy[@]}"; do kill "$p" 2>/dev/null || true; done

@@ -3,11 +3,13 @@
 //
 //   boards-bench --port N --pg CONNINFO --redis HOST:PORT --game PROGRAM --data DIR
 //                --run FILE [--requests N] [--verifications N] [--update-seconds S]
+//                [--queue-seconds S] [--service-verifiers N]
 //
 // Prints one line a figure: the rank index rebuilt from PostgreSQL; rank, top 100 and 5
 // around through the API (p50 / p99 over N requests on one kept-alive connection); rank
 // updates a second from 8 connections; replays of FILE (median, and a second per thread
-// with half the machine's threads replaying at once).
+// with half the machine's threads replaying at once); the verification queue offered five
+// times what the service's verifiers do.
 #include <sodium.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <string>
@@ -44,6 +47,23 @@ std::string playerKey(long i) {
     char hex[65];
     sodium_bin2hex(hex, sizeof hex, d, sizeof d);
     return hex;
+}
+
+// The body of POST /v1/runs for `runText` by a new player.
+std::string envelope(const std::string& runText) {
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(pk, sk);
+    char key[2 * crypto_sign_PUBLICKEYBYTES + 1];
+    sodium_bin2hex(key, sizeof key, pk, sizeof pk);
+    const std::string name = "Bench";
+    const std::string message = "tessellon run\n" + std::string(key) + "\n" + name + "\n" + runText;
+    unsigned char sig[crypto_sign_BYTES];
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(message.data()),
+                         message.size(), sk);
+    char sigHex[2 * crypto_sign_BYTES + 1];
+    sodium_bin2hex(sigHex, sizeof sigHex, sig, sizeof sig);
+    return nlohmann::json{{"player", key}, {"name", name}, {"run", runText}, {"signature", sigHex}}
+        .dump();
 }
 
 struct Percentiles {
@@ -82,7 +102,8 @@ int main(int argc, char** argv) {
     std::string pg, redis, game, data, runFile;
     int port = 0;
     long requests = 20000, verifications = 20;
-    double updateSeconds = 3;
+    double updateSeconds = 3, queueSeconds = 10;
+    long serviceVerifiers = 2;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
         if (a == "--port")
@@ -103,6 +124,10 @@ int main(int argc, char** argv) {
             verifications = std::stol(v);
         else if (a == "--update-seconds")
             updateSeconds = std::stod(v);
+        else if (a == "--queue-seconds")
+            queueSeconds = std::stod(v);
+        else if (a == "--service-verifiers")
+            serviceVerifiers = std::stol(v);
     }
     if (sodium_init() < 0) return 1;
     const size_t colon = redis.rfind(':');
@@ -137,25 +162,53 @@ int main(int argc, char** argv) {
                     entries, p.p50, p.p99, requests, failures);
     }
 
-    // Rank updates, as the verifiers write them.
-    std::atomic<long> updates{0};
-    std::vector<std::thread> writers;
-    const auto u0 = Clock::now();
-    for (int t = 0; t < 8; ++t) {
-        writers.emplace_back([&, t] {
-            boards::Index mine(redisHost, redisPort);
-            std::mt19937_64 r(static_cast<uint64_t>(t));
-            std::uniform_int_distribution<long> who(1, std::max(1L, entries));
-            while (ms(Clock::now() - u0) < updateSeconds * 1000) {
-                if (mine.setValue("classic-2", playerKey(who(r)),
-                                  static_cast<int32_t>(r() % 100000)))
-                    ++updates;
-            }
-        });
+    // The same reads straight from Redis (no HTTP, no JSON, no service threads): what is
+    // left of the times above is the service's.
+    {
+        std::vector<double> direct[3];
+        std::uniform_int_distribution<long> someone(1, std::max(1L, entries));
+        for (long i = 0; i < requests; ++i) {
+            const std::string who = playerKey(someone(rng));
+            auto t0 = Clock::now();
+            index.rankOf("classic-2", who);
+            direct[0].push_back(ms(Clock::now() - t0));
+            t0 = Clock::now();
+            index.top("classic-2", 100);
+            direct[1].push_back(ms(Clock::now() - t0));
+            t0 = Clock::now();
+            index.around("classic-2", who, 5);
+            direct[2].push_back(ms(Clock::now() - t0));
+        }
+        const char* names[3] = {"rank", "top 100", "5 around"};
+        for (int k = 0; k < 3; ++k) {
+            const Percentiles p = percentiles(direct[k]);
+            std::printf("%s straight from Redis: p50 %.3f ms, p99 %.3f ms\n", names[k], p.p50,
+                        p.p99);
+        }
     }
-    for (std::thread& w : writers) w.join();
-    std::printf("rank updates: %.0f a second from 8 connections\n",
-                static_cast<double>(updates) / (ms(Clock::now() - u0) / 1000));
+
+    // Rank updates, as the verifiers write them (one ZADD a round trip), from as many
+    // connections as two services' verifiers and more.
+    for (const int connections : {8, 32}) {
+        std::atomic<long> updates{0};
+        std::vector<std::thread> writers;
+        const auto u0 = Clock::now();
+        for (int t = 0; t < connections; ++t) {
+            writers.emplace_back([&, t] {
+                boards::Index mine(redisHost, redisPort);
+                std::mt19937_64 r(static_cast<uint64_t>(t));
+                std::uniform_int_distribution<long> who(1, std::max(1L, entries));
+                while (ms(Clock::now() - u0) < updateSeconds * 1000) {
+                    if (mine.setValue("classic-2", playerKey(who(r)),
+                                      static_cast<int32_t>(r() % 100000)))
+                        ++updates;
+                }
+            });
+        }
+        for (std::thread& w : writers) w.join();
+        std::printf("rank updates: %.0f a second from %d connections\n",
+                    static_cast<double>(updates) / (ms(Clock::now() - u0) / 1000), connections);
+    }
 
     // Replays of one run.
     std::ifstream in(runFile);
@@ -186,5 +239,65 @@ int main(int argc, char** argv) {
     const double rate = static_cast<double>(done) / (ms(Clock::now() - p0) / 1000);
     std::printf("replays on %u threads: %.1f a second, %.1f a second a thread\n", cores, rate,
                 rate / cores);
+
+    // The queue at five times what the service's verifiers do: runs that need a whole replay
+    // each (the run with its claimed score edited, refused at its end), sent for a few
+    // seconds by new players, then waited for until every one is decided.
+    const double serviceRate = serviceVerifiers * 1000.0 / std::max(1.0, vp.p50);
+    const double offered = 5 * serviceRate;
+    const long toSend = std::max(1L, static_cast<long>(offered * queueSeconds));
+    nlohmann::json run = nlohmann::json::parse(text.str());
+    long accepted = 0, later = 0, other = 0, firstId = -1, lastId = -1, maxPending = 0;
+    auto pendingNow = [&] {
+        const boards::Rows n = db.exec("SELECT count(*) FROM runs WHERE status = 'pending'");
+        return n.ok ? std::stol(n.at(0, 0)) : -1;
+    };
+    asio::io_context io;
+    asio::ip::tcp::socket socket(io);
+    socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+    beast::flat_buffer buffer;
+    const auto q0 = Clock::now();
+    for (long i = 0; i < toSend; ++i) {
+        std::this_thread::sleep_until(
+            q0 + std::chrono::microseconds(static_cast<long>(i * 1e6 / offered)));
+        run["score"] = 1000000 + i;
+        http::request<http::string_body> req{http::verb::post, "/v1/runs", 11};
+        req.set(http::field::host, "127.0.0.1");
+        req.keep_alive(true);
+        req.body() = envelope(run.dump());
+        req.prepare_payload();
+        http::write(socket, req);
+        http::response<http::string_body> res;
+        http::read(socket, buffer, res);
+        if (res.result_int() == 202) {
+            const long id = nlohmann::json::parse(res.body()).value("id", -1L);
+            if (firstId < 0) firstId = id;
+            lastId = id;
+            ++accepted;
+        } else if (res.result_int() == 503) {
+            ++later;
+        } else {
+            ++other;
+        }
+        if (i % 10 == 0) maxPending = std::max(maxPending, pendingNow());
+    }
+    const double sendSeconds = ms(Clock::now() - q0) / 1000;
+    // Drained within a bounded time.
+    long pending = pendingNow();
+    while (pending != 0 && ms(Clock::now() - q0) < 600000) {
+        maxPending = std::max(maxPending, pending);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        pending = pendingNow();
+    }
+    const boards::Rows decided = db.exec(
+        "SELECT (SELECT count(*) FROM rejections WHERE run_id BETWEEN $1 AND $2) + (SELECT "
+        "count(*) FROM runs WHERE id BETWEEN $1 AND $2 AND status = 'verified')",
+        {std::to_string(firstId), std::to_string(lastId)});
+    std::printf(
+        "queue: %ld runs offered at %.1f a second (5 x %.1f, %ld verifiers) in %.1f s: %ld "
+        "acknowledged, %ld asked to come later (503), %ld other; at most %ld waiting; all "
+        "decided %.1f s after the first; %s of the acknowledged decided\n",
+        toSend, offered, serviceRate, serviceVerifiers, sendSeconds, accepted, later, other,
+        maxPending, ms(Clock::now() - q0) / 1000, decided.ok ? decided.at(0, 0).c_str() : "?");
     return 0;
 }

@@ -4,7 +4,11 @@ namespace boards {
 
 namespace {
 
+// In one transaction under a lock of its own: services starting together make the tables
+// once (CREATE ... IF NOT EXISTS alone races with itself).
 const char* const SCHEMA = R"sql(
+BEGIN;
+SELECT pg_advisory_xact_lock(7301);
 CREATE TABLE IF NOT EXISTS players (
     key text PRIMARY KEY CHECK (key ~ '^[0-9a-f]{64}$'),
     name text NOT NULL,
@@ -43,6 +47,7 @@ CREATE TABLE IF NOT EXISTS board_values (
     value integer NOT NULL,
     PRIMARY KEY (board, player)
 );
+COMMIT;
 )sql";
 
 }  // namespace
@@ -76,6 +81,10 @@ Rows Db::exec(const std::string& sql, const std::vector<std::optional<std::strin
     const ExecStatusType st = PQresultStatus(res);
     out.ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
     if (!out.ok) out.error = PQresultErrorMessage(res);
+    // A server that was the primary when connected and is a standby now (failed over
+    // under us): the connection is made again, to whichever server leads now.
+    const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+    const bool readOnly = state && std::string(state) == "25006";
     if (st == PGRES_TUPLES_OK) {
         const int n = PQntuples(res), m = PQnfields(res);
         out.rows.resize(static_cast<size_t>(n));
@@ -93,11 +102,38 @@ Rows Db::exec(const std::string& sql, const std::vector<std::optional<std::strin
     }
     PQclear(res);
     // A lost connection is made again on the next statement.
-    if (!out.ok && PQstatus(conn_) != CONNECTION_OK) {
+    if (!out.ok && (readOnly || PQstatus(conn_) != CONNECTION_OK)) {
         PQfinish(conn_);
         conn_ = nullptr;
     }
     return out;
+}
+
+bool Db::copyOut(const std::string& copy, const std::function<bool(std::string_view)>& line) {
+    if (!connect()) return false;
+    PGresult* res = PQexec(conn_, copy.c_str());
+    const bool started = PQresultStatus(res) == PGRES_COPY_OUT;
+    PQclear(res);
+    if (!started) return false;
+    bool ok = true;
+    for (;;) {
+        char* buf = nullptr;
+        const int n = PQgetCopyData(conn_, &buf, 0);
+        if (n < 0) break;  // -1: done; -2: failed (told by the result below)
+        // Every row is read to the end even after a stop, so the connection stays usable.
+        if (ok && !line(std::string_view(buf, n > 0 && buf[n - 1] == '\n' ? n - 1 : n))) ok = false;
+        PQfreemem(buf);
+    }
+    for (PGresult* r; (r = PQgetResult(conn_)) != nullptr;) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) ok = false;
+        PQclear(r);
+    }
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        PQfinish(conn_);
+        conn_ = nullptr;
+        ok = false;
+    }
+    return ok;
 }
 
 bool Db::migrate(std::string& why) {
@@ -109,6 +145,8 @@ bool Db::migrate(std::string& why) {
     const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
     if (!ok) why = PQresultErrorMessage(res);
     PQclear(res);
+    // A failed step leaves the transaction open: it is ended, not kept.
+    if (!ok) PQclear(PQexec(conn_, "ROLLBACK"));
     return ok;
 }
 

@@ -1,12 +1,16 @@
 // Db: one PostgreSQL connection (libpq). Every statement takes its values as parameters:
-// no text from a request is ever put into SQL.
+// no text from a request is ever put into SQL. The connection string may list several
+// servers (host=a,b port=x,y target_session_attrs=read-write): a lost connection, or one to
+// a server that turned standby, is made again to the one that is the primary then.
 #pragma once
 
 #include <libpq-fe.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace boards {
@@ -30,8 +34,12 @@ public:
     // Connects (again) when not connected; false when the server cannot be reached.
     bool connect();
     bool connected() const;
+    const std::string& conninfo() const { return conninfo_; }
     // Runs one statement with text parameters ($1, $2, ...).
     Rows exec(const std::string& sql, const std::vector<std::optional<std::string>>& params = {});
+    // Streams the rows of `copy` (a COPY ... TO STDOUT in text format) to `line`, one line
+    // each without its newline; false when the copy failed or `line` said stop.
+    bool copyOut(const std::string& copy, const std::function<bool(std::string_view)>& line);
     // Creates the tables when missing.
     bool migrate(std::string& why);
 

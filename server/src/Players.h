@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "game/PlayerName.h"
+
 namespace boards {
 
 using PlayerKey = std::array<unsigned char, 32>;
 
-constexpr size_t NAME_MAX_CHARS = 24;
+constexpr size_t NAME_MAX_CHARS = PLAYER_NAME_MAX_CHARS;
 
 // 64 lowercase or uppercase hex digits; nullopt otherwise.
 std::optional<PlayerKey> parseKey(const std::string& hex);

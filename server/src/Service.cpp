@@ -10,6 +10,7 @@
 #include "Players.h"
 #include "Values.h"
 #include "Verifier.h"
+#include "game/BoardsPlayer.h"
 #include "game/RunFile.h"
 
 namespace boards {
@@ -90,11 +91,9 @@ bool RateLimiter::allow(const std::string& who) {
     return true;
 }
 
-Service::Service(std::string conninfo, std::string redisHost, int redisPort, Verifier* verifier,
-                 Limits limits)
+Service::Service(std::string conninfo, RedisPlace redis, Verifier* verifier, Limits limits)
     : conninfo_(std::move(conninfo)),
-      redisHost_(std::move(redisHost)),
-      redisPort_(redisPort),
+      redis_(std::move(redis)),
       verifier_(verifier),
       limits_(limits),
       perKey_(limits.runsPerMinutePerKey / 60.0, std::max(1.0, limits.runsPerMinutePerKey)),
@@ -117,7 +116,7 @@ Index& Service::index() {
     thread_local std::unique_ptr<Index> mine;
     thread_local const Service* owner = nullptr;
     if (!mine || owner != this) {
-        mine = std::make_unique<Index>(redisHost_, redisPort_);
+        mine = std::make_unique<Index>(redis_);
         owner = this;
     }
     return *mine;
@@ -198,6 +197,10 @@ Response Service::postRun(Db& db, const Request& r, int waitSeconds) {
     if (!run) return refuse(422, why);
     if (run->build != RunFile::buildId())
         return refuse(422, "runs of " + run->build + " are not played here");
+    // Its random start must come from the sender's key: another player's run re-signed
+    // would play differently from there.
+    if (!runbinding::startIsBound(keyLower, {run->random.seed, run->random.draws, run->nonce}, why))
+        return refuse(422, why);
     // The run's content, whoever sends it: one run counts once.
     const std::string digest = digestHex(run->toJson());
     Rows pending = db.exec("SELECT count(*) FROM runs WHERE status = 'pending'");

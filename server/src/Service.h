@@ -17,10 +17,11 @@
 #include <mutex>
 #include <string>
 
+#include "Index.h"
+
 namespace boards {
 
 class Db;
-class Index;
 class Verifier;
 
 struct Request {
@@ -62,8 +63,7 @@ private:
 
 class Service {
 public:
-    Service(std::string conninfo, std::string redisHost, int redisPort, Verifier* verifier,
-            Limits limits);
+    Service(std::string conninfo, RedisPlace redis, Verifier* verifier, Limits limits);
     ~Service();
     Response handle(const Request& request);
     const Limits& limits() const { return limits_; }
@@ -80,8 +80,7 @@ private:
     Index& index();
 
     std::string conninfo_;
-    std::string redisHost_;
-    int redisPort_;
+    RedisPlace redis_;
     Verifier* verifier_;
     Limits limits_;
     RateLimiter perKey_;

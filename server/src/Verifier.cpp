@@ -123,11 +123,8 @@ ReplayVerdict replayRun(const GameCommand& game, const std::string& runText) {
     return v;
 }
 
-Verifier::Verifier(std::string conninfo, std::string redisHost, int redisPort, GameCommand game)
-    : conninfo_(std::move(conninfo)),
-      redisHost_(std::move(redisHost)),
-      redisPort_(redisPort),
-      game_(std::move(game)) {}
+Verifier::Verifier(std::string conninfo, RedisPlace redis, GameCommand game)
+    : conninfo_(std::move(conninfo)), redis_(std::move(redis)), game_(std::move(game)) {}
 
 Verifier::~Verifier() { stop(); }
 
@@ -138,7 +135,7 @@ void Verifier::start(int threads) {
     // writes (or everything): it is made again from PostgreSQL.
     threads_.emplace_back([this] {
         Db db(conninfo_);
-        Index index(redisHost_, redisPort_);
+        Index index(redis_);
         index.ping();
         while (running_) {
             // Also after a rebuild that failed (Redis still loading its file, say).
@@ -174,7 +171,7 @@ uint64_t Verifier::waitForProgress(uint64_t seenGeneration, int ms) {
 
 void Verifier::loop() {
     Db db(conninfo_);
-    Index index(redisHost_, redisPort_);
+    Index index(redis_);
     while (running_) {
         bool worked = false;
         try {
@@ -256,11 +253,13 @@ bool Verifier::verifyOne(Db& db, Index& index) {
         db.exec("ROLLBACK");
         return false;
     }
-    // The index follows the store of record; a missed write is mended by a rebuild.
+    // The index follows the store of record; a missed write (Redis away, or its primary
+    // changing) is mended by a rebuild.
     if (verdict.verified) {
-        index.setName(player, name);
+        bool written = index.setName(player, name);
         for (int b = 0; b < BOARD_COUNT; ++b)
-            if (values[b]) index.setValue(boardName(b), player, *values[b]);
+            if (values[b]) written = index.setValue(boardName(b), player, *values[b]) && written;
+        if (!written) wantRebuild();
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "Index.h"
+
 namespace boards {
 
 struct ReplayVerdict {
@@ -36,7 +38,7 @@ ReplayVerdict replayRun(const GameCommand& game, const std::string& runText);
 
 class Verifier {
 public:
-    Verifier(std::string conninfo, std::string redisHost, int redisPort, GameCommand game);
+    Verifier(std::string conninfo, RedisPlace redis, GameCommand game);
     ~Verifier();
     void start(int threads);
     void stop();
@@ -55,8 +57,7 @@ private:
     bool verifyOne(class Db& db, class Index& index);
 
     std::string conninfo_;
-    std::string redisHost_;
-    int redisPort_;
+    RedisPlace redis_;
     GameCommand game_;
     std::vector<std::thread> threads_;
     std::atomic<bool> running_{false};

@@ -2,7 +2,10 @@
 //
 //   tessellon-boards --pg CONNINFO --redis HOST:PORT --game PROGRAM [--data DIR]
 //                    [--port N] [--verifiers N] [--work DIR] [--rebuild]
+//   tessellon-boards --pg CONNINFO --sentinels HOST:PORT,... --redis-primary NAME ...
 //
+// CONNINFO may name several PostgreSQL servers with target_session_attrs=read-write: the
+// connection goes to whichever is the primary now (and again after it changes).
 // Listens on 127.0.0.1 only; prints "listening on http://127.0.0.1:PORT" once ready, and
 // stops cleanly on SIGTERM or SIGINT.
 #include <csignal>
@@ -10,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -26,8 +30,9 @@ void onSignal(int) { g_stop = 1; }
 
 int usage(const char* why) {
     std::fprintf(stderr,
-                 "tessellon-boards: %s\nusage: tessellon-boards --pg CONNINFO --redis HOST:PORT "
-                 "--game PROGRAM [--data DIR] [--port N] [--verifiers N] [--work DIR] "
+                 "tessellon-boards: %s\nusage: tessellon-boards --pg CONNINFO (--redis HOST:PORT | "
+                 "--sentinels HOST:PORT,... --redis-primary NAME) --game PROGRAM [--data DIR] "
+                 "[--port N] [--verifiers N] [--work DIR] "
                  "[--runs-per-minute N] [--requests-per-second N] [--max-pending N] [--rebuild]\n",
                  why);
     return 2;
@@ -38,7 +43,7 @@ int usage(const char* why) {
 int main(int argc, char** argv) {
     // A peer that went away is an error on that connection, not the end of the service.
     std::signal(SIGPIPE, SIG_IGN);
-    std::string pg, redis, program, data, work;
+    std::string pg, redis, sentinels, primary, program, data, work;
     long port = 8080, verifiers = 2;
     bool rebuild = false;
     boards::Limits limits;
@@ -55,6 +60,10 @@ int main(int argc, char** argv) {
             pg = v;
         else if (a == "--redis")
             redis = v;
+        else if (a == "--sentinels")
+            sentinels = v;
+        else if (a == "--redis-primary")
+            primary = v;
         else if (a == "--game")
             program = v;
         else if (a == "--data")
@@ -74,13 +83,15 @@ int main(int argc, char** argv) {
         else
             return usage(("unknown option " + a).c_str());
     }
-    const size_t colon = redis.rfind(':');
-    if (pg.empty() || program.empty() || colon == std::string::npos)
-        return usage("--pg, --redis HOST:PORT and --game are needed");
+    const std::optional<boards::RedisPlace> place =
+        sentinels.empty() ? boards::RedisPlace::direct(redis)
+                          : boards::RedisPlace::watched(sentinels, primary);
+    if (pg.empty() || program.empty() || !place)
+        return usage(
+            "--pg, --game and either --redis HOST:PORT or --sentinels HOST:PORT,... with "
+            "--redis-primary NAME are needed");
     if (port < 0 || port > 65535 || verifiers < 0 || verifiers > 64)
         return usage("--port or --verifiers out of range");
-    const std::string redisHost = redis.substr(0, colon);
-    const int redisPort = std::atoi(redis.c_str() + colon + 1);
     if (work.empty()) work = (std::filesystem::temp_directory_path() / "tessellon-boards").string();
     std::filesystem::create_directories(work);
 
@@ -90,9 +101,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tessellon-boards: PostgreSQL: %s\n", why.c_str());
         return 1;
     }
-    boards::Verifier verifier(pg, redisHost, redisPort, {program, data, work, 120});
+    boards::Verifier verifier(pg, *place, {program, data, work, 120});
     if (rebuild) {
-        boards::Index index(redisHost, redisPort);
+        boards::Index index(*place);
         const int64_t n = index.rebuild(db);
         if (n < 0) {
             // Redis away or still loading: the index keeper does it once Redis answers.
@@ -104,7 +115,7 @@ int main(int argc, char** argv) {
         }
     }
     verifier.start(static_cast<int>(verifiers));
-    boards::Service service(pg, redisHost, redisPort, &verifier, limits);
+    boards::Service service(pg, *place, &verifier, limits);
     boards::HttpServer server(service, static_cast<uint16_t>(port));
     if (!server.start()) {
         std::fprintf(stderr, "tessellon-boards: cannot listen on 127.0.0.1:%ld\n", port);

@@ -80,7 +80,23 @@ HttpAnswer request(int port, const std::string& method, const std::string& targe
 }
 
 Player::Player(std::string displayName) : name(std::move(displayName)) {
-    crypto_sign_keypair(pk, sk);
+    // The same key for the same name, so that the runs played with it are the same from
+    // one test run to the next (their random start comes from the key).
+    const std::string from = "tessellon test player\n" + name;
+    crypto_generichash(seed, sizeof seed, reinterpret_cast<const unsigned char*>(from.data()),
+                       from.size(), nullptr, 0);
+    crypto_sign_seed_keypair(pk, sk, seed);
+}
+
+void Player::keepIn(const fs::path& save) const {
+    fs::create_directories(save);
+    std::ofstream out(save / "player.json");
+    out << nlohmann::json{
+        {"format", 1},
+        {"secret", hex(seed, sizeof seed)},
+        {"key", key()},
+        {"name",
+         name}}.dump();
 }
 
 std::string Player::key() const { return hex(pk, sizeof pk); }
@@ -139,10 +155,13 @@ void Service::killService() const {
     }
 }
 
-std::string playRun(const fs::path& save, int level, int seed) {
+std::string playRun(const fs::path& save, int level, int seed, const Player& player) {
+    // The game keeps the player's key and, with a boards address configured, binds the run
+    // to it.
+    player.keepIn(save);
     std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '") + TESSELLON_EXE +
                       "' --headless --data '" + TESSELLON_TEST_DATA_DIR + "' --config '" +
-                      TESSELLON_SOURCE_DIR + "/tests/support/offline-config.json' --save '" +
+                      TESSELLON_SOURCE_DIR + "/tests/support/boards-config.json' --save '" +
                       save.string() + "' --seed " + std::to_string(seed) + " ";
     if (level > 0)
         cmd += "--autoplay --level " + std::to_string(level) + " --report '" +

@@ -26,6 +26,7 @@ HttpAnswer request(int port, const std::string& method, const std::string& targe
                    const std::map<std::string, std::string>& headers = {});
 
 struct Player {
+    unsigned char seed[crypto_sign_SEEDBYTES];
     unsigned char pk[crypto_sign_PUBLICKEYBYTES];
     unsigned char sk[crypto_sign_SECRETKEYBYTES];
     std::string name;
@@ -34,6 +35,8 @@ struct Player {
     // The body of POST /v1/runs for `runText`, signed over `signedName` (the name sent
     // unless given).
     std::string envelope(const std::string& runText, const std::string& signedName = "") const;
+    // Writes the key as the game keeps it (player.json) into the save folder `save`.
+    void keepIn(const std::filesystem::path& save) const;
 };
 
 class Service {
@@ -56,8 +59,9 @@ private:
     int port_ = 0;
 };
 
-// Plays with the game's autoplay into the save folder `save`: classic level `level`
-// (0: the endless script) with `seed`; returns the text of the run file it kept.
-std::string playRun(const std::filesystem::path& save, int level, int seed);
+// Plays with the game's autoplay into the save folder `save`, as `player` (whose key the
+// run's random start is bound to): classic level `level` (0: the endless script) with
+// `seed`; returns the text of the run file it kept.
+std::string playRun(const std::filesystem::path& save, int level, int seed, const Player& player);
 
 }  // namespace boardstest

@@ -14,21 +14,24 @@ using boardstest::request;
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-// Genuine runs, played once for the whole file: levels 1 to 3 in order on one save, level 2
-// alone on another (its player has not unlocked it), and a lost endless game.
+// Genuine runs, played once for the whole file: levels 1 to 3 in order on Ann's save, level
+// 2 alone on Bo's (Bo has not unlocked it), and a lost endless game of Ann's. Each run's
+// random start is bound to its player's key.
 struct Played {
     test::TempDir dir{"boards-runs"};
+    Player ann{"Ann"};
+    Player bo{"Bo \xc3\xa9l\xc3\xa8ve"};
     std::string level[4];
     std::string lone2;
     std::string endless;
     int score[4] = {};
     Played() {
         for (int l = 1; l <= 3; ++l) {
-            level[l] = boardstest::playRun(dir / "a", l, 7 + l);
+            level[l] = boardstest::playRun(dir / "a", l, 7 + l, ann);
             score[l] = json::parse(level[l]).at("score").get<int>();
         }
-        lone2 = boardstest::playRun(dir / "b", 2, 40);
-        endless = boardstest::playRun(dir / "c", 0, 7);
+        lone2 = boardstest::playRun(dir / "b", 2, 40, bo);
+        endless = boardstest::playRun(dir / "c", 0, 7, ann);
     }
 };
 
@@ -50,7 +53,7 @@ TEST(Boards, GenuineRunsAreVerifiedAndTheServerComputesTheTotals) {
     ASSERT_GT(port, 0);
     EXPECT_EQ(request(port, "GET", "/v1/health").json().value("ok", false), true);
 
-    Player ann("Ann"), bo("Bo \xc3\xa9l\xc3\xa8ve");
+    const Player &ann = runs.ann, &bo = runs.bo;
     int status = 0;
     for (int l = 1; l <= 3; ++l) {
         const json j = post(port, ann, runs.level[l], &status);
@@ -100,7 +103,7 @@ TEST(Boards, ARunIsVerifiedAfterTheServiceIsKilledWhileItWaits) {
     const Played& runs = played();
     boardstest::Service service;
     const int port = service.port();
-    Player cy("Cy");
+    const Player& cy = runs.ann;
     const auto sent = request(port, "POST", "/v1/runs", cy.envelope(runs.level[1]));
     ASSERT_EQ(sent.status, 202) << sent.body;
     const long long id = sent.json().at("id").get<long long>();
@@ -119,7 +122,8 @@ TEST(Boards, EveryForgeryIsRefusedAndChangesNothing) {
     const Played& runs = played();
     boardstest::Service service;
     const int port = service.port();
-    Player ann("Ann"), eve("Eve");
+    const Player& ann = runs.ann;
+    Player eve("Eve");
     int status = 0;
     ASSERT_EQ(post(port, ann, runs.level[1], &status).value("status", ""), "verified");
     const json before = request(port, "GET", "/v1/boards/classic-2/top?n=100").json();
@@ -171,42 +175,53 @@ TEST(Boards, EveryForgeryIsRefusedAndChangesNothing) {
 
     const Forgery forgeries[] = {
         {"score edited",
-         signedBy(eve, edited([](json& j) { j["score"] = j["score"].get<int>() + 500; }, two)),
+         signedBy(ann, edited([](json& j) { j["score"] = j["score"].get<int>() + 500; }, two)),
          422},
-        {"inputs truncated", signedBy(eve, halfEvents), 422},
+        {"inputs truncated", signedBy(ann, halfEvents), 422},
         {"inputs cut to a quarter",
-         signedBy(eve, edited(
+         signedBy(ann, edited(
                            [](json& j) {
                                json& e = j["events"];
                                e.erase(e.begin() + static_cast<long>(e.size() / 4), e.end());
                            },
                            two)),
          422},
-        {"spliced from two runs", signedBy(eve, spliced), 422},
-        {"another level's run", signedBy(eve, edited([](json& j) { j["level"] = 3; }, two)), 422},
-        {"another speed's run", signedBy(eve, edited([](json& j) { j["speed"] = 3; }, two)), 422},
-        {"another player's run re-signed", signedBy(eve, runs.level[1]), 409},
+        {"spliced from two runs", signedBy(ann, spliced), 422},
+        {"another level's run", signedBy(ann, edited([](json& j) { j["level"] = 3; }, two)), 422},
+        {"another speed's run", signedBy(ann, edited([](json& j) { j["speed"] = 3; }, two)), 422},
+        {"another player's run re-signed", signedBy(eve, runs.level[1]), 422},
+        {"another player's unsent run, cut and re-signed",
+         signedBy(eve, edited([](json& j) { j["events"].erase(j["events"].end() - 1); },
+                              json::parse(runs.level[3]))),
+         422},
+        {"a run bound to no player", signedBy(ann, edited([](json& j) { j.erase("nonce"); }, two)),
+         422},
+        {"a run's nonce changed",
+         signedBy(ann, edited([](json& j) { j["nonce"] = "0123456789abcdef"; }, two)), 422},
         {"a reused run", signedBy(ann, runs.level[1]), 409},
-        {"a reused run, spaced anew", signedBy(eve, rewritten), 409},
+        {"a reused run, spaced anew", signedBy(ann, rewritten), 409},
         {"an unknown build",
-         signedBy(eve, edited([](json& j) { j["build"] = "tessellon-7.0.0-sim9"; }, two)), 422},
-        {"a future format", signedBy(eve, edited([](json& j) { j["format"] = 2; }, two)), 422},
+         signedBy(ann, edited([](json& j) { j["build"] = "tessellon-7.0.0-sim9"; }, two)), 422},
+        {"a future format", signedBy(ann, edited([](json& j) { j["format"] = 2; }, two)), 422},
         {"starting items not on sale",
-         signedBy(eve, edited([](json& j) { j["items"] = {16}; }, two)), 422},
+         signedBy(ann, edited([](json& j) { j["items"] = {16}; }, two)), 422},
         {"starting items not played",
-         signedBy(eve, edited(
+         signedBy(ann, edited(
                            [](json& j) {
                                j["items"] = {6, -1, -1};
                            },
                            two)),
          422},
-        {"an endless run cut short", signedBy(eve, endlessShort), 422},
+        {"an endless run cut short", signedBy(ann, endlessShort), 422},
         {"a loss claimed as a win",
-         signedBy(eve, edited([](json& j) { j["result"] = "over"; }, two)), 422},
+         signedBy(ann, edited([](json& j) { j["result"] = "over"; }, two)), 422},
         {"events after the end",
-         signedBy(eve, edited(
+         signedBy(ann, edited(
                            [](json& j) {
-                               j["events"].push_back({5, "b"});
+                               // Five steps past the step that decided the result.
+                               uint64_t at = 0;
+                               for (const json& e : j["events"]) at += e[0].get<uint64_t>();
+                               j["events"].push_back({j["steps"].get<uint64_t>() - at + 5, "b"});
                            },
                            two)),
          422},
@@ -243,6 +258,10 @@ TEST(Boards, EveryForgeryIsRefusedAndChangesNothing) {
         EXPECT_EQ(a.status, f.status) << a.body;
         const json j = a.json();
         EXPECT_TRUE(j.is_object() && !j.value("error", "").empty()) << a.body;
+        // Theft is refused by the random start's binding, before any replay.
+        if (std::string(f.kind).find("another player") != std::string::npos) {
+            EXPECT_NE(j.value("error", "").find("not this player's"), std::string::npos) << a.body;
+        }
     }
     // Nothing changed: the board, and no player but Ann.
     EXPECT_EQ(request(port, "GET", "/v1/boards/classic-2/top?n=100").json(), before);

@@ -26,10 +26,11 @@ long firstNumberIn(const fs::path& file) {
 // Two genuine runs of one player, played once for the file.
 struct TwoRuns {
     test::TempDir dir{"faults-runs"};
+    Player player{"Fay"};
     std::string first, second;
     TwoRuns() {
-        first = boardstest::playRun(dir / "s", 1, 8);
-        second = boardstest::playRun(dir / "s", 2, 9);
+        first = boardstest::playRun(dir / "s", 1, 8, player);
+        second = boardstest::playRun(dir / "s", 2, 9, player);
     }
 };
 const TwoRuns& twoRuns() {
@@ -41,7 +42,7 @@ TEST(BoardsFaults, PostgresKilledLosesNoAcknowledgedRunAndWritesResume) {
     const TwoRuns& runs = twoRuns();
     boardstest::Service service;
     const int port = service.port();
-    Player fay("Fay");
+    const Player& fay = runs.player;
     const auto first = request(port, "POST", "/v1/runs", fay.envelope(runs.first));
     ASSERT_EQ(first.status, 202) << first.body;
     // The store of record dies with an acknowledged run in it.
@@ -67,7 +68,7 @@ TEST(BoardsFaults, RedisKilledComesBackEqualToPostgres) {
     const TwoRuns& runs = twoRuns();
     boardstest::Service service;
     const int port = service.port();
-    Player gus("Gus");
+    const Player& gus = runs.player;
     ASSERT_EQ(request(port, "POST", "/v1/runs?wait=60", gus.envelope(runs.first)).status, 200);
     const json before = request(port, "GET", "/v1/boards/classic-2/top?n=10").json();
     ASSERT_EQ(before["entries"].size(), 1u);
@@ -93,7 +94,7 @@ TEST(BoardsFaults, RedisKilledComesBackEqualToPostgres) {
     }
     ASSERT_EQ(after["entries"].size(), 1u) << after.dump();
     EXPECT_EQ(after["entries"][0]["value"].get<int>(), both);
-    EXPECT_EQ(after["entries"][0]["name"], "Gus");
+    EXPECT_EQ(after["entries"][0]["name"], gus.name);
 }
 
 }  // namespace

@@ -16,11 +16,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     engine::App& app = engine::App::instance();
     // A desktop build gets no view from the platform: open the window.
     if (!app.hasView()) app.createWindow(Common::WINDOW_TITLE, Common::desktopFrameSize());
-    // The frame interval.
     app.setAnimationInterval(FRAME_INTERVAL);
     // Screen and file set-up.
     Common::initGame();
-    // The first scene.
     if (engine::Scene* scene = LoadingScene::createScene()) app.runWithScene(scene);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "bridge/PlatformBridge.h"
 #include "engine/core/Files.h"
 #include "engine/platform/App.h"
+#include "game/Boards.h"
 #include "game/CommonAudio.h"
 #include "game/CommonInternet.h"
 #include "game/GameConfig.h"
@@ -26,6 +27,7 @@ void Common::forgetGameState() {
     CommonInternet::destroyInstance();
     SceneHandler::destroyInstance();
     GameConfig::reload();
+    Boards::instance().reset();
     setPlatformFamily(PlatformFamily::Desktop);
 }
 

@@ -3,7 +3,9 @@
 #include "app/SceneHandler.h"
 #include "bridge/PlatformBridge.h"
 #include "game/SceneRoutes.h"
+#include "play/FieldPause.h"
 #include "play/PlayScene.h"
+#include "screens/BoardsScene.h"
 #include "screens/ChoiceItem.h"
 #include "screens/EditorScene.h"
 #include "screens/MainScene.h"
@@ -28,6 +30,8 @@ const char* sceneState(int id) {
             return "playing";
         case SCENE_EDITOR:
             return "editor";
+        case SCENE_BOARDS:
+            return "boards";
         default:
             return nullptr;
     }
@@ -63,6 +67,7 @@ void registerScreens() {
     SceneHandler::registerScene(SCENE_MAP_LEVEL, [] { return MapLevel::createScene(); });
     SceneHandler::registerScene(SCENE_CHOICE_ITEM, [] { return ChoiceItem::createScene(); });
     SceneHandler::registerScene(SCENE_EDITOR, [] { return EditorScene::createScene(); });
+    SceneHandler::registerScene(SCENE_BOARDS, [] { return BoardsScene::createScene(); });
 
     // Popup id, its class, its layout file and the kind handed to it.
     SceneHandler::registerPopup(POPUP_GAME_OVER, [](engine::Node* owner) {
@@ -108,10 +113,10 @@ void registerScreens() {
     };
     routes.currentSceneId = [] { return SceneHandler::sharedSceneHandler()->getCurSceneID(); };
     routes.createFactory = [] { SceneHandler::sharedSceneHandler(); };
-    routes.freezePlayLayer = &PlayScene::freezeField;
+    routes.freezePlayLayer = &play::freezeField;
     // The field thaws when the pause is over.
     routes.thawPlayLayer = [](engine::Node* layer) {
-        PlayScene::thawField(layer);
+        play::thawField(layer);
         tell("playing");
     };
 }

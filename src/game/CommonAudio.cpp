@@ -1,5 +1,6 @@
 #include "game/CommonAudio.h"
 
+#include "engine/core/LaterData.h"
 #include "game/SoundNames.h"
 #include "game/myAudio.h"
 
@@ -32,6 +33,8 @@ void CommonAudio::destroyInstance() {
 void CommonAudio::init() {
     myAudio* player = myAudio::getInstance();
     for (const char* effect : SOUND_EFFECTS_PRELOAD_ORDER) player->preloadEffect(effect);
+    // Music still on its way is loaded when first played.
+    if (engine::laterdata::waiting()) return;
     player->preloadBG(MUSIC_MAIN);
     player->preloadBG(MUSIC_GAMEPLAY);
 }

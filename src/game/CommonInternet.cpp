@@ -8,11 +8,14 @@
 #include "engine/core/Log.h"
 #include "engine/net/Http.h"
 #include "engine/platform/App.h"
+#include "game/Boards.h"
 #include "game/BuildChoices.h"
 #include "game/CommonBase.h"
 #include "game/CommonStorage.h"
 #include "game/GameConfig.h"
 #include "game/GameConstants.h"
+#include "game/SceneIds.h"
+#include "game/SceneRoutes.h"
 
 namespace {
 
@@ -98,6 +101,9 @@ void CommonInternet::showLeaderbroads() {
         bridge.signIn();
         submitScore();
         bridge.showLeaderboards();
+    } else if (Boards::instance().enabled()) {
+        // Our own boards: their screen sends the runs first, then shows them.
+        if (auto run = SceneRoutes::get().runScene) run(SCENE_BOARDS);
     }
 }
 

@@ -49,6 +49,28 @@ void readBoards(const nlohmann::json& doc, std::array<std::string, GameConfig::B
     for (size_t i = 0; i < GameConfig::BOARD_COUNT; ++i) out[i] = (*it)[i].get<std::string>();
 }
 
+// Optional: a file without it has no boards, and says nothing about it.
+void readBoardsUrl(const nlohmann::json& doc, std::string& out, const std::string& source) {
+    auto it = doc.find("boardsUrl");
+    if (it == doc.end()) return;
+    if (!it->is_string()) {
+        engine::log("config: %s: \"boardsUrl\" is not a string: no boards", source.c_str());
+        return;
+    }
+    std::string url = it->get<std::string>();
+    if (url.empty()) return;
+    const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+    if (!web || url.find_first_of(" \t\r\n?#") != std::string::npos) {
+        engine::log(
+            "config: %s: \"boardsUrl\" \"%s\" is not an http:// or https:// address: no "
+            "boards",
+            source.c_str(), url.c_str());
+        return;
+    }
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    out = url;
+}
+
 }  // namespace
 
 GameConfig GameConfig::builtIn() {
@@ -100,6 +122,7 @@ GameConfig GameConfig::parse(const std::string& text, const std::string& source)
     readString(doc, "rateLinkAndroid", c.rateLinkAndroid, source);
     readString(doc, "leaderboardPrefixIos", c.leaderboardPrefixIos, source);
     readBoards(doc, c.leaderboardsAndroid, source);
+    readBoardsUrl(doc, c.boardsUrl, source);
     return c;
 }
 

@@ -1,5 +1,5 @@
 // GameConfig: the values that come with the game rather than with the code: store links,
-// leaderboard identifiers and the connectivity probe's address.
+// leaderboard identifiers, the connectivity probe's address and the boards service's.
 //
 // Read once, on first use, from "config.json" at the data root, or from the file given
 // with --config. A missing or malformed file gives one log line and the built-in values;
@@ -19,6 +19,9 @@ struct GameConfig {
     std::string rateLinkAndroid;
     std::string leaderboardPrefixIos;
     std::array<std::string, BOARD_COUNT> leaderboardsAndroid;
+    // The boards service ("http://host:port", no trailing slash); "" when the game has none
+    // (the leaderboard button then stays as the platform has it). Optional in the file.
+    std::string boardsUrl;
 
     // The values the game falls back to.
     static GameConfig builtIn();

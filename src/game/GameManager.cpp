@@ -1,7 +1,5 @@
 #include "game/GameManager.h"
 
-#include <cstdio>
-
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/platform/App.h"
@@ -9,10 +7,9 @@
 #include "game/CommonAudio.h"
 #include "game/CommonBase.h"
 #include "game/CommonInternet.h"
-#include "game/CommonStorage.h"
+#include "game/DataWait.h"
 #include "game/GameConfig.h"
 #include "game/GameConstants.h"
-#include "game/GameOptions.h"
 #include "game/SceneIds.h"
 #include "game/SceneRoutes.h"
 
@@ -24,33 +21,19 @@ GameManager*& instanceSlot() {
 }
 
 // The scene factory's operations, through the routes the app folder fills at start-up.
+// Only the main menu is sure to have its data: the other screens may wait for the rest.
 void runScene(int id) {
-    if (auto run = SceneRoutes::get().runScene) run(id);
+    auto run = SceneRoutes::get().runScene;
+    if (!run) return;
+    if (id == SCENE_MAIN)
+        run(id);
+    else
+        datawait::thenGo([run, id] { run(id); });
 }
 
 int currentSceneId() {
     auto current = SceneRoutes::get().currentSceneId;
     return current ? current() : SCENE_MAIN;
-}
-
-std::string scoreKey(int level, int speed) {
-    char key[64];
-    std::snprintf(key, sizeof key, KEY_SCORE_OF_LEVEL_FORMAT, level, speed);
-    return key;
-}
-
-void repairLog(const char* key, int was, int now) {
-    engine::log("progress: \"%s\" was %i, out of range: set to %i", key, was, now);
-}
-
-// A stored integer outside lo..hi is put back to the nearer end, with one log line.
-void repairStoredRange(const char* key, int lo, int hi) {
-    CommonStorage* storage = CommonStorage::shareCommonStorage();
-    const int was = storage->getIntegerByKey(key);
-    if (was >= lo && was <= hi) return;
-    const int now = was < lo ? lo : hi;
-    repairLog(key, was, now);
-    storage->setIntegerByKey(key, now);
 }
 
 }  // namespace
@@ -67,96 +50,21 @@ void GameManager::destroyInstance() {
     slot = nullptr;
 }
 
-GameManager::GameManager() {
-    // Session fields start as the member initialisers say.
-    // The speed level, repaired to the default when the store holds none, or one out of
-    // range (a damaged or edited store).
-    CommonStorage* storage = CommonStorage::shareCommonStorage();
-    speedLevel = storage->getIntegerByKey(KEY_SPEED_LEVEL);
-    if (speedLevel < SPEED_SLOW || speedLevel > SPEED_SUPER) {
-        // 0 is also what a fresh install reads: nothing to say then.
-        if (speedLevel != 0) repairLog(KEY_SPEED_LEVEL, speedLevel, SPEED_LEVEL_DEFAULT);
-        storage->setIntegerByKey(KEY_SPEED_LEVEL, SPEED_LEVEL_DEFAULT);
-        speedLevel = SPEED_LEVEL_DEFAULT;
-    }
-    repairStoredRange(KEY_VISIBLE_GOLD, 0, GOLD_MAX);
-    repairStoredRange(KEY_CURRENT_LEVEL_UNLOCK, 0, LEVEL_COUNT);
-    repairStoredRange(KEY_THEME, 0, THEME_COUNT);
-    aimOn = storage->getIntegerByKey(KEY_AIM) == 1 || GameOptions::instance().aim;
-    // The first-run gift, once per install.
-    if (storage->getIntegerByKey(KEY_GOLD_GIFT) < 1) {
-        setGold(getGold() + GOLD_GIFT_AMOUNT);
-        storage->setIntegerByKey(KEY_GOLD_GIFT, GOLD_GIFT_MARK);
-    }
-}
-
 void GameManager::refundPaidItems() {
+    const GameSession::PaidItems& paid = session_.getPaidItems();
     int owed = 0;
-    for (int price : paidItems.prices) owed += price;
+    for (int price : paid.prices) owed += price;
     if (owed > 0) {
-        engine::log("starting items of level %i not used: %i coins given back", paidItems.level,
-                    owed);
-        setGold(getGold() + owed);
+        engine::log("starting items of level %i not used: %i coins given back", paid.level, owed);
+        progress_.setGold(progress_.getGold() + owed);
     }
-    clearPaidItems();
+    session_.clearPaidItems();
 }
 
-// -- progress ------------------------------------------------------------------------------
-
-int GameManager::getGold() {
-    return CommonStorage::shareCommonStorage()->getIntegerByKey(KEY_VISIBLE_GOLD);
-}
-
-void GameManager::setGold(int n) {
-    if (n < 0) return;
-    // Kept where a gain added to it cannot overflow.
-    if (n > GOLD_MAX) n = GOLD_MAX;
-    CommonStorage::shareCommonStorage()->setIntegerByKey(KEY_VISIBLE_GOLD, n);
-}
-
-void GameManager::setSpeedLevel(int n) {
-    speedLevel = n;
-    CommonStorage::shareCommonStorage()->setIntegerByKey(KEY_SPEED_LEVEL, n);
-}
-
-void GameManager::setAimOn(bool on) {
-    aimOn = on;
-    CommonStorage::shareCommonStorage()->setIntegerByKey(KEY_AIM, on ? 1 : 0);
-}
-
-int GameManager::getCurrentLevelUnlock() {
-    return CommonStorage::shareCommonStorage()->getIntegerByKey(KEY_CURRENT_LEVEL_UNLOCK);
-}
-
-void GameManager::unlockLevel() {
-    const int unlocked = getCurrentLevelUnlock();
-    if (unlocked < levelPlaying) {
-        CommonStorage::shareCommonStorage()->setIntegerByKey(KEY_CURRENT_LEVEL_UNLOCK,
-                                                             unlocked + 1);
-    }
-}
-
-int GameManager::getScoreByLevel(int level) {
-    return CommonStorage::shareCommonStorage()->getIntegerByKey(
-        scoreKey(level, speedLevel).c_str());
-}
-
-bool GameManager::setScoreByLevel(int level, int newScore) {
-    const std::string key = scoreKey(level, speedLevel);
-    CommonStorage* storage = CommonStorage::shareCommonStorage();
-    if (newScore <= storage->getIntegerByKey(key.c_str())) return false;
-    storage->setIntegerByKey(key.c_str(), newScore);
-    return true;
-}
-
-int GameManager::getTheme() {
-    return CommonStorage::shareCommonStorage()->getIntegerByKey(KEY_THEME);
-}
+void GameManager::unlockLevel() { progress_.unlockAfter(session_.getLevelPlaying()); }
 
 void GameManager::goChangeTheme() {
-    int theme = getTheme() + 1;
-    if (theme > THEME_COUNT) theme = 1;
-    CommonStorage::shareCommonStorage()->setIntegerByKey(KEY_THEME, theme);
+    progress_.nextTheme();
     goMainMenu();
 }
 
@@ -165,13 +73,13 @@ void GameManager::goChangeTheme() {
 // A level from a code has no map: its screens lead back to the editor after a test play,
 // else to the main menu; a retry of a test play goes straight back to the field.
 bool GameManager::inTestPlay() const {
-    return modeGame == MODE_CODE && CodeLevel::instance().isTestPlay();
+    return session_.getModeGame() == MODE_CODE && CodeLevel::instance().isTestPlay();
 }
 void GameManager::goMainMenu() { runScene(inTestPlay() ? SCENE_EDITOR : SCENE_MAIN); }
 void GameManager::goPlay() { runScene(SCENE_PLAY); }
 void GameManager::goRetry() { goPlay(); }
 void GameManager::goMapLevel() {
-    if (modeGame == MODE_CODE)
+    if (session_.getModeGame() == MODE_CODE)
         goMainMenu();
     else
         runScene(SCENE_MAP_LEVEL);
@@ -192,18 +100,16 @@ void GameManager::goShowPopup(engine::Node* owner, int popupId) {
 }
 
 void GameManager::goPause(engine::Node* node) {
-    setGameStatus(STATUS_PAUSED);
+    session_.setGameStatus(STATUS_PAUSED);
     if (currentSceneId() != SCENE_PLAY) return;
     if (!node) return;
-    // The play field freezes its layer and its pieces.
     if (auto freeze = SceneRoutes::get().freezePlayLayer) freeze(node);
 }
 
 void GameManager::goResume(engine::Node* node) {
-    setGameStatus(STATUS_PLAYING);
+    session_.setGameStatus(STATUS_PLAYING);
     if (currentSceneId() != SCENE_PLAY) return;
     if (!node) return;
-    // The play field thaws what it froze.
     if (auto thaw = SceneRoutes::get().thawPlayLayer) thaw(node);
 }
 

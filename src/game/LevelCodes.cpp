@@ -42,8 +42,8 @@ bool startFromCode(const std::string& text, std::string& why) {
     }
     CodeLevel::instance().set(level.grid, false);
     GameManager* gm = GameManager::sharedGameManager();
-    gm->setModeGame(MODE_CODE);
-    gm->setLevelPlaying(0);
+    gm->session().setModeGame(MODE_CODE);
+    gm->session().setLevelPlaying(0);
     return true;
 }
 

@@ -19,6 +19,9 @@ void RunCapture::begin(bool endless, int level, int speed, bool aim,
     active_ = true;
     tooLong_ = false;
     startStep_ = app.getTotalSteps();
+    lastCheck_ = 0;
+    partedAt_ = 0;
+    checksMet_ = 0;
     if (replay_) {
         // The replayed run's random draws, from its first step.
         engine::restoreRandom(replay_->random);
@@ -33,6 +36,12 @@ void RunCapture::begin(bool endless, int level, int speed, bool aim,
     run_.items = items;
     run_.frameWidth = app.getFrameSize().width;
     run_.frameHeight = app.getFrameSize().height;
+    if (binder_) {
+        if (auto start = binder_()) {
+            engine::restoreRandom({start->first, 0});
+            run_.nonce = start->second;
+        }
+    }
     run_.random = engine::randomState();
 }
 
@@ -40,6 +49,33 @@ void RunCapture::end() {
     active_ = false;
     run_.events.clear();
     run_.events.shrink_to_fit();
+    run_.checks.clear();
+}
+
+bool RunCapture::checkDue() const {
+    return active_ && stepsNow() >= lastCheck_ + RunFile::CHECK_EVERY;
+}
+
+void RunCapture::check(uint64_t hash) {
+    if (!checkDue()) return;
+    const uint64_t now = stepsNow();
+    // On the multiple of the interval even when a pause held the field past it.
+    lastCheck_ = now - now % RunFile::CHECK_EVERY;
+    if (replay_) {
+        const std::vector<RunFile::Check>& want = replay_->checks;
+        if (partedAt_ != 0) return;
+        if (checksMet_ < want.size() && want[checksMet_].step == now) {
+            if (want[checksMet_].hash == hash)
+                ++checksMet_;
+            else
+                partedAt_ = now;
+        } else if (checksMet_ < want.size() && want[checksMet_].step < now) {
+            partedAt_ = want[checksMet_].step;  // the run took a check this replay did not
+        }
+        return;
+    }
+    if (tooLong_) return;
+    run_.checks.push_back({now, hash});
 }
 
 void RunCapture::event(RunFile::Kind kind, float value) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -73,6 +74,28 @@ bool u64Field(const nlohmann::json& j, const char* name, uint64_t& out, std::str
     return true;
 }
 
+// The optional "checks": [[step, "16 hex digits"], ...], steps rising within the run.
+bool parseChecks(const nlohmann::json& j, RunFile& run, std::string& why) {
+    auto checks = j.find("checks");
+    if (checks == j.end()) return true;
+    why = "\"checks\" is not a list of [step, digest] in step order";
+    if (!checks->is_array() || checks->size() > run.steps / RunFile::CHECK_EVERY + 1) return false;
+    uint64_t last = 0;
+    for (const auto& c : *checks) {
+        if (!c.is_array() || c.size() != 2 || !c[0].is_number_unsigned() || !c[1].is_string())
+            return false;
+        const uint64_t step = c[0].get<uint64_t>();
+        const std::string hex = c[1].get<std::string>();
+        if (step <= last || step > run.steps || hex.size() != 16 ||
+            hex.find_first_not_of("0123456789abcdef") != std::string::npos)
+            return false;
+        run.checks.push_back({step, std::strtoull(hex.c_str(), nullptr, 16)});
+        last = step;
+    }
+    why.clear();
+    return true;
+}
+
 }  // namespace
 
 std::string RunFile::buildId() {
@@ -99,6 +122,7 @@ std::string RunFile::toJson() const {
     j["items"] = items;
     j["frame"] = {frameWidth, frameHeight};
     j["random"] = {{"seed", std::to_string(random.seed)}, {"draws", std::to_string(random.draws)}};
+    if (!nonce.empty()) j["nonce"] = nonce;
     j["steps"] = steps;
     j["result"] = endless ? "over" : (won ? "win" : "over");
     j["score"] = score;
@@ -112,6 +136,15 @@ std::string RunFile::toJson() const {
         at = e.step;
     }
     j["events"] = std::move(list);
+    if (!checks.empty()) {
+        nlohmann::ordered_json marks = nlohmann::ordered_json::array();
+        char hex[17];
+        for (const Check& c : checks) {
+            std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(c.hash));
+            marks.push_back({c.step, std::string(hex)});
+        }
+        j["checks"] = std::move(marks);
+    }
     return j.dump();
 }
 
@@ -195,6 +228,16 @@ std::optional<RunFile> RunFile::parse(const std::string& text, std::string& why)
         why = "\"draws\" is out of range";
         return std::nullopt;
     }
+    if (auto nonce = j.find("nonce"); nonce != j.end()) {
+        const bool good =
+            nonce->is_string() && nonce->get<std::string>().size() == NONCE_CHARS &&
+            nonce->get<std::string>().find_first_not_of("0123456789abcdef") == std::string::npos;
+        if (!good) {
+            why = "\"nonce\" is not " + std::to_string(NONCE_CHARS) + " lowercase hex digits";
+            return std::nullopt;
+        }
+        run.nonce = nonce->get<std::string>();
+    }
     if (!intField(j, "steps", 1, static_cast<long long>(MAX_STEPS), v, why)) return std::nullopt;
     run.steps = static_cast<uint64_t>(v);
     auto result = j.find("result");
@@ -238,6 +281,7 @@ std::optional<RunFile> RunFile::parse(const std::string& text, std::string& why)
         }
         run.events.push_back(ev);
     }
+    if (!parseChecks(j, run, why)) return std::nullopt;
     return run;
 }
 

@@ -33,6 +33,13 @@ struct RunFile {
         Kind kind = Kind::Began;
         float value = 0.0f;
     };
+    // A digest of the field's state taken while the run was played (PlayScene::stateHash),
+    // every CHECK_EVERY steps: a replay that parts from the run says at which step.
+    struct Check {
+        uint64_t step = 0;
+        uint64_t hash = 0;
+    };
+    static constexpr uint64_t CHECK_EVERY = 600;
 
     static constexpr int FORMAT = 1;
     // A run larger than these is not kept (about two hours of play).
@@ -49,10 +56,15 @@ struct RunFile {
     std::vector<int> items;  // the starting items, as the item choice left them
     float frameWidth = 394, frameHeight = 700;  // the frame, which sets the visible area
     engine::RandomState random;
+    // With the boards configured, the random start is drawn from the player's key and this
+    // (runbinding::boundSeed): "" for a run played without them.
+    std::string nonce;
+    static constexpr size_t NONCE_CHARS = 16;
     uint64_t steps = 0;  // the step in which the result was decided
     bool won = false;    // classic: won (otherwise lost); endless: always false
     int score = 0;       // the score the run claims
     std::vector<Event> events;
+    std::vector<Check> checks;  // none in runs played before there were any
 
     // This build's name for its simulation: runs play again only on the same one.
     static std::string buildId();

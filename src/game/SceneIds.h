@@ -7,6 +7,7 @@ enum SceneID {
     SCENE_MAP_LEVEL = 3,
     SCENE_CHOICE_ITEM = 4,
     SCENE_EDITOR = 10,  // the level editor
+    SCENE_BOARDS = 11,  // our leaderboards (a boards service configured)
 };
 
 enum PopupID {

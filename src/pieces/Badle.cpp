@@ -1,7 +1,6 @@
 #include "pieces/Badle.h"
 
 #include "engine/core/Action.h"
-#include "engine/core/Log.h"
 #include "engine/physics/Physics.h"
 #include "game/CommonBase.h"
 #include "game/GameManager.h"
@@ -29,13 +28,6 @@ Badle* Badle::createItemSprite(const char* frame) {
     paddle->isBullet = false;
     paddle->autorelease();
     return paddle;
-}
-
-void Badle::onAction() { engine::log("Badle action"); }
-
-bool Badle::onContacted() {
-    engine::log("Badle action");
-    return true;
 }
 
 void Badle::longBadle() {
@@ -68,7 +60,6 @@ void Badle::showPicture(const char* frame) {
 }
 
 void Badle::showLook(const char* frame, float seconds) {
-    // The picture, then its timer.
     showPicture(frame);
     auto* timer = engine::Sequence::create(
         {engine::DelayTime::create(seconds), engine::CallFunc::create([this] { normalPaddle(); })});

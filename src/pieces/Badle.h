@@ -33,9 +33,6 @@ public:
     static Badle* createItemSprite(const char* frame);
     ~Badle() override = default;
 
-    void onAction() override;
-    bool onContacted() override;
-
     virtual int getstatus() const { return status; }
     virtual void setstatus(int s) { status = s; }
 

@@ -18,22 +18,10 @@ public:
     ItemTemplate() = default;
     ~ItemTemplate() override;
 
-    virtual int getIndexInVector() const { return indexInVector; }
-    virtual void setIndexInVector(int i) { indexInVector = i; }
-    virtual bool getisBigBall() const { return isBigBall; }
-    virtual void setisBigBall(bool b) { isBigBall = b; }
-
-    virtual void onAction() {}
-    virtual bool onContacted() { return true; }
-    virtual int templateGetRow() { return -1; }
-    virtual int templateGetCol() { return -1; }
     // Moves a piece resting on the paddle sideways with it (dx in design points).
     virtual void flollowBadle(const float& dx) { (void)dx; }
     virtual void pauseFly() {}
     virtual void resumeFly() {}
-    virtual void Fly(const int& direction) { (void)direction; }
-    virtual void speedUp() {}
-    virtual void speedDown() {}
     virtual void fixVelocityY() {}
     virtual void fixVelocityX() {}
     virtual void normalBall(float unused) { (void)unused; }
@@ -49,8 +37,4 @@ public:
         (void)effect;
         (void)scene;
     }
-
-private:
-    int indexInVector = 0;   // a free slot; nothing in the game reads it
-    bool isBigBall = false;  // likewise; the ball keeps its own state
 };

@@ -33,7 +33,6 @@ const char* frameOfState(int state) {
 
 MyBall* MyBall::createItemSprite(const int& level, const float& factor) {
     (void)level;
-    // The sprite.
     auto* ball = new MyBall();
     if (!ball->initWithSpriteFrameName(FRAME_NORMAL)) {
         delete ball;
@@ -52,7 +51,6 @@ MyBall* MyBall::createItemSprite(const int& level, const float& factor) {
     body->setCategoryBitmask(BALL_CATEGORY_MASK);
     ball->setPhysicsBody(body);
     ball->setTag(TAG_BALL);
-    // Resting, normal.
     ball->ballState = BALL_NORMAL;
     ball->savedVelocity = engine::Vec2();
     ball->speedFactor = factor;
@@ -236,13 +234,11 @@ void MyBall::fixSpeed() {
     if (!flyStatus) return;
     engine::Vec2 v = getVelocity();
     const float h = GameManager::sharedGameManager()->getVisibleSize().height;
-    // Base speed of the state.
     float base = h / BASE_DIVISOR_NORMAL;
     if (ballState == BALL_FAST)
         base = h / BASE_DIVISOR_FAST;
     else if (ballState == BALL_SLOW)
         base = h / BASE_DIVISOR_SLOW;
-    // The band.
     const float low = base * BAND_LOW * speedFactor;
     const float high = base * BAND_HIGH * speedFactor;
     // At most three nudges per call.
@@ -255,7 +251,6 @@ void MyBall::fixSpeed() {
         else
             break;
     }
-    // The corrected velocity.
     setVelocity(v);
 }
 

@@ -74,7 +74,6 @@ public:
 
     ~MyBall() override = default;
 
-    void onAction() override {}
     void flollowBadle(const float& dx) override;
     // Remembers the body's velocity and stops the ball.
     void pauseFly() override;

@@ -78,8 +78,8 @@ void AutoPlayer::attachIfWanted(PlayScene*) {
             const std::string& file = GameOptions::instance().reportFile;
             if (player.reported || file.empty()) return;
             PlayScene* scene = PlayScene::running();
-            player.reported =
-                player.writeReport(file, scene, scene ? scene->getStats().result : "running");
+            player.reported = player.writeReport(
+                file, scene, scene ? scene->results().getStats().result : "running");
         });
     }
     // Without --autoplay (a script replaying a record) the report is all there is to do.
@@ -113,7 +113,7 @@ void AutoPlayer::frame() {
 
     const GameOptions& options = GameOptions::instance();
     engine::App& app = engine::App::instance();
-    const std::string result = scene->getStats().result;
+    const std::string result = scene->results().getStats().result;
     if (!reported && !options.reportFile.empty()) {
         if (result != "running") {
             reported = writeReport(options.reportFile, scene, result.c_str());
@@ -122,7 +122,7 @@ void AutoPlayer::frame() {
         }
     }
     if (result != "running") return;
-    if (GameManager::sharedGameManager()->getGameStatus() != STATUS_PLAYING) return;
+    if (GameManager::sharedGameManager()->session().getGameStatus() != STATUS_PLAYING) return;
     if (!scene->getPaddle()) {
         // The paddle is gone for a while after a bomb: the finger waits.
         if (fingerDown) touchUp();
@@ -226,8 +226,9 @@ float AutoPlayer::ballOrItem(const PaddleView& view, const Arrival& ball, const 
 }
 
 void AutoPlayer::renewAimAtPaddleHit(PlayScene& scene) {
-    const int paddleHits =
-        scene.getStats().hits.count("paddle") ? scene.getStats().hits.at("paddle") : 0;
+    const int paddleHits = scene.results().getStats().hits.count("paddle")
+                               ? scene.results().getStats().hits.at("paddle")
+                               : 0;
     if (paddleHits == lastPaddleHits && aimDrawn) return;
     lastPaddleHits = paddleHits;
     aimDrawn = true;
@@ -265,7 +266,7 @@ float AutoPlayer::aimOffThePaddle(PlayScene& scene, const PaddleView& view, cons
     }
     float goal = ball.x - (draw[2] - 0.5f) * 1.2f * view.half * 0.8f;  // the flat top
     const float f = (leave - b) * 0.5f;
-    if (GameManager::sharedGameManager()->getAimOn()) {
+    if (GameManager::sharedGameManager()->progress().getAimOn()) {
         // With aim the place of the meeting is the angle: the paddle's centre sits off the
         // ball by the share of its half width that gives it.
         goal = ball.x - MyBall::aimOffsetFor(aimLeave(leave, b, draw[1])) * view.half;
@@ -346,7 +347,7 @@ float AutoPlayer::chooseShot(PlayScene& scene, const engine::Vec2& from, float r
     // The plain mirror bounce, when it already breaks something.
     const float left = scene.getPaddleMinX() - paddleHalf + r;
     const float right = scene.getPaddleMaxX() + paddleHalf - r;
-    const bool aim = GameManager::sharedGameManager()->getAimOn();
+    const bool aim = GameManager::sharedGameManager()->progress().getAimOn();
     if (!aim && std::fabs(arriving) >= 20.0f * kDegree &&
         shotBreaks(bricks, from, arriving, r, left, right)) {
         return 0.0f;
@@ -411,7 +412,7 @@ void AutoPlayer::drive(PlayScene& scene, float targetX) {
     if (launch || fire) {
         // Never straight up: a ball with no sideways speed can bounce between two grey
         // bricks for ever. A last small slide toward the middle gives the launch its side.
-        const bool aim = GameManager::sharedGameManager()->getAimOn();
+        const bool aim = GameManager::sharedGameManager()->progress().getAimOn();
         if (!scene.getHeldBalls().empty() && aim) {
             // With aim the drag since the finger went down is the launch angle: a shot into a
             // brick from where the ball rests, or a lean toward the middle.
@@ -452,7 +453,7 @@ void AutoPlayer::checkEscapes(PlayScene& scene) {
     }
     // Bricks broken since the last frame reset the quiet time.
     int broken = 0;
-    for (const auto& [kind, count] : scene.getStats().bricksBroken) broken += count;
+    for (const auto& [kind, count] : scene.results().getStats().bricksBroken) broken += count;
     if (broken != lastBroken) {
         lastBroken = broken;
         lastBreakFrame = static_cast<int>(engine::App::instance().getTotalFrames());
@@ -480,16 +481,16 @@ void AutoPlayer::touchUp() {
 
 bool AutoPlayer::writeReport(const std::string& file, PlayScene* scene, const char* result) {
     if (!scene) return false;
-    const PlayScene::Stats& stats = scene->getStats();
+    const PlayScene::Stats& stats = scene->results().getStats();
     nlohmann::json report;
-    const int mode = GameManager::sharedGameManager()->getModeGame();
+    const int mode = GameManager::sharedGameManager()->session().getModeGame();
     report["mode"] = mode == MODE_ENDLESS ? "endless" : mode == MODE_CODE ? "code" : "classic";
     report["level"] = scene->getLevel();
     report["result"] = result;
-    report["score"] = scene->getScore();
+    report["score"] = scene->results().getScore();
     report["frames"] = engine::App::instance().getTotalFrames();
     report["bricksLeft"] = scene->bricks().left();
-    report["lives"] = scene->getLives();
+    report["lives"] = scene->results().getLives();
     report["ballsLost"] = stats.ballsLost;
     report["ballsEscaped"] = ballsEscaped;
     // Pace, in frames (60 a second): the longest wait between two broken bricks, and the time

@@ -5,7 +5,7 @@
 #include "engine/core/Action.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Physics.h"
-#include "engine/platform/App.h"
+#include "engine/render/Particles.h"
 #include "game/GameManager.h"
 #include "game/SoundNames.h"
 #include "pieces/Brick.h"
@@ -16,6 +16,34 @@
 #include "powerups/PowerUpConstants.h"
 
 using namespace play;
+using namespace powerups;
+
+namespace {
+
+std::string pieceKindName(int tag, engine::Node* node) {
+    switch (tag) {
+        case TAG_WALL:
+            return "wall";
+        case TAG_TOP_WALL:
+            return "topwall";
+        case TAG_BRICK:
+            return pieces::isGrey(node) ? "greybrick" : "brick";
+        case TAG_BALL:
+            return "ball";
+        case TAG_PADDLE:
+            return "paddle";
+        case TAG_BULLET:
+            return "bullet";
+        case TAG_SHIELD:
+            return "shield";
+        default: {
+            const char* item = itemKindName(tag);
+            return *item ? "item" : "other";
+        }
+    }
+}
+
+}  // namespace
 
 void PlayScene::addContactListener() {
     // The listener lives as long as this layer is not cleaned up. The world belongs to the
@@ -75,11 +103,11 @@ bool PlayScene::onContactBegin(engine::PhysicsContact& contact) {
 }
 
 void PlayScene::BallColision(const int& tag, engine::Node* other, MyBall* ball) {
-    ++stats.hits[pieceKindName(tag, other)];
+    ++results_.stats_.hits[pieceKindName(tag, other)];
     // Whatever it meets after its launch, the ball has left the paddle.
     if (tag == TAG_WALL || tag == TAG_TOP_WALL || tag == TAG_BRICK || tag == TAG_SHIELD)
         ball->setLeavingPaddle(false);
-    const bool aim = gameManager->getAimOn();
+    const bool aim = gameManager->progress().getAimOn();
     switch (tag) {
         case TAG_WALL:
             ball->fixVelocityY();
@@ -92,7 +120,7 @@ void PlayScene::BallColision(const int& tag, engine::Node* other, MyBall* ball) 
             BallAndBrick(other, ball);
             break;
         case TAG_PADDLE:
-            if (aim && aimOffPaddle(other, ball)) {
+            if (aim && aim_.sendOffPaddle(other, ball)) {
                 // The paddle has set the angle: no minimum sideways speed added.
             } else {
                 ball->fixVelocityX();
@@ -109,25 +137,13 @@ void PlayScene::BallColision(const int& tag, engine::Node* other, MyBall* ball) 
     if (aim && bounced) ball->keepOffTheHorizontal();
 }
 
-bool PlayScene::aimOffPaddle(engine::Node* paddleNode, MyBall* ball) {
-    // Only a ball meeting the paddle from above; one caught under it bounces as it may.
-    if (!paddleNode || ball->getPositionY() < paddleNode->getPositionY()) return false;
-    const float half = paddleNode->getContentSize().width * paddleNode->getScaleX() * 0.5f;
-    if (half <= 0.0f) return false;
-    const float paddleVx =
-        paddleMotion.velocity(paddleNode->getPositionX(),
-                              static_cast<float>(engine::App::instance().getAnimationInterval()));
-    ball->bounceOffPaddle((ball->getPositionX() - paddleNode->getPositionX()) / half, paddleVx);
-    return true;
-}
-
 void PlayScene::BallAndBrick(engine::Node* brick, MyBall* ball) {
     // A brick broken earlier in this step (by another ball or a bullet) is gone.
     if (!brick->getParent()) return;
     // Grey bricks only shrug.
     if (pieces::isGrey(brick)) {
         gameManager->playEffectAudio(SOUND_WALL);
-        nodePlasticEffect(brick);
+        feedback_.nodePlasticEffect(brick);
         return;
     }
     if (ball->getBallState() == BALL_BIG) {
@@ -136,27 +152,27 @@ void PlayScene::BallAndBrick(engine::Node* brick, MyBall* ball) {
     } else if (BrickDownLevel(brick)) {
         // A brick stepped down: the sound and the springy pulse.
         gameManager->playEffectAudio(SOUND_BRICK);
-        nodePlasticEffect(brick);
+        feedback_.nodePlasticEffect(brick);
     } else {
         breakingBrick(brick, BREAK_NORMAL);
     }
-    updateScore();
+    results_.updateScore();
 }
 
 bool PlayScene::BrickDownLevel(engine::Node* brick) {
     // On its last hit the brick breaks; otherwise it loses one, for fewer points.
     if (!BrickField::stepDown(brick)) {
-        score += POINTS_BRICK_BREAK;
+        results_.score_ += POINTS_BRICK_BREAK;
         return false;
     }
-    score += POINTS_BRICK_DOWN;
+    results_.score_ += POINTS_BRICK_DOWN;
     return true;
 }
 
 void PlayScene::BadleColision(const int& tag, engine::Node* other) {
     if (tag == TAG_BALL) {
         if (auto* ball = dynamic_cast<MyBall*>(other)) BadleAndBall(ball);
-        updateScore();
+        results_.updateScore();
         return;
     }
     // A kind's catch: its sound, its effect (on the next frame when it adds bodies), its
@@ -169,13 +185,13 @@ void PlayScene::BadleColision(const int& tag, engine::Node* other) {
         } else {
             row->effect(powerUps_);
         }
-        score += row->points;
+        results_.score_ += row->points;
         if (other) {
-            ++stats.itemsCaught[row->name];
+            ++results_.stats_.itemsCaught[row->name];
             other->removeFromParentAndCleanup(true);
         }
     }
-    updateScore();
+    results_.updateScore();
 }
 
 void PlayScene::BadleAndBall(MyBall* ball) {
@@ -192,25 +208,28 @@ void PlayScene::BadleAndBall(MyBall* ball) {
     }
 }
 
-std::string PlayScene::pieceKindName(int tag, engine::Node* node) {
-    switch (tag) {
-        case TAG_WALL:
-            return "wall";
-        case TAG_TOP_WALL:
-            return "topwall";
-        case TAG_BRICK:
-            return pieces::isGrey(node) ? "greybrick" : "brick";
-        case TAG_BALL:
-            return "ball";
-        case TAG_PADDLE:
-            return "paddle";
-        case TAG_BULLET:
-            return "bullet";
-        case TAG_SHIELD:
-            return "shield";
-        default: {
-            const char* item = itemKindName(tag);
-            return *item ? "item" : "other";
-        }
+void PlayScene::breakingBrick(engine::Node* brick, int n) {
+    if (!brick) return;
+    const pieces::BrickLook* look = pieces::lookOf(brick);
+    gameManager->playEffectAudio(SOUND_BRICK);
+    bricks_.broken();
+    results_.countBreak(look ? look->shape : "other");
+    engine::Node* layer = brick->getParent() ? brick->getParent() : bricks_.layer();
+    const engine::Vec2 p =
+        layer ? layer->convertToWorldSpace(brick->getPosition()) : brick->getPosition();
+    if (engine::ParticleSystem* effect = feedback_.createEffectWithId(EFFECT_BRICK_BREAK)) {
+        effect->setPosition(p);
+        // A finished burst leaves the field: an endless game breaks bricks for hours.
+        effect->setAutoRemoveOnFinish(true);
+        // The debris is the brick's own colour (the node's colour tints the shards).
+        effect->setColor(PlayFeedback::brickTint(look ? look->colour : ""));
+        addChild(effect, Z_BREAK_EFFECT);
     }
+    // A ball's break (100 passed) earned its points; big balls and bullets earn none.
+    if (n == BREAK_NORMAL) feedback_.showPoints(p, POINTS_BRICK_BREAK);
+    // The roll makes a body: it waits for the next frame, outside the contact callback.
+    runAction(engine::CallFunc::create([this, p] { powerUps_.randomItem(p); }));
+    brick->removeFromParentAndCleanup(true);
+    // The last breakable brick wins the level.
+    if (results_.checkWin()) results_.GameWin();
 }

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
 #include "engine/platform/App.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
@@ -14,16 +17,50 @@
 
 using namespace play;
 
-void PlayScene::drawPaddle() {
-    const engine::Size visible = GameManager::sharedGameManager()->getVisibleSize();
-    drawPaddleWithPosition(
-        engine::Vec2(visible.width * PADDLE_START_X, visible.height * PADDLE_START_Y));
+namespace {
+
+// A ball squeezed between the paddle and a side wall can be pushed into the wall by the
+// paddle and out through it; outside the field it would fly on for ever, never lost, and the
+// level could never end. A ball whose centre has gone past a wall's inner edge (a bounce
+// never takes it that far) is put back against that edge, moving inward.
+void keepBallsInsideTheWalls(engine::Node* rootLayout, float ox,
+                             const std::vector<engine::RefPtr<MyBall>>& balls) {
+    if (!rootLayout) return;
+    engine::Node* right = rootLayout->getChildByName(WALL_RIGHT);
+    engine::Node* left = rootLayout->getChildByName(WALL_LEFT);
+    if (!right || !left) return;
+    const float rightInner =
+        right->getPositionX() - right->getContentSize().width * right->getScaleX() * 0.5f + ox;
+    const float leftInner =
+        left->getPositionX() + left->getContentSize().width * left->getScaleX() * 0.5f + ox;
+    for (const engine::RefPtr<MyBall>& ball : balls) {
+        engine::PhysicsBody* body = ball->getPhysicsBody();
+        if (!body) continue;
+        const float radius = ball->getContentSize().height * ball->getScaleY() * 0.5f;
+        engine::Vec2 p = ball->getPosition();
+        engine::Vec2 v = body->getVelocity();
+        if (p.x > rightInner) {
+            p.x = rightInner - radius;
+            v.x = -std::fabs(v.x);
+        } else if (p.x < leftInner) {
+            p.x = leftInner + radius;
+            v.x = std::fabs(v.x);
+        } else {
+            continue;
+        }
+        ball->setPosition(p);
+        body->setVelocity(v);
+    }
 }
 
-void PlayScene::drawPaddleWithPosition(const engine::Vec2& p) {
+}  // namespace
+
+void PlayScene::drawPaddle() {
+    const engine::Size visible = GameManager::sharedGameManager()->getVisibleSize();
     Badle* made = Badle::createItemSprite(PADDLE_FRAME);
     if (!made) return;
-    made->setPosition(myccp(p));
+    made->setPosition(
+        myccp(engine::Vec2(visible.width * PADDLE_START_X, visible.height * PADDLE_START_Y)));
     addChild(made, Z_PADDLE);
     paddle = made;
 }
@@ -31,8 +68,8 @@ void PlayScene::drawPaddleWithPosition(const engine::Vec2& p) {
 void PlayScene::drawBall() {
     // The ball's look follows the level, its speed the speed setting.
     GameManager* gm = GameManager::sharedGameManager();
-    const int lvl = gm->getLevelPlaying();
-    const float factor = speedFactorOf(gm->getSpeedLevel());
+    const int lvl = gm->session().getLevelPlaying();
+    const float factor = speedFactorOf(gm->progress().getSpeedLevel());
     MyBall* ball = MyBall::createItemSprite(lvl, factor);
     if (!ball) return;
     // On top of the paddle, centred.
@@ -85,22 +122,18 @@ void PlayScene::pointerMovedTo(float x) {
     if (!paddle || x == paddle->getPositionX()) return;
     const float was = paddle->getPositionX();
     movePaddleBy(x - was);
-    pointerSwing += paddle->getPositionX() - was;
+    aim_.pointerMoved(paddle->getPositionX() - was);
 }
 
 bool PlayScene::onTouchBegan(engine::Touch*) {
-    launchDirection = LAUNCH_UP;
-    touching = true;
-    // A finger starts its aim where it lands; a click, from the pointer's swing.
-    aimDrag = pointerSwing;
-    pointerSwing = 0.0f;
+    aim_.fingerDown();
     return true;
 }
 
 void PlayScene::onTouchMoved(engine::Touch* touch) {
     if (!paddle || !touch) return;
     // The finger's slide moves the paddle; its sideways travel is also the aim.
-    aimDrag += touch->getDelta().x;
+    aim_.fingerMoved(touch->getDelta().x);
     movePaddleBy(touch->getDelta().x);
 }
 
@@ -114,15 +147,14 @@ void PlayScene::movePaddleBy(float dx) {
     paddle->setPositionX(now);
     // Balls resting on the paddle go with it, and leave the way it last moved.
     if (!heldBalls.empty()) {
-        launchDirection = dx > 0.0f ? LAUNCH_RIGHT : LAUNCH_LEFT;
-        BallFollowBadle(now - old);
+        aim_.paddleCarried(dx);
+        for (const engine::RefPtr<MyBall>& ball : heldBalls) ball->flollowBadle(now - old);
     }
 }
 
 void PlayScene::onTouchEnded(engine::Touch*) {
     // The launch below still aims by this finger's drag.
-    const float drag = aimDrag;
-    touching = false;
+    const float drag = aim_.fingerUp();
     if (!paddle) return;
     // One ball per release, the last one held first.
     if (!heldBalls.empty()) {
@@ -130,10 +162,10 @@ void PlayScene::onTouchEnded(engine::Touch*) {
         ball->setFlyStatus(true);
         ball->setLeavingPaddle(true);
         // With aim the drag decides the angle; otherwise its side and a random rise.
-        if (gameManager->getAimOn())
-            ball->launchAimed(aimedLaunchAngleOf(drag));
+        if (gameManager->progress().getAimOn())
+            ball->launchAimed(LaunchAim::angleOf(drag, gameManager->getVisibleSize().width));
         else
-            ball->resumeFly(launchDirection);
+            ball->resumeFly(aim_.launchDirection());
         heldBalls.pop_back();
     }
     // The starting items, on the first release only.
@@ -142,25 +174,10 @@ void PlayScene::onTouchEnded(engine::Touch*) {
     if (powerUps_.bulletOn()) powerUps_.BanDan();
 }
 
-float PlayScene::aimedLaunchAngle() const {
-    return aimedLaunchAngleOf(touching ? aimDrag : pointerSwing);
-}
-
-float PlayScene::aimedLaunchAngleOf(float drag) const {
-    const float full = gameManager->getVisibleSize().width * AIM_FULL_DRAG;
-    const float lean = full > 0.0f ? std::clamp(drag / full, -1.0f, 1.0f) : 0.0f;
-    return lean * MyBall::AIM_EDGE_DEGREES * std::numbers::pi_v<float> / 180.0f;
-}
-
-void PlayScene::BallFollowBadle(const float& dx) {
-    for (const engine::RefPtr<MyBall>& ball : heldBalls) ball->flollowBadle(dx);
-}
-
 void PlayScene::update(float) {
-    pointerSwing *= POINTER_SWING_KEEP;
-    if (paddle) paddleMotion.sample(paddle->getPositionX());
-    updateHints(static_cast<float>(engine::App::instance().getAnimationInterval()));
-    keepBallsInsideTheWalls();
+    aim_.frame(paddle);
+    feedback_.updateHints(static_cast<float>(engine::App::instance().getAnimationInterval()));
+    keepBallsInsideTheWalls(rootLayout, gameManager->getOrigin().x, balls);
     const float bottom = GameManager::sharedGameManager()->getOrigin().y;
     for (size_t i = 0; i < balls.size(); ++i) {
         engine::RefPtr<MyBall> ball = balls[i];
@@ -169,52 +186,31 @@ void PlayScene::update(float) {
         // Its centre has left the bottom of the screen.
         if (ball->getPositionY() < bottom) {
             gameManager->playEffectAudio(SOUND_BALL_DROP_LOSE);
-            showBallLost(ball->getPositionX());
+            feedback_.showBallLost(ball->getPositionX());
             removeBall(ball.get());
             ball->removeFromParentAndCleanup(true);
-            ++stats.ballsLost;
-            if (spendLifeOrLose()) GameOver();
+            ++results_.stats_.ballsLost;
+            if (results_.spendLifeOrLose()) results_.GameOver();
             // The next ball moved into this place; it is looked at on the next frame.
         }
     }
+    RunCapture& run = RunCapture::instance();
+    if (run.checkDue()) run.check(stateHash());
 }
 
-// A ball squeezed between the paddle and a side wall can be pushed into the wall by the
-// paddle and out through it; outside the field it would fly on for ever, never lost, and the
-// level could never end. A ball whose centre has gone past a wall's inner edge (a bounce
-// never takes it that far) is put back against that edge, moving inward.
-void PlayScene::keepBallsInsideTheWalls() {
-    if (!rootLayout) return;
-    engine::Node* right = rootLayout->getChildByName(WALL_RIGHT);
-    engine::Node* left = rootLayout->getChildByName(WALL_LEFT);
-    if (!right || !left) return;
-    const float ox = gameManager->getOrigin().x;
-    const float rightInner =
-        right->getPositionX() - right->getContentSize().width * right->getScaleX() * 0.5f + ox;
-    const float leftInner =
-        left->getPositionX() + left->getContentSize().width * left->getScaleX() * 0.5f + ox;
-    for (const engine::RefPtr<MyBall>& ball : balls) {
-        engine::PhysicsBody* body = ball->getPhysicsBody();
-        if (!body) continue;
-        const float radius = ball->getContentSize().height * ball->getScaleY() * 0.5f;
-        engine::Vec2 p = ball->getPosition();
-        engine::Vec2 v = body->getVelocity();
-        if (p.x > rightInner) {
-            p.x = rightInner - radius;
-            v.x = -std::fabs(v.x);
-        } else if (p.x < leftInner) {
-            p.x = leftInner + radius;
-            v.x = std::fabs(v.x);
-        } else {
-            continue;
-        }
-        ball->setPosition(p);
-        body->setVelocity(v);
-    }
+uint64_t PlayScene::stateHash() {
+    engine::Scene* scene = getScene();
+    engine::PhysicsWorld* world = scene ? scene->getPhysicsWorld() : nullptr;
+    uint64_t h = world ? world->stateHash() : 0;
+    const uint64_t more[] = {static_cast<uint64_t>(static_cast<uint32_t>(results_.getScore())),
+                             static_cast<uint64_t>(static_cast<uint32_t>(results_.getLives())),
+                             balls.size(), engine::randomState().draws};
+    for (uint64_t v : more) h = (h ^ v) * 1099511628211ull;
+    return h;
 }
 
 void PlayScene::lateUpdate(float) {
-    if (GameManager::sharedGameManager()->getGameStatus() != STATUS_PLAYING) return;
+    if (GameManager::sharedGameManager()->session().getGameStatus() != STATUS_PLAYING) return;
     // A copy: the list does not change here, but stays safe if a ball ever did.
     const std::vector<engine::RefPtr<MyBall>> flying = balls;
     for (const engine::RefPtr<MyBall>& ball : flying) ball->fixSpeed();
@@ -222,9 +218,5 @@ void PlayScene::lateUpdate(float) {
 
 void PlayScene::removeBall(MyBall* ball) {
     balls.erase(std::remove(balls.begin(), balls.end(), ball), balls.end());
-    removeHeldBall(ball);
-}
-
-void PlayScene::removeHeldBall(MyBall* ball) {
     heldBalls.erase(std::remove(heldBalls.begin(), heldBalls.end(), ball), heldBalls.end());
 }

@@ -71,17 +71,17 @@ bool PowerUpState::dropItem(int kind, const engine::Vec2& p) {
     item->runAction(engine::Sequence::create(
         {engine::MoveTo::create(p.y / h * ITEM_FALL_SECONDS, engine::Vec2(p.x, 0.0f)),
          engine::RemoveSelf::create(true)}));
-    ++field_.stats.itemsDropped[itemKindName(kind)];
+    ++field_.results_.stats_.itemsDropped[itemKindName(kind)];
     return true;
 }
 
 void PowerUpState::actionFirstItem() {
-    const std::vector<int> items = field_.gameManager->getFirstitem();
+    const std::vector<int> items = field_.gameManager->session().getFirstitem();
     // Each as if it had been caught.
     for (int kind : items) field_.BadleColision(kind, nullptr);
     // Only the first release of a level finds them; they are no longer owed.
-    field_.gameManager->setFirstitem({});
-    field_.gameManager->clearPaidItems();
+    field_.gameManager->session().setFirstitem({});
+    field_.gameManager->session().clearPaidItems();
 }
 
 // -- magnet, coin, three balls, paddle sizes, ball states ----------------------------------
@@ -102,10 +102,12 @@ void PowerUpState::removeMagnet(float) {
     field_.unschedule(KEY_REMOVE_MAGNET);
 }
 
-void PowerUpState::GoldAction() { field_.gameManager->setGold(field_.gameManager->getGold() + 1); }
+void PowerUpState::GoldAction() {
+    field_.gameManager->progress().setGold(field_.gameManager->progress().getGold() + 1);
+}
 
 void PowerUpState::addTrail(MyBall* ball) {
-    engine::ParticleSystem* trail = field_.createEffectWithId(EFFECT_BALL_BOOST);
+    engine::ParticleSystem* trail = field_.feedback_.createEffectWithId(EFFECT_BALL_BOOST);
     if (!trail) return;
     const engine::Size size = ball->getContentSize();
     trail->setPosition(engine::Vec2(size.width, size.height) * ball->getScaleX() * 0.5f);
@@ -154,13 +156,13 @@ void PowerUpState::MantaAction() {
 void PowerUpState::LongBadleAction() {
     if (!field_.paddle) return;
     field_.paddle->longBadle();
-    field_.setLimitMovePaddle();
+    field_.setup_.setLimitMovePaddle();
 }
 
 void PowerUpState::ShortBadleAction() {
     if (!field_.paddle) return;
     field_.paddle->shortBadle();
-    field_.setLimitMovePaddle();
+    field_.setup_.setLimitMovePaddle();
 }
 
 void PowerUpState::BigBallAction() { runBallEffect(BALL_BIG); }
@@ -191,7 +193,8 @@ void PowerUpState::runBallEffect(int state) {
     engine::Action* restore = engine::Sequence::create(
         {engine::DelayTime::create(BALL_EFFECT_SECONDS), engine::CallFunc::create([this] {
              ballEffectAction_ = nullptr;
-             field_.normalBall();
+             const std::vector<engine::RefPtr<MyBall>> flying = field_.balls;
+             for (const engine::RefPtr<MyBall>& ball : flying) ball->normalBall(1.0f);
          })});
     ballEffectAction_ = restore;
     field_.runAction(restore);
@@ -221,9 +224,9 @@ void PowerUpState::ScurityAction() {
 }
 
 void PowerUpState::LifeAction() {
-    if (field_.lives >= MAX_SPARE_LIVES) return;
-    ++field_.lives;
-    field_.updateLife();
+    if (field_.results_.lives_ >= MAX_SPARE_LIVES) return;
+    ++field_.results_.lives_;
+    field_.results_.updateLife();
 }
 
 void PowerUpState::BulletAction() {
@@ -286,7 +289,7 @@ void PowerUpState::BombAction() {
     endAll();
     // The paddle blows up.
     if (field_.paddle) {
-        if (engine::ParticleSystem* blast = field_.createEffectWithId(EFFECT_BOMB)) {
+        if (engine::ParticleSystem* blast = field_.feedback_.createEffectWithId(EFFECT_BOMB)) {
             blast->setPosition(field_.paddle->getPosition());
             blast->setAutoRemoveOnFinish(true);
             field_.addChild(blast, field_.paddle->getLocalZOrder());
@@ -297,23 +300,23 @@ void PowerUpState::BombAction() {
     for (const engine::RefPtr<MyBall>& ball : field_.balls) ball->removeFromParentAndCleanup(true);
     field_.balls.clear();
     field_.heldBalls.clear();
-    field_.shakeField();
+    field_.feedback_.shakeField();
     // A spare life brings a new paddle and ball after a pause; none ends the game.
-    if (field_.lives > 0) {
-        --field_.lives;
-        ++field_.stats.livesLost;
-        field_.updateLife();
+    if (field_.results_.lives_ > 0) {
+        --field_.results_.lives_;
+        ++field_.results_.stats_.livesLost;
+        field_.results_.updateLife();
         field_.runAction(engine::Sequence::create(
             {engine::DelayTime::create(BOMB_PAUSE_SECONDS), engine::CallFunc::create([this] {
                  field_.drawPaddle();
-                 field_.setLimitMovePaddle();
+                 field_.setup_.setLimitMovePaddle();
                  field_.drawBall();
                  field_.scheduleUpdate();
              })}));
     } else {
-        field_.updateLife();
-        field_.runAction(
-            engine::Sequence::create({engine::DelayTime::create(BOMB_PAUSE_SECONDS),
-                                      engine::CallFunc::create([this] { field_.GameOver(); })}));
+        field_.results_.updateLife();
+        field_.runAction(engine::Sequence::create(
+            {engine::DelayTime::create(BOMB_PAUSE_SECONDS),
+             engine::CallFunc::create([this] { field_.results_.GameOver(); })}));
     }
 }

@@ -82,8 +82,15 @@ void RunReplay::frame() {
     }
     started_ = true;
     const uint64_t now = capture.stepsNow();
-    const PlayScene::Stats& stats = scene->getStats();
+    const PlayScene::Stats& stats = scene->results().getStats();
     const bool decided = std::strcmp(stats.result, "running") != 0;
+    if (capture.partedAt() != 0) {
+        finish(
+            false,
+            "the field's state parted from the run's at step " + std::to_string(capture.partedAt()),
+            stats.result, scene->results().getScore(), now);
+        return;
+    }
     if (decided) {
         const bool won = std::strcmp(stats.result, "win") == 0;
         std::string reason;
@@ -92,16 +99,20 @@ void RunReplay::frame() {
                      std::to_string(run.steps);
         else if (won != run.won)
             reason = std::string("the run was ") + stats.result + ", not as claimed";
-        else if (scene->getScore() != run.score)
-            reason = "the score reached is " + std::to_string(scene->getScore()) + ", not " +
-                     std::to_string(run.score);
+        else if (scene->results().getScore() != run.score)
+            reason = "the score reached is " + std::to_string(scene->results().getScore()) +
+                     ", not " + std::to_string(run.score);
         else if (next_ != run.events.size())
             reason = "events remain after the result";
-        finish(reason.empty(), reason, stats.result, scene->getScore(), now);
+        else if (capture.checksMet() != run.checks.size())
+            reason = "the replay met " + std::to_string(capture.checksMet()) + " of the run's " +
+                     std::to_string(run.checks.size()) + " state checks";
+        finish(reason.empty(), reason, stats.result, scene->results().getScore(), now);
         return;
     }
     if (now >= run.steps) {
-        finish(false, "no result by the step the run claims", "running", scene->getScore(), now);
+        finish(false, "no result by the step the run claims", "running",
+               scene->results().getScore(), now);
         return;
     }
     while (next_ < run.events.size() && run.events[next_].step <= now)

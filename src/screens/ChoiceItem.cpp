@@ -77,9 +77,9 @@ void ChoiceItem::moreMethod() {
     slotPaid.fill(false);
     GameManager* gm = GameManager::sharedGameManager();
     // Items paid for another level or mode are owed back before the gold is shown.
-    const GameManager::PaidItems& paid = gm->getPaidItems();
-    if (!paid.kinds.empty() &&
-        (paid.level != gm->getLevelPlaying() || paid.mode != gm->getModeGame())) {
+    const GameSession::PaidItems& paid = gm->session().getPaidItems();
+    if (!paid.kinds.empty() && (paid.level != gm->session().getLevelPlaying() ||
+                                paid.mode != gm->session().getModeGame())) {
         gm->refundPaidItems();
     }
     if (!rootLayout) {
@@ -92,7 +92,7 @@ void ChoiceItem::moreMethod() {
     // The gold, refreshed by the coin popup.
     if (engine::Node* coin = rootLayout->getChildByName("btn_coin")) {
         if (auto* label = dynamic_cast<engine::Label*>(coin->getChildByName("text_coin"))) {
-            label->setString(std::to_string(gm->getGold()));
+            label->setString(std::to_string(gm->progress().getGold()));
             goldLabel = label;
         }
     }
@@ -100,9 +100,10 @@ void ChoiceItem::moreMethod() {
     if (auto* level = dynamic_cast<engine::Label*>(rootLayout->getChildByName("text_level"))) {
         // A level from a code has no number.
         char text[64];
-        std::snprintf(text, sizeof text, engine::tr("Level %i").c_str(), gm->getLevelPlaying());
-        level->setString(gm->getModeGame() == MODE_CODE ? engine::tr("Shared level")
-                                                        : std::string(text));
+        std::snprintf(text, sizeof text, engine::tr("Level %i").c_str(),
+                      gm->session().getLevelPlaying());
+        level->setString(gm->session().getModeGame() == MODE_CODE ? engine::tr("Shared level")
+                                                                  : std::string(text));
     }
     // The slots and the cost label.
     if (engine::Node* selecting = rootLayout->getChildByName("selecting")) {
@@ -136,7 +137,7 @@ void ChoiceItem::moreMethod() {
 }
 
 void ChoiceItem::takeOverPaidItems() {
-    const GameManager::PaidItems& paid = GameManager::sharedGameManager()->getPaidItems();
+    const GameSession::PaidItems& paid = GameManager::sharedGameManager()->session().getPaidItems();
     int slot = 0;
     for (size_t k = 0; k < paid.kinds.size() && slot < kSlots; ++k) {
         for (int index = 0; index < static_cast<int>(offers().size()); ++index) {
@@ -153,15 +154,15 @@ void ChoiceItem::takeOverPaidItems() {
 
 void ChoiceItem::recordPaidItems() {
     GameManager* gm = GameManager::sharedGameManager();
-    GameManager::PaidItems paid;
-    paid.level = gm->getLevelPlaying();
-    paid.mode = gm->getModeGame();
+    GameSession::PaidItems paid;
+    paid.level = gm->session().getLevelPlaying();
+    paid.mode = gm->session().getModeGame();
     for (int i = 0; i < kSlots; ++i) {
         if (!slotPaid[i]) continue;
         paid.kinds.push_back(chosenKinds[i]);
         paid.prices.push_back(slotPrices[i]);
     }
-    gm->setPaidItems(paid);
+    gm->session().setPaidItems(paid);
 }
 
 void ChoiceItem::touchEventListener(engine::Node* sender, engine::Button::TouchEventType type) {
@@ -169,7 +170,7 @@ void ChoiceItem::touchEventListener(engine::Node* sender, engine::Button::TouchE
     // until the field applies them, whatever happens to the play scene before that.
     const bool pays = sender && sender->getTag() == BTN_TAG_PLAY &&
                       type == engine::Button::TouchEventType::Ended &&
-                      goldToPay <= GameManager::sharedGameManager()->getGold();
+                      goldToPay <= GameManager::sharedGameManager()->progress().getGold();
     if (pays) {
         for (int i = 0; i < kSlots; ++i) slotPaid[i] = chosenKinds[i] != ITEM_NONE;
         recordPaidItems();
@@ -219,7 +220,7 @@ bool ChoiceItem::setChoice(int index) {
         if (i != slot && !slotPaid[i]) total += slotPrices[i];
     }
     // A total equal to the gold is allowed.
-    if (total > GameManager::sharedGameManager()->getGold()) return false;
+    if (total > GameManager::sharedGameManager()->progress().getGold()) return false;
     chosenKinds[slot] = offer.kind;
     slotPrices[slot] = offer.price;
     return true;
@@ -236,7 +237,7 @@ void ChoiceItem::removeItem(engine::Node* slotButton) {
     if (slotPaid[i]) {
         // An item paid for and given back: its coins come back at once.
         GameManager* gm = GameManager::sharedGameManager();
-        gm->setGold(gm->getGold() + slotPrices[i]);
+        gm->progress().setGold(gm->progress().getGold() + slotPrices[i]);
         slotPaid[i] = false;
         updateGoldText();
     }
@@ -249,7 +250,7 @@ void ChoiceItem::removeItem(engine::Node* slotButton) {
 }
 
 void ChoiceItem::updateItemChoiced() {
-    GameManager::sharedGameManager()->setFirstitem(
+    GameManager::sharedGameManager()->session().setFirstitem(
         std::vector<int>(chosenKinds.begin(), chosenKinds.end()));
     for (int i = 0; i < kSlots && i < static_cast<int>(slotButtons.size()); ++i) {
         engine::Button* slot = slotButtons[i];

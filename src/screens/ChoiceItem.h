@@ -35,7 +35,7 @@ public:
 
     bool init() override;
     void onKeyReleased(engine::KeyCode key) override;
-    // The play button also records the chosen items as paid (see GameManager::PaidItems).
+    // The play button also records the chosen items as paid (see GameSession::PaidItems).
     void touchEventListener(engine::Node* sender, engine::Button::TouchEventType type) override;
 
     void moreMethod();

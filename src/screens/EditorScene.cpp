@@ -94,8 +94,8 @@ bool EditorScene::init() {
     GameManager* gm = GameManager::sharedGameManager();
     // Back from a test play: the game is no longer playing the editor's level.
     CodeLevel::instance().endTestPlay();
-    gm->setModeGame(MODE_CLASSIC);
-    gm->setIsAtPlayingScene(false);
+    gm->session().setModeGame(MODE_CLASSIC);
+    gm->session().setIsAtPlayingScene(false);
     loadAndDrawLayer(kLayoutFile);
     moreMethod();
     if (!SceneParent::init()) return false;

@@ -129,8 +129,8 @@ void EditorScene::act(Action action) {
         case TEST:
             if (!runCheck(true)) break;
             CodeLevel::instance().set(model.grid(), true);
-            gm->setModeGame(MODE_CODE);
-            gm->setLevelPlaying(0);
+            gm->session().setModeGame(MODE_CODE);
+            gm->session().setLevelPlaying(0);
             gm->goPlayAtOnce();
             return;
         case SHARE: {

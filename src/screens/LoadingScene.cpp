@@ -2,6 +2,7 @@
 
 #include "engine/core/Action.h"
 #include "engine/core/CreateInit.h"
+#include "engine/core/LaterData.h"
 #include "engine/core/Log.h"
 #include "engine/platform/App.h"
 #include "engine/platform/LazyLibraries.h"
@@ -73,8 +74,8 @@ void LoadingScene::loadNext() {
         if (!app.isStoreReady()) return;
         gameReady_ = true;
         GameManager* gm = GameManager::sharedGameManager();
-        gm->setSoLanChoi(0);
-        gm->setGameStatus(STATUS_NONE);
+        gm->session().setSoLanChoi(0);
+        gm->session().setGameStatus(STATUS_NONE);
         return;
     }
     if (!atlasLoaded_) {
@@ -97,8 +98,11 @@ void LoadingScene::loadNext() {
         player->preloadEffect(SOUND_EFFECTS_PRELOAD_ORDER[soundsLoaded_++]);
         return;
     }
-    player->preloadBG(MUSIC_MAIN);
-    player->preloadBG(MUSIC_GAMEPLAY);
+    // Music still on its way is loaded when first played.
+    if (!engine::laterdata::waiting()) {
+        player->preloadBG(MUSIC_MAIN);
+        player->preloadBG(MUSIC_GAMEPLAY);
+    }
     ++soundsLoaded_;
 }
 
@@ -114,8 +118,8 @@ void LoadingScene::lauchGame() {
     GameManager* gm = GameManager::sharedGameManager();
     if (!gameReady_) {
         // Only when the store took the whole second to open.
-        gm->setSoLanChoi(0);
-        gm->setGameStatus(STATUS_NONE);
+        gm->session().setSoLanChoi(0);
+        gm->session().setGameStatus(STATUS_NONE);
     }
     gm->preloadData();
     const GameOptions& options = GameOptions::instance();
@@ -123,11 +127,11 @@ void LoadingScene::lauchGame() {
     std::string why;
     if (const std::optional<RunFile>& run = RunCapture::instance().replay()) {
         // A kept run played again: its level, speed, aim and starting items.
-        gm->setModeGame(run->endless ? MODE_ENDLESS : MODE_CLASSIC);
-        gm->setLevelPlaying(run->level);
-        gm->setSpeedLevel(run->speed);
-        gm->setAimOn(run->aim);
-        gm->setFirstitem(run->items);
+        gm->session().setModeGame(run->endless ? MODE_ENDLESS : MODE_CLASSIC);
+        gm->session().setLevelPlaying(run->level);
+        gm->progress().setSpeedLevel(run->speed);
+        gm->progress().setAimOn(run->aim);
+        gm->session().setFirstitem(run->items);
         gm->goPlay();
     } else if (!options.code.empty() && levelcodes::startFromCode(options.code, why)) {
         // A shared link opens at the level's item choice; --code plays at once, as --level.
@@ -139,15 +143,15 @@ void LoadingScene::lauchGame() {
         engine::log("the shared level cannot be opened: %s", why.c_str());
         gm->goMainMenu();
     } else if (options.startLevel > 0) {
-        gm->setModeGame(MODE_CLASSIC);
-        gm->setLevelPlaying(options.startLevel);
+        gm->session().setModeGame(MODE_CLASSIC);
+        gm->session().setLevelPlaying(options.startLevel);
         gm->goPlay();
     } else if (options.startEndless) {
-        gm->setModeGame(MODE_ENDLESS);
-        gm->setLevelPlaying(1);
+        gm->session().setModeGame(MODE_ENDLESS);
+        gm->session().setLevelPlaying(1);
         gm->goPlay();
     } else if (options.startMap) {
-        gm->setModeGame(MODE_CLASSIC);
+        gm->session().setModeGame(MODE_CLASSIC);
         gm->goMapLevel();
     } else {
         gm->goMainMenu();

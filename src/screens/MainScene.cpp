@@ -1,14 +1,19 @@
 #include "screens/MainScene.h"
 
 #include "engine/core/CreateInit.h"
+#include "engine/core/Texts.h"
 #include "engine/platform/App.h"
+#include "engine/render/Layout.h"
 #include "engine/render/Widgets.h"
 #include "engine/store/Store.h"
+#include "game/Boards.h"
 #include "game/CommonInternet.h"
+#include "game/DataWait.h"
 #include "game/FrameNames.h"
 #include "game/GameManager.h"
 #include "game/SceneIds.h"
 #include "game/SoundNames.h"
+#include "screens/ButtonTags.h"
 #include "screens/MenuTheme.h"
 
 engine::Scene* MainScene::createScene() {
@@ -25,8 +30,9 @@ bool MainScene::init() {
     if (!Layer::init()) return false;
     GameManager* gm = GameManager::sharedGameManager();
     gm->stopAllBackgroundMusic();
-    gm->playBGAudio(MUSIC_MAIN);
-    gm->setIsAtPlayingScene(false);
+    // In the browser the music may still be on its way: it starts when it is there.
+    datawait::quietly(this, [] { GameManager::sharedGameManager()->playBGAudio(MUSIC_MAIN); });
+    gm->session().setIsAtPlayingScene(false);
     // Starting items paid for a level left before its first touch are owed back.
     gm->refundPaidItems();
     loadAndDrawLayer("MainScene.csb");
@@ -51,6 +57,36 @@ void MainScene::moreMethod() {
     }
     CommonInternet::sharedCommonInternet()->checkConnectAviable();
     showUnsavedNotice();
+    addBoardsButton();
+}
+
+// With a boards service, the leaderboards button sits beside the editor's; without one the
+// menu is as it always was.
+void MainScene::addBoardsButton() {
+    if (!rootLayout || !Boards::instance().enabled()) return;
+    engine::Node* editor = rootLayout->getChildByName("btn_editor");
+    engine::Button* boards =
+        engine::Button::create("ipad/images/btn_mid_teal.png", engine::TextureResType::Plist);
+    if (!boards) return;
+    boards->setName(LEADERBOARD_BUTTON);
+    boards->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    const engine::Size size = boards->getContentSize();
+    if (engine::Label* words =
+            engine::Label::create(engine::tr("Boards"), "Comfortaa-Bold.ttf", 36.0f)) {
+        words->setOutline(engine::Color4B{43, 33, 80, 255}, 2);
+        words->setPosition(size.width * 0.5f, size.height * 0.56f);
+        // A longer word (another language's) is made smaller to stay on the button.
+        const float room = size.width * 0.84f, wide = words->getContentSize().width;
+        if (wide > room) words->setScale(room / wide);
+        boards->addChild(words);
+    }
+    rootLayout->addChild(boards);
+    const float y =
+        editor && editor->getPercentPosition() ? editor->getPercentPosition()->y : 0.28f;
+    boards->setPercentPosition(engine::Vec2(0.7f, y));
+    if (editor) editor->setPercentPosition(engine::Vec2(0.3f, y));
+    engine::doLayout(rootLayout);
+    setTouchEventForAllButtons(rootLayout, LEADERBOARD_BUTTON, BTN_TAG_SCORE, true);
 }
 
 // Another program held the save file all the while the game started: the player must

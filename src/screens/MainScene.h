@@ -19,7 +19,10 @@ public:
         "Progress cannot be saved: another program holds the save file. Close it and start "
         "the game again.";
     static constexpr const char* UNSAVED_NOTICE = "unsaved_notice";
+    // The leaderboards button, shown only with a boards service.
+    static constexpr const char* LEADERBOARD_BUTTON = "btn_leaderboard";
 
 private:
     void showUnsavedNotice();
+    void addBoardsButton();
 };

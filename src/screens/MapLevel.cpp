@@ -76,7 +76,6 @@ void MapLevel::moreMethod() {
     const engine::Size visible = visibleSize();
     const engine::Vec2 origin = gm->getOrigin();
 
-    // The fixed background.
     if (engine::Sprite* bg = engine::Sprite::create(
             MenuTheme::picture(FrameNames::kMapBackground, FrameNames::kMapBackgroundTheme2))) {
         const engine::Size picture = bg->getContentSize();
@@ -88,10 +87,9 @@ void MapLevel::moreMethod() {
     }
     if (!rootLayout) return;
 
-    // The gold.
     if (engine::Node* coin = rootLayout->getChildByName(kCoinButton)) {
         if (auto* label = dynamic_cast<engine::Label*>(coin->getChildByName("text_coin"))) {
-            label->setString(std::to_string(gm->getGold()));
+            label->setString(std::to_string(gm->progress().getGold()));
             goldLabel = label;
         }
     }
@@ -99,7 +97,7 @@ void MapLevel::moreMethod() {
     // The level buttons. The open ones are numbered 1, 2, 3 ... in name order: the
     // number moves on at each open button with a label, so every locked button carries
     // the number after the current level.
-    const int unlocked = gm->getCurrentLevelUnlock();
+    const int unlocked = gm->progress().getCurrentLevelUnlock();
     const int current = unlocked + 1;
     bool currentShown = false;
     int level = 1;
@@ -141,7 +139,6 @@ void MapLevel::moreMethod() {
         moveFixedButtons(-(kFixedButtonsPage - top) * kPageHeight);
     }
 
-    // The fixed buttons.
     setMoreTouchEventForAllButtons(rootLayout, kCoinButton, BTN_TAG_COIN, true);
     setMoreTouchEventForAllButtons(rootLayout, kBackButton, BTN_TAG_BACK_TO_MAIN, true);
 
@@ -219,7 +216,7 @@ void MapLevel::touchEventListenerOfButtonLevel(engine::Node* sender,
     if (!sender || type != engine::Button::TouchEventType::Ended) return;
     GameManager* gm = GameManager::sharedGameManager();
     gm->playEffectAudio(SOUND_BUTTON);
-    gm->setLevelPlaying(sender->getTag());
+    gm->session().setLevelPlaying(sender->getTag());
     gm->goChoiceItem();
 }
 

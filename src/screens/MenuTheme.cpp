@@ -4,7 +4,7 @@
 #include "game/GameManager.h"
 
 bool MenuTheme::isSecondSet() {
-    return GameManager::sharedGameManager()->getTheme() == kSecondSetTheme;
+    return GameManager::sharedGameManager()->progress().getTheme() == kSecondSetTheme;
 }
 
 const char* MenuTheme::picture(const char* firstSet, const char* secondSet) {

@@ -49,8 +49,8 @@ void PopupAll::buildPanel() {
         setTouchEventForAllButtons(panel, b.name, b.tag, false);
     }
 
-    const int score = gm->getScore();
-    int best = gm->getHighScore();
+    const int score = gm->session().getScore();
+    int best = gm->session().getHighScore();
     if (auto* scoreLabel = dynamic_cast<engine::Label*>(panel->getChildByName("score_2"))) {
         scoreLabel->setString(std::to_string(score));
         if (score > best) best = score;

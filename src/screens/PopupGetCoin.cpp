@@ -37,7 +37,7 @@ void PopupGetCoin::buildPanel() {
 
     const bool online = CommonInternet::sharedCommonInternet()->getIsConnectAviable();
     engine::Node* freeCoin = panel->getChildByName(kFreeCoinButton);
-    if (freeCoin && (!GameManager::sharedGameManager()->canWatchAds() || !online)) {
+    if (freeCoin && (!GameManager::sharedGameManager()->progress().canWatchAds() || !online)) {
         switchOff(freeCoin);
     }
 }
@@ -56,11 +56,11 @@ void PopupGetCoin::moreTouchEventListener(engine::Node* sender,
     gm->playEffectAudio(SOUND_BUTTON);
     if (sender->getTag() == BTN_TAG_RESUME) {
         gm->goShowAdmobPopup();
-        gm->adsWatched();
+        gm->progress().adsWatched();
         engine::Node* panel = rootLayout ? rootLayout->getChildByName("parent") : nullptr;
         if (engine::Node* freeCoin = panel ? panel->getChildByName(kFreeCoinButton) : nullptr) {
             // The gold is granted whether or not the advertisement was watched to the end.
-            gm->setGold(gm->getGold() + kFreeCoins);
+            gm->progress().setGold(gm->progress().getGold() + kFreeCoins);
             switchOff(freeCoin);
         }
     }

@@ -27,12 +27,12 @@ void showSwitch(engine::Node* node, bool on) {
 
 }  // namespace
 
-PopupParent::PopupParent() { GameManager::sharedGameManager()->setIsPopup(true); }
+PopupParent::PopupParent() { GameManager::sharedGameManager()->session().setIsPopup(true); }
 
 PopupParent::~PopupParent() {
     GameManager* gm = GameManager::sharedGameManager();
-    gm->setIsPopup(false);
-    if (gm->getGameStatus() == STATUS_PAUSED) gm->setGameStatus(STATUS_PLAYING);
+    gm->session().setIsPopup(false);
+    if (gm->session().getGameStatus() == STATUS_PAUSED) gm->session().setGameStatus(STATUS_PLAYING);
 }
 
 bool PopupParent::init(engine::Node* owner, const std::string& file, int kind) {
@@ -68,7 +68,7 @@ void PopupParent::closeToPlay() {
     // Over a level in play, the wait before it goes on is counted down.
     const auto currentSceneId = SceneRoutes::get().currentSceneId;
     if (!currentSceneId || currentSceneId() != SCENE_PLAY ||
-        !GameManager::sharedGameManager()->getIsAtPlayingScene()) {
+        !GameManager::sharedGameManager()->session().getIsAtPlayingScene()) {
         return;
     }
     GameManager* gm = GameManager::sharedGameManager();
@@ -85,7 +85,7 @@ bool PopupParent::isOverFinishedLevel() const {
     // The play scene is current, but its level has ended (a win or a loss clears the mark).
     const auto currentSceneId = SceneRoutes::get().currentSceneId;
     return currentSceneId && currentSceneId() == SCENE_PLAY &&
-           !GameManager::sharedGameManager()->getIsAtPlayingScene();
+           !GameManager::sharedGameManager()->session().getIsAtPlayingScene();
 }
 
 void PopupParent::loadAndDrawLayer(const std::string& file) {
@@ -129,7 +129,7 @@ void PopupParent::touchEventListener(engine::Node* sender, engine::Button::Touch
             break;
         case BTN_TAG_RESUME:
             closeToPlay();
-            if (gm->getIsAtPlayingScene()) gm->setIsPlaying(true);
+            if (gm->session().getIsAtPlayingScene()) gm->session().setIsPlaying(true);
             break;
         case BTN_TAG_MUSIC:
             gm->goChangeMusicStatus();
@@ -147,9 +147,9 @@ void PopupParent::touchEventListener(engine::Node* sender, engine::Button::Touch
             break;
         case BTN_TAG_BACK_TO_MAIN:
         case BTN_TAG_REPLAY:
-            if (gm->getIsPlaying()) {
+            if (gm->session().getIsPlaying()) {
                 // The screen under the popup stays paused: the question's buttons decide.
-                gm->setIsPlaying(false);
+                gm->session().setIsPlaying(false);
                 GameManager::sharedGameManager()->goShowPopup(
                     ownerScreen,
                     tag == BTN_TAG_BACK_TO_MAIN ? POPUP_CONFIRM_MAIN_MENU : POPUP_CONFIRM_RESTART);
@@ -162,12 +162,12 @@ void PopupParent::touchEventListener(engine::Node* sender, engine::Button::Touch
             break;
         case BTN_TAG_NEXT_LEVEL: {
             // A level from a code has no next one.
-            if (gm->getModeGame() == MODE_CODE) {
+            if (gm->session().getModeGame() == MODE_CODE) {
                 closeThen([] { GameManager::sharedGameManager()->goMainMenu(); });
                 break;
             }
-            const int level = gm->getLevelPlaying();
-            if (level <= menu::kLastLevelToRaise) gm->setLevelPlaying(level + 1);
+            const int level = gm->session().getLevelPlaying();
+            if (level <= menu::kLastLevelToRaise) gm->session().setLevelPlaying(level + 1);
             closeThen([] { GameManager::sharedGameManager()->goChoiceItem(); });
             break;
         }

@@ -65,9 +65,9 @@ void PopupSetting::buildPanel() {
 
     GameManager* gm = GameManager::sharedGameManager();
     speedLabel = dynamic_cast<engine::Label*>(panel->getChildByName(kSpeedLabel));
-    if (speedLabel) speedLabel->setString(std::to_string(gm->getSpeedLevel()));
-    showSpeedWords(panel, gm->getSpeedLevel());
-    showAimWords(panel, gm->getAimOn());
+    if (speedLabel) speedLabel->setString(std::to_string(gm->progress().getSpeedLevel()));
+    showSpeedWords(panel, gm->progress().getSpeedLevel());
+    showAimWords(panel, gm->progress().getAimOn());
 
     const std::pair<const char*, int> speedButtons[] = {
         {kSpeedUp, BTN_TAG_SPEED_UP}, {kSpeedDown, BTN_TAG_SPEED_DOWN}, {kAim, BTN_TAG_AIM}};
@@ -83,11 +83,11 @@ void PopupSetting::buildPanel() {
 
     // The aim switch is bright while aim is on, as the sound and music switches are.
     if (auto* aim = dynamic_cast<engine::Button*>(panel->getChildByName(kAim))) {
-        aim->setBright(gm->getAimOn());
+        aim->setBright(gm->progress().getAimOn());
     }
 
-    if (gm->getSpeedLevel() == SPEED_SLOW) showChild(panel, kSpeedDown, false);
-    if (gm->getSpeedLevel() == SPEED_SUPER) showChild(panel, kSpeedUp, false);
+    if (gm->progress().getSpeedLevel() == SPEED_SLOW) showChild(panel, kSpeedDown, false);
+    if (gm->progress().getSpeedLevel() == SPEED_SUPER) showChild(panel, kSpeedUp, false);
     wireReduceMotion(panel);
 }
 
@@ -114,13 +114,14 @@ void PopupSetting::moreTouchEventListener(engine::Node* sender,
     GameManager* gm = GameManager::sharedGameManager();
     gm->playEffectAudio(SOUND_BUTTON);
     engine::Node* panel = rootLayout ? rootLayout->getChildByName("parent") : nullptr;
-    const int v = gm->getSpeedLevel();
+    const int v = gm->progress().getSpeedLevel();
     int next = v;
 
     if (sender->getTag() == BTN_TAG_AIM) {
-        gm->setAimOn(!gm->getAimOn());
-        if (auto* aim = dynamic_cast<engine::Button*>(sender)) aim->setBright(gm->getAimOn());
-        showAimWords(panel, gm->getAimOn());
+        gm->progress().setAimOn(!gm->progress().getAimOn());
+        if (auto* aim = dynamic_cast<engine::Button*>(sender))
+            aim->setBright(gm->progress().getAimOn());
+        showAimWords(panel, gm->progress().getAimOn());
         return;
     }
     // The button that would leave 1..4 is hidden, so the range holds by itself.
@@ -143,7 +144,7 @@ void PopupSetting::moreTouchEventListener(engine::Node* sender,
     } else {
         return;
     }
-    gm->setSpeedLevel(next);
+    gm->progress().setSpeedLevel(next);
     if (speedLabel) speedLabel->setString(std::to_string(next));
     showSpeedWords(panel, next);
 }

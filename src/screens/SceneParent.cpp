@@ -75,9 +75,9 @@ void SceneParent::touchEventListener(engine::Node* sender, engine::Button::Touch
 
     switch (tag) {
         case BTN_TAG_PLAY: {
-            const int gold = gm->getGold();
+            const int gold = gm->progress().getGold();
             if (goldToPay > gold) return;
-            gm->setGold(gold - goldToPay);
+            gm->progress().setGold(gold - goldToPay);
             gm->goPlay();
             break;
         }
@@ -99,7 +99,7 @@ void SceneParent::touchEventListener(engine::Node* sender, engine::Button::Touch
             gm->goChangeTheme();
             break;
         case BTN_TAG_BACK_TO_MAIN:
-            if (gm->getModeGame() == MODE_ENDLESS) {
+            if (gm->session().getModeGame() == MODE_ENDLESS) {
                 gm->goMainMenu();
             } else {
                 gm->goMapLevel();
@@ -112,13 +112,13 @@ void SceneParent::touchEventListener(engine::Node* sender, engine::Button::Touch
             gm->goEditor();
             break;
         case BTN_TAG_CLASSIC:
-            gm->setModeGame(MODE_CLASSIC);
+            gm->session().setModeGame(MODE_CLASSIC);
             gm->goMapLevel();
             break;
         case BTN_TAG_ENDLESS:
             // The item choice reads the level while it is built, so level 1 is set first.
-            gm->setModeGame(MODE_ENDLESS);
-            gm->setLevelPlaying(1);
+            gm->session().setModeGame(MODE_ENDLESS);
+            gm->session().setLevelPlaying(1);
             gm->goChoiceItem();
             break;
         case BTN_TAG_COIN:
@@ -134,13 +134,13 @@ void SceneParent::touchEventListener(engine::Node* sender, engine::Button::Touch
 
 void SceneParent::updateGoldText() {
     if (!goldLabel) return;
-    goldLabel->setString(std::to_string(GameManager::sharedGameManager()->getGold()));
+    goldLabel->setString(std::to_string(GameManager::sharedGameManager()->progress().getGold()));
 }
 
 void SceneParent::pauseAndAskBackToMain() {
     GameManager* gm = GameManager::sharedGameManager();
     RunCapture::instance().event(RunFile::Kind::Paused);
     gm->goPause(this);
-    gm->setIsPlaying(false);
+    gm->session().setIsPlaying(false);
     GameManager::sharedGameManager()->goShowPopup(this, POPUP_CONFIRM_MAIN_MENU);
 }

@@ -82,29 +82,29 @@ protected:
 
 TEST_F(GameManagerTest, FreshInstallStartsWithTheGiftAndDefaults) {
     GameManager* g = gm();
-    EXPECT_EQ(g->getGold(), 500);
+    EXPECT_EQ(g->progress().getGold(), 500);
     EXPECT_EQ(store->getInteger(KEY_GOLD_GIFT), 100);
     EXPECT_EQ(store->getInteger(KEY_SPEED_LEVEL), 2);
-    EXPECT_EQ(g->getSpeedLevel(), SPEED_MEDIUM);
-    EXPECT_EQ(g->getCurrentLevelUnlock(), 0);
-    EXPECT_EQ(g->getTheme(), 0);
+    EXPECT_EQ(g->progress().getSpeedLevel(), SPEED_MEDIUM);
+    EXPECT_EQ(g->progress().getCurrentLevelUnlock(), 0);
+    EXPECT_EQ(g->progress().getTheme(), 0);
     for (int level : {ENDLESS_SCORE_LEVEL, 0, 1, 38})
-        EXPECT_EQ(g->getScoreByLevel(level), 0) << level;
+        EXPECT_EQ(g->progress().getScoreByLevel(level), 0) << level;
 
-    EXPECT_EQ(g->getLevelPlaying(), 1);
-    EXPECT_FALSE(g->getIsPopup());
-    EXPECT_FALSE(g->getIsPlaying());
-    EXPECT_FALSE(g->getIsAtPlayingScene());
-    EXPECT_TRUE(g->canWatchAds());
-    EXPECT_TRUE(g->getFirstitem().empty());
+    EXPECT_EQ(g->session().getLevelPlaying(), 1);
+    EXPECT_FALSE(g->session().getIsPopup());
+    EXPECT_FALSE(g->session().getIsPlaying());
+    EXPECT_FALSE(g->session().getIsAtPlayingScene());
+    EXPECT_TRUE(g->progress().canWatchAds());
+    EXPECT_TRUE(g->session().getFirstitem().empty());
 }
 
 TEST_F(GameManagerTest, SecondLaunchAddsNoGiftAndKeepsTheSpeed) {
-    gm()->setGold(120);
-    gm()->setSpeedLevel(SPEED_SUPER);
+    gm()->progress().setGold(120);
+    gm()->progress().setSpeedLevel(SPEED_SUPER);
     relaunch();
-    EXPECT_EQ(gm()->getGold(), 120);
-    EXPECT_EQ(gm()->getSpeedLevel(), SPEED_SUPER);
+    EXPECT_EQ(gm()->progress().getGold(), 120);
+    EXPECT_EQ(gm()->progress().getSpeedLevel(), SPEED_SUPER);
     EXPECT_EQ(store->writes[KEY_VISIBLE_GOLD], 0);
     EXPECT_EQ(store->writes[KEY_GOLD_GIFT], 0);
 }
@@ -114,7 +114,7 @@ TEST_F(GameManagerTest, StoredSpeedBelowOneIsRepairedToTwo) {
     for (const auto& c : cases) {
         store->setInteger(KEY_SPEED_LEVEL, c.stored);
         relaunch();
-        EXPECT_EQ(gm()->getSpeedLevel(), c.expected) << "stored " << c.stored;
+        EXPECT_EQ(gm()->progress().getSpeedLevel(), c.expected) << "stored " << c.stored;
         EXPECT_EQ(store->getInteger(KEY_SPEED_LEVEL), c.expected) << "stored " << c.stored;
     }
 }
@@ -122,7 +122,7 @@ TEST_F(GameManagerTest, StoredSpeedBelowOneIsRepairedToTwo) {
 // Aim is on only for a stored 1 (absent reads as 0, and nothing is written for it), or for
 // one run with --aim, which leaves the store alone; the switch stores 1 and 0.
 TEST_F(GameManagerTest, AimIsOnForAStoredOneOrForTheRunThatAskedForIt) {
-    EXPECT_FALSE(gm()->getAimOn());
+    EXPECT_FALSE(gm()->progress().getAimOn());
     EXPECT_EQ(store->writes[KEY_AIM], 0);
     const struct {
         int stored;
@@ -133,26 +133,27 @@ TEST_F(GameManagerTest, AimIsOnForAStoredOneOrForTheRunThatAskedForIt) {
         store->setInteger(KEY_AIM, c.stored);
         GameOptions::instance().aim = c.option;
         relaunch();
-        EXPECT_EQ(gm()->getAimOn(), c.on) << "stored " << c.stored << ", --aim " << c.option;
+        EXPECT_EQ(gm()->progress().getAimOn(), c.on)
+            << "stored " << c.stored << ", --aim " << c.option;
         EXPECT_EQ(store->getInteger(KEY_AIM), c.stored)
             << "stored " << c.stored << ", --aim " << c.option;
     }
     GameOptions::instance().aim = false;
-    gm()->setAimOn(true);
+    gm()->progress().setAimOn(true);
     EXPECT_EQ(store->getInteger(KEY_AIM), 1);
     relaunch();
-    EXPECT_TRUE(gm()->getAimOn());
-    gm()->setAimOn(false);
+    EXPECT_TRUE(gm()->progress().getAimOn());
+    gm()->progress().setAimOn(false);
     EXPECT_EQ(store->getInteger(KEY_AIM), 0);
     relaunch();
-    EXPECT_FALSE(gm()->getAimOn());
+    EXPECT_FALSE(gm()->progress().getAimOn());
 }
 
 TEST_F(GameManagerTest, NegativeGoldIsIgnored) {
-    gm()->setGold(-1);
-    EXPECT_EQ(gm()->getGold(), 500);
-    gm()->setGold(0);
-    EXPECT_EQ(gm()->getGold(), 0);
+    gm()->progress().setGold(-1);
+    EXPECT_EQ(gm()->progress().getGold(), 500);
+    gm()->progress().setGold(0);
+    EXPECT_EQ(gm()->progress().getGold(), 0);
 }
 
 TEST_F(GameManagerTest, UnlockNeverJumpsNorFalls) {
@@ -164,67 +165,68 @@ TEST_F(GameManagerTest, UnlockNeverJumpsNorFalls) {
     };
     for (const auto& c : cases) {
         store->setInteger(KEY_CURRENT_LEVEL_UNLOCK, c.unlocked);
-        gm()->setLevelPlaying(c.won);
+        gm()->session().setLevelPlaying(c.won);
         gm()->unlockLevel();
-        EXPECT_EQ(gm()->getCurrentLevelUnlock(), c.expected) << c.unlocked << " then won " << c.won;
+        EXPECT_EQ(gm()->progress().getCurrentLevelUnlock(), c.expected)
+            << c.unlocked << " then won " << c.won;
     }
 }
 
 TEST_F(GameManagerTest, BestScoresAreKeyedByLevelAndSpeedAndOnlyRise) {
     GameManager* g = gm();
-    g->setSpeedLevel(SPEED_HIGH);
-    g->setScoreByLevel(7, 1200);
-    g->setScoreByLevel(7, 900);  // lower: kept
-    EXPECT_EQ(g->getScoreByLevel(7), 1200);
+    g->progress().setSpeedLevel(SPEED_HIGH);
+    g->progress().setScoreByLevel(7, 1200);
+    g->progress().setScoreByLevel(7, 900);  // lower: kept
+    EXPECT_EQ(g->progress().getScoreByLevel(7), 1200);
     const int writesBefore = store->writes["score_of_level_7_do_kho_3"];
-    g->setScoreByLevel(7, 1200);  // equal: not even written
+    g->progress().setScoreByLevel(7, 1200);  // equal: not even written
     EXPECT_EQ(store->writes["score_of_level_7_do_kho_3"], writesBefore);
 
     store->setInteger("score_of_level_8_do_kho_3", 900);
-    g->setScoreByLevel(8, 1200);
+    g->progress().setScoreByLevel(8, 1200);
     EXPECT_EQ(store->getInteger("score_of_level_8_do_kho_3"), 1200);
 
     // Each speed has its own best for the same level.
-    g->setSpeedLevel(SPEED_SLOW);
-    EXPECT_EQ(g->getScoreByLevel(7), 0);
-    g->setScoreByLevel(7, 50);
-    g->setSpeedLevel(SPEED_MEDIUM);
-    g->setScoreByLevel(7, 60);
+    g->progress().setSpeedLevel(SPEED_SLOW);
+    EXPECT_EQ(g->progress().getScoreByLevel(7), 0);
+    g->progress().setScoreByLevel(7, 50);
+    g->progress().setSpeedLevel(SPEED_MEDIUM);
+    g->progress().setScoreByLevel(7, 60);
     EXPECT_EQ(store->getInteger("score_of_level_7_do_kho_1"), 50);
     EXPECT_EQ(store->getInteger("score_of_level_7_do_kho_2"), 60);
     EXPECT_EQ(store->getInteger("score_of_level_7_do_kho_3"), 1200);
 
-    g->setSpeedLevel(SPEED_SUPER);
-    g->setScoreByLevel(ENDLESS_SCORE_LEVEL, 4321);
+    g->progress().setSpeedLevel(SPEED_SUPER);
+    g->progress().setScoreByLevel(ENDLESS_SCORE_LEVEL, 4321);
     EXPECT_EQ(store->getInteger("score_of_level_-10_do_kho_4"), 4321);
 }
 
 TEST_F(GameManagerTest, ThemeCyclesOneTwoOne) {
-    std::vector<int> seen{gm()->getTheme()};
+    std::vector<int> seen{gm()->progress().getTheme()};
     for (int i = 0; i < 3; ++i) {
         gm()->goChangeTheme();
-        seen.push_back(gm()->getTheme());
+        seen.push_back(gm()->progress().getTheme());
     }
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 1}));
 }
 
 TEST_F(GameManagerTest, FreeCoinAdvertisementOncePerProcess) {
-    EXPECT_TRUE(gm()->canWatchAds());
-    gm()->adsWatched();
-    EXPECT_FALSE(gm()->canWatchAds());
-    gm()->setGold(gm()->getGold() + 10);  // nothing else brings it back
-    EXPECT_FALSE(gm()->canWatchAds());
+    EXPECT_TRUE(gm()->progress().canWatchAds());
+    gm()->progress().adsWatched();
+    EXPECT_FALSE(gm()->progress().canWatchAds());
+    gm()->progress().setGold(gm()->progress().getGold() + 10);  // nothing else brings it back
+    EXPECT_FALSE(gm()->progress().canWatchAds());
     relaunch();
-    EXPECT_TRUE(gm()->canWatchAds());
+    EXPECT_TRUE(gm()->progress().canWatchAds());
 }
 
 TEST_F(GameManagerTest, FirstItemsAreCopiedInAndOut) {
     std::vector<int> bought{5, -1, 9};
-    gm()->setFirstitem(bought);
+    gm()->session().setFirstitem(bought);
     bought[0] = 7;
-    EXPECT_EQ(gm()->getFirstitem(), (std::vector<int>{5, -1, 9}));
-    gm()->getFirstitem().clear();
-    EXPECT_EQ(gm()->getFirstitem().size(), 3u);
+    EXPECT_EQ(gm()->session().getFirstitem(), (std::vector<int>{5, -1, 9}));
+    gm()->session().getFirstitem().clear();
+    EXPECT_EQ(gm()->session().getFirstitem().size(), 3u);
 }
 
 TEST_F(GameManagerTest, MyccpAddsTheVisibleOrigin) {
@@ -251,11 +253,11 @@ TEST_F(GameManagerTest, PauseAwayFromThePlaySceneOnlySetsTheStatus) {
     engine::Node* child = engine::Node::create();
     layer->addChild(child);
     gm()->goPause(layer);
-    EXPECT_EQ(gm()->getGameStatus(), STATUS_PAUSED);
+    EXPECT_EQ(gm()->session().getGameStatus(), STATUS_PAUSED);
     EXPECT_FALSE(layer->isPaused());
     EXPECT_FALSE(child->isPaused());
     gm()->goResume(layer);
-    EXPECT_EQ(gm()->getGameStatus(), STATUS_PLAYING);
+    EXPECT_EQ(gm()->session().getGameStatus(), STATUS_PLAYING);
 }
 
 }  // namespace
@@ -306,8 +308,8 @@ TEST(GameManagerRepair, StoredValuesOutOfRangeAreRepairedOnLoad) {
         EXPECT_EQ(lines, says ? 1 : 0);
         // A coin more never overflows into a negative amount.
         if (std::string(c.key) == "Visible_Gold") {
-            g->setGold(g->getGold() + 1);
-            EXPECT_GE(g->getGold(), c.repaired);
+            g->progress().setGold(g->progress().getGold() + 1);
+            EXPECT_GE(g->progress().getGold(), c.repaired);
         }
         Common::forgetGameState();
         engine::App::instance().reset();

@@ -27,12 +27,12 @@ TEST(ShellBootTest, LaunchSetsTheFrameIntervalSearchFoldersAndFirstScene) {
     EXPECT_TRUE(h.bridge().calls().empty()) << ::testing::PrintToString(h.bridge().calls());
 
     // Background and foreground only stop and restart the frame loop.
-    const int status = GameManager::sharedGameManager()->getGameStatus();
+    const int status = GameManager::sharedGameManager()->session().getGameStatus();
     h.sendToBackground();
     EXPECT_FALSE(h.app().isAnimating());
     h.bringToForeground();
     EXPECT_TRUE(h.app().isAnimating());
-    EXPECT_EQ(GameManager::sharedGameManager()->getGameStatus(), status);
+    EXPECT_EQ(GameManager::sharedGameManager()->session().getGameStatus(), status);
 }
 
 TEST(ShellBootTest, OnlyIosSetsUpTheBridgeAndSignsIn) {
@@ -79,7 +79,7 @@ TEST(ShellBootTest, PauseInThePlaySceneFreezesChildrenAndBallsAndResumeGivesThem
 
     GameManager* gm = GameManager::sharedGameManager();
     gm->goPause(layer);
-    EXPECT_EQ(gm->getGameStatus(), STATUS_PAUSED);
+    EXPECT_EQ(gm->session().getGameStatus(), STATUS_PAUSED);
     for (engine::Node* n :
          {static_cast<engine::Node*>(layer), item, static_cast<engine::Node*>(flying), trail,
           static_cast<engine::Node*>(resting)}) {
@@ -88,7 +88,7 @@ TEST(ShellBootTest, PauseInThePlaySceneFreezesChildrenAndBallsAndResumeGivesThem
     EXPECT_EQ(flying->getVelocity(), engine::Vec2());
 
     gm->goResume(layer);
-    EXPECT_EQ(gm->getGameStatus(), STATUS_PLAYING);
+    EXPECT_EQ(gm->session().getGameStatus(), STATUS_PLAYING);
     for (engine::Node* n :
          {static_cast<engine::Node*>(layer), item, static_cast<engine::Node*>(flying), trail,
           static_cast<engine::Node*>(resting)}) {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/SceneHandler.h"
-#include "engine/input/DesktopControls.h"
 #include "engine/platform/App.h"
+#include "engine/platform/DesktopControls.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Widgets.h"
 #include "game/GameConstants.h"
@@ -84,8 +84,8 @@ protected:
     PlayScene* play() {
         boot();
         if (IsSkipped()) return nullptr;
-        gm()->setModeGame(MODE_CLASSIC);
-        gm()->setLevelPlaying(1);
+        gm()->session().setModeGame(MODE_CLASSIC);
+        gm()->session().setLevelPlaying(1);
         gm()->goPlay();
         h().settle();
         h().step(1);
@@ -254,7 +254,7 @@ TEST_F(Controls, WithAimTheHeldArrowLeansTheLaunch) {
         PlayScene* p = play();
         if (IsSkipped()) return;
         ASSERT_NE(p, nullptr);
-        gm()->setAimOn(true);
+        gm()->progress().setAimOn(true);
         engine::RefPtr<MyBall> ball = p->getHeldBalls()[0];
         send(SPACE.down, 3);
         send(cases[i].arrow->down, cases[i].frames);
@@ -279,19 +279,19 @@ TEST_F(Controls, WithAimTheLaunchArrowShowsWhatTheKeysWouldDo) {
     PlayScene* p = play();
     if (IsSkipped()) return;
     ASSERT_NE(p, nullptr);
-    gm()->setAimOn(true);
+    gm()->progress().setAimOn(true);
     h().step(1);
-    ASSERT_NE(p->getLaunchArrow(), nullptr);
+    ASSERT_NE(p->feedback().getLaunchArrow(), nullptr);
     // Moving alone: the arrow leans while the drag lasts, and stands up again after it.
     send(RIGHT_ARROW.down, 8);
     send(RIGHT_ARROW.up, 2);
-    EXPECT_NEAR(p->getLaunchArrow()->getRotation(), 0.0f, 0.5f);
+    EXPECT_NEAR(p->feedback().getLaunchArrow()->getRotation(), 0.0f, 0.5f);
     // Space down, then an arrow: the arrow leans as the launch will.
     engine::RefPtr<MyBall> ball = p->getHeldBalls()[0];
     send(SPACE.down, 2);
     send(RIGHT_ARROW.down, 8);
     send(RIGHT_ARROW.up, 1);
-    const float shown = p->getLaunchArrow()->getRotation();
+    const float shown = p->feedback().getLaunchArrow()->getRotation();
     EXPECT_GT(shown, 10.0f);
     send(SPACE.up, 1);
     const engine::Vec2 v = ball->getVelocity();
@@ -375,7 +375,7 @@ TEST_F(Controls, PauseKeyAndFocusLossPressThePauseButton) {
         h().audio().clear();
         send(pause.down, 2);
         send(pause.up, 2);
-        EXPECT_EQ(gm()->getGameStatus(), STATUS_PAUSED);
+        EXPECT_EQ(gm()->session().getGameStatus(), STATUS_PAUSED);
         EXPECT_NE(h().find("btn_resume"), nullptr);
         if (pause.down.type != SDL_WINDOWEVENT) {
             // A player on the keys finds the popup's first button focused.
@@ -391,7 +391,7 @@ TEST_F(Controls, PauseKeyAndFocusLossPressThePauseButton) {
         // Pressed again under the popup: still one popup.
         send(pause.down, 2);
         send(pause.up, 2);
-        EXPECT_EQ(gm()->getGameStatus(), STATUS_PAUSED);
+        EXPECT_EQ(gm()->session().getGameStatus(), STATUS_PAUSED);
         harness_.reset();
     }
 }
@@ -412,11 +412,11 @@ TEST_F(Controls, PointerIsHiddenOnlyWhileTheKeysDriveTheField) {
 TEST_F(Controls, FocusLossOnAMenuChangesNothing) {
     boot();
     if (IsSkipped()) return;
-    const int status = gm()->getGameStatus();
+    const int status = gm()->session().getGameStatus();
     send(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), 5);
     EXPECT_EQ(sceneId(), SCENE_MAIN);
-    EXPECT_FALSE(gm()->getIsPopup());
-    EXPECT_EQ(gm()->getGameStatus(), status);
+    EXPECT_FALSE(gm()->session().getIsPopup());
+    EXPECT_EQ(gm()->session().getGameStatus(), status);
 }
 
 // -- menus -----------------------------------------------------------------------------------
@@ -428,7 +428,7 @@ TEST_F(Controls, ArrowsMoveADrawnFocusAndEnterPressesIt) {
     // Keys other than Escape are not the back key: no quit question.
     send(key(SDL_KEYDOWN, SDLK_SPACE));
     send(key(SDL_KEYUP, SDLK_SPACE), 2);
-    EXPECT_FALSE(gm()->getIsPopup());
+    EXPECT_FALSE(gm()->session().getIsPopup());
     ASSERT_NE(controls.focusedButton(), nullptr);
     EXPECT_TRUE(controls.focusedButton()->isFocused());
 
@@ -453,7 +453,7 @@ TEST_F(Controls, ArrowsMoveADrawnFocusAndEnterPressesIt) {
     send(key(SDL_KEYUP, SDLK_RETURN));
     h().settle();
     EXPECT_EQ(sceneId(), SCENE_MAP_LEVEL);
-    EXPECT_EQ(gm()->getModeGame(), MODE_CLASSIC);
+    EXPECT_EQ(gm()->session().getModeGame(), MODE_CLASSIC);
     // The new screen shows a focus of its own at once.
     h().step(1);
     ASSERT_NE(controls.focusedButton(), nullptr);
@@ -466,7 +466,7 @@ TEST_F(Controls, ArrowsMoveADrawnFocusAndEnterPressesIt) {
     EXPECT_EQ(sceneId(), SCENE_MAIN);
     send(key(SDL_KEYDOWN, SDLK_ESCAPE));
     send(key(SDL_KEYUP, SDLK_ESCAPE), 2);
-    EXPECT_TRUE(gm()->getIsPopup());  // the quit question
+    EXPECT_TRUE(gm()->session().getIsPopup());  // the quit question
 }
 
 TEST_F(Controls, AltEnterAndF11ToggleFullScreenAndPressNothing) {
@@ -476,7 +476,7 @@ TEST_F(Controls, AltEnterAndF11ToggleFullScreenAndPressNothing) {
     send(key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT));
     send(key(SDL_KEYUP, SDLK_RETURN, KMOD_LALT), 2);
     EXPECT_EQ(sceneId(), SCENE_MAIN);
-    EXPECT_FALSE(gm()->getIsPopup());
+    EXPECT_FALSE(gm()->session().getIsPopup());
     EXPECT_NE(h().app().renderer()->isFullscreen(), before);
     send(key(SDL_KEYUP, SDLK_F11), 2);
     EXPECT_EQ(h().app().renderer()->isFullscreen(), before);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/core/Scene.h"
-#include "engine/input/DesktopControls.h"
 #include "engine/platform/App.h"
+#include "engine/platform/DesktopControls.h"
 #include "engine/render/Widgets.h"
 #include "support/Harness.h"
 

@@ -164,8 +164,8 @@ TEST(KeyBindings, WindowedGamePlaysWithThePlayersKeys) {
         h->step(70);
         h->settle();
         GameManager* gm = GameManager::sharedGameManager();
-        gm->setModeGame(MODE_CLASSIC);
-        gm->setLevelPlaying(1);
+        gm->session().setModeGame(MODE_CLASSIC);
+        gm->session().setLevelPlaying(1);
         gm->goPlay();
         h->settle();
         h->step(1);

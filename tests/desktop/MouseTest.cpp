@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/SceneHandler.h"
-#include "engine/input/DesktopControls.h"
 #include "engine/platform/App.h"
+#include "engine/platform/DesktopControls.h"
 #include "engine/render/Widgets.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
@@ -46,8 +46,8 @@ protected:
     PlayScene* play() {
         boot();
         if (IsSkipped()) return nullptr;
-        gm()->setModeGame(MODE_CLASSIC);
-        gm()->setLevelPlaying(1);
+        gm()->session().setModeGame(MODE_CLASSIC);
+        gm()->session().setLevelPlaying(1);
         gm()->goPlay();
         h().settle();
         h().step(1);
@@ -174,7 +174,7 @@ TEST_F(Mouse, WithAimAClickLaunchesTheWayThePointerSwept) {
         PlayScene* p = play();
         if (IsSkipped()) return;
         ASSERT_NE(p, nullptr);
-        gm()->setAimOn(true);
+        gm()->progress().setAimOn(true);
         ASSERT_EQ(p->getHeldBalls().size(), 1u);
         engine::RefPtr<MyBall> ball = p->getHeldBalls()[0];
         const float y = 300;
@@ -192,7 +192,7 @@ TEST_F(Mouse, WithAimAClickLaunchesTheWayThePointerSwept) {
             EXPECT_NEAR(v.x, 0.0f, 1.0f);
         else
             EXPECT_GT(v.x * float(c.side), 0.2f * v.y);
-        gm()->setAimOn(false);
+        gm()->progress().setAimOn(false);
         harness_.reset();
         window_ = nullptr;
     }
@@ -228,8 +228,8 @@ TEST_F(Mouse, ButtonsUnderThePointerLightUpOnMenusAndPopups) {
     EXPECT_FALSE(b->isHovered());
     // A button lit when its screen goes lights no more.
     moveTo(centreOf(b.get()));
-    gm()->setModeGame(MODE_CLASSIC);
-    gm()->setLevelPlaying(1);
+    gm()->session().setModeGame(MODE_CLASSIC);
+    gm()->session().setLevelPlaying(1);
     gm()->goPlay();
     h().settle();
     h().step(1);

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -187,9 +188,11 @@ TEST_F(CommandLineTest, CasualAutoplayMeetsTheBallWithTheGivenLives) {
     EXPECT_GE(j["hits"].value("paddle", 0), 3);
     EXPECT_GE(j["hits"].value("brick", 0), 3);
     const int caughtHearts = j["itemsCaught"].value("heart", 0);
-    // A lost ball costs a life only when it was the last in play.
-    EXPECT_LE(j.value("lives", -1), 4 + caughtHearts);
-    EXPECT_GE(j.value("lives", -1), 4 + caughtHearts - j.value("ballsLost", 0));
+    // A heart adds a life up to the most a player may hold; a lost ball costs a life only
+    // when it was the last in play.
+    const int most = 4;  // the game's most spare lives
+    EXPECT_LE(j.value("lives", -1), std::min(4 + caughtHearts, most));
+    EXPECT_GE(j.value("lives", -1), std::min(4 + caughtHearts, most) - j.value("ballsLost", 0));
 }
 
 TEST_F(CommandLineTest, HelpListsEveryOption) {

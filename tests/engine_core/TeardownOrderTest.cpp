@@ -31,7 +31,7 @@ struct Said {
 class GoingHttp : public engine::HttpClient {
 public:
     explicit GoingHttp(const std::string& file) : said_{file, "worker stopped"} {}
-    void get(const std::string&, Callback) override {}
+    void send(const engine::HttpRequest&, Callback) override {}
     void cancelAll() override {}
 
 private:

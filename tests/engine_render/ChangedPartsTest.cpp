@@ -58,8 +58,8 @@ TEST(ChangedParts, FramesDrawnInPartsLookAsDrawnWhole) {
     h.step(70);
     h.settle();
     GameManager* gm = GameManager::sharedGameManager();
-    gm->setModeGame(MODE_CLASSIC);
-    gm->setLevelPlaying(23);
+    gm->session().setModeGame(MODE_CLASSIC);
+    gm->session().setLevelPlaying(23);
     gm->goPlay();
     h.settle();
     h.step(1);
@@ -128,8 +128,8 @@ TEST(ChangedParts, LargePicturesShowFinishedSoon) {
     h.step(70);
     h.settle();
     GameManager* gm = GameManager::sharedGameManager();
-    gm->setModeGame(MODE_CLASSIC);
-    gm->setLevelPlaying(1);
+    gm->session().setModeGame(MODE_CLASSIC);
+    gm->session().setLevelPlaying(1);
     gm->goPlay();
     h.settle();
     h.step(1);

@@ -56,6 +56,8 @@ protected:
         server.on("/edge", {"200 OK", "", std::string(engine::HTTP_MAX_BODY_BYTES, 'y'), false});
         server.on("/endless", {"200 OK (no length)", "",
                                std::string(100 * engine::HTTP_MAX_BODY_BYTES, 'z'), false});
+        server.on("/echo", {"202 Accepted", "", "", false, true});
+        server.on("/refuse", {"422 Unprocessable Entity", "", "{\"error\":\"no\"}", false});
         server.start();
         http = engine::createCurlHttp();
     }
@@ -137,3 +139,67 @@ TEST_F(CurlHttpTest, DestroyingTheClientMidTransferReturnsAndStaysSilent) {
 }
 
 }  // namespace
+
+namespace {
+
+engine::HttpRequest post(const std::string& url, std::string body) {
+    engine::HttpRequest r;
+    r.method = engine::HttpRequest::Method::Post;
+    r.url = url;
+    r.body = std::move(body);
+    r.contentType = "application/json";
+    return r;
+}
+
+}  // namespace
+
+TEST_F(CurlHttpTest, APostSendsItsBodyAndTypeAndIsNeverRedirected) {
+    // A body larger than a socket buffer, with a zero byte in it, arrives whole.
+    std::string body = "{\"run\":\"" + std::string(300000, 'r') + "\"}";
+    body[10] = '\0';
+    engine::HttpRequest r = post(server.url("/echo"), body);
+    r.maxAnswerBytes = 1u << 20;
+    Answer a;
+    http->send(r, recordInto(a));
+    ASSERT_TRUE(pumpUntil([&] { return a.called; }, 10));
+    EXPECT_TRUE(a.response.succeeded) << a.response.error;
+    EXPECT_EQ(a.response.status, 202);
+    EXPECT_EQ(a.response.body, "POST application/json\n" + body);
+
+    // A refusal keeps its words; a redirect is the answer, not followed with the body.
+    Answer refused, moved;
+    http->send(post(server.url("/refuse"), "{}"), recordInto(refused));
+    http->send(post(server.url("/moved"), "{}"), recordInto(moved));
+    ASSERT_TRUE(pumpUntil([&] { return refused.called && moved.called; }, 10));
+    EXPECT_FALSE(refused.response.succeeded);
+    EXPECT_EQ(refused.response.status, 422);
+    EXPECT_EQ(refused.response.body, "{\"error\":\"no\"}");
+    EXPECT_FALSE(moved.response.succeeded);
+    EXPECT_EQ(moved.response.status, 302);
+}
+
+TEST_F(CurlHttpTest, EachRequestHasItsOwnCapAndThePlainGetKeepsTheSmallOne) {
+    const struct {
+        size_t cap;
+        bool succeeded;
+    } cases[] = {
+        {0, true},                                     // no cap given: the largest
+        {3 * engine::HTTP_MAX_BODY_BYTES, true},       // exactly the answer
+        {3 * engine::HTTP_MAX_BODY_BYTES - 1, false},  // one byte short
+    };
+    for (const auto& c : cases) {
+        engine::HttpRequest r;
+        r.url = server.url("/huge");
+        r.maxAnswerBytes = c.cap;
+        Answer a;
+        http->send(r, recordInto(a));
+        ASSERT_TRUE(pumpUntil([&] { return a.called; }, 10)) << c.cap;
+        EXPECT_EQ(a.response.succeeded, c.succeeded) << c.cap << ": " << a.response.error;
+        EXPECT_LE(a.response.body.size(), c.cap ? c.cap : engine::HTTP_LARGEST_CAP);
+    }
+    Answer plain;
+    http->get(server.url("/huge"), recordInto(plain));
+    ASSERT_TRUE(pumpUntil([&] { return plain.called; }, 10));
+    EXPECT_FALSE(plain.response.succeeded);
+    EXPECT_NE(plain.response.error.find("4096"), std::string::npos) << plain.response.error;
+}

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <map>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@ public:
         std::string headers;  // extra header lines, each ending in \r\n
         std::string body = "ok";
         bool stall = false;  // read the request, then say nothing
+        bool echo = false;   // answer with the request's method, content type and body
     };
 
     LoopbackServer() {
@@ -90,8 +92,8 @@ private:
         const size_t start = request.find(' ') + 1;
         const std::string path = request.substr(start, request.find(' ', start) - start);
         auto it = replies_.find(path);
-        const Reply reply =
-            it != replies_.end() ? it->second : Reply{"404 Not Found", "", "none", false};
+        Reply reply = it != replies_.end() ? it->second : Reply{"404 Not Found", "", "none", false};
+        if (reply.echo) reply.body = echoOf(fd, request);
         if (reply.stall) {
             held_.push_back(fd);
             return;
@@ -110,6 +112,34 @@ private:
                                  reply.headers + "\r\n" + reply.body;
         (void)!write(fd, text.data(), text.size());
         close(fd);
+    }
+
+    // "METHOD content-type\n" and the body, read to its stated length.
+    static std::string echoOf(int fd, std::string request) {
+        const size_t end = request.find("\r\n\r\n");
+        if (end == std::string::npos) return "";
+        auto header = [&](const std::string& name) {
+            std::string lower = request.substr(0, end);
+            for (char& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const size_t at = lower.find("\r\n" + name + ":");
+            if (at == std::string::npos) return std::string();
+            size_t from = at + name.size() + 3;
+            while (from < end && request[from] == ' ') ++from;
+            return request.substr(from, request.find("\r\n", from) - from);
+        };
+        const std::string lengthText = header("content-length");
+        const size_t length = lengthText.empty() ? 0 : std::stoul(lengthText);
+        char buf[4096];
+        while (request.size() - end - 4 < length) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 1000) <= 0) break;
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            request.append(buf, static_cast<size_t>(n));
+        }
+        return request.substr(0, request.find(' ')) + " " + header("content-type") + "\n" +
+               request.substr(end + 4);
     }
 
     int listener_ = -1;

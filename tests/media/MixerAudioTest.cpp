@@ -9,6 +9,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Files.h"
+#include "engine/core/LaterData.h"
 #include "engine/core/Log.h"
 #include "game/SoundNames.h"
 #include "support/TempDir.h"
@@ -77,6 +78,50 @@ TEST(MixerAudioTest, MissingSoundGivesOneLogLineAndPlaysNothing) {
         EXPECT_NE(lines[1].find("music_missing.mp3"), std::string::npos);
         EXPECT_NE(lines[2].find("broken.mp3"), std::string::npos);
     }
+    files.setDataRoot(oldRoot);
+    files.setSearchPaths(oldPaths);
+}
+
+// The browser's music comes after the program: a sound missing before the rest of the data
+// arrived is looked for again after it (once, and then forgotten as before).
+TEST(MixerAudioTest, SoundsMissingUntilTheDataArrivesPlayAfterIt) {
+    const test::TempDir temp("mixer-later");
+    const fs::path& root = temp.path();
+    fs::create_directories(root / "sounds");
+    engine::FileUtils& files = engine::FileUtils::instance();
+    const std::string oldRoot = files.getDataRoot();
+    const std::vector<std::string> oldPaths = files.getSearchPaths();
+    files.setDataRoot(root.string());
+    files.setSearchPaths({"sounds"});
+    engine::logsink::setQuiet(true);
+    engine::logsink::setCapture(true);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    engine::laterdata::expect();
+    {
+        std::unique_ptr<engine::Audio> audio = engine::createMixerAudio();
+        ASSERT_NE(audio, nullptr);
+        engine::logsink::clearCaptured();
+        audio->playMusic("song.wav", true);
+        EXPECT_EQ(audio->playEffect("late.wav", false, 1.0f, 0.0f, 1.0f), 0);
+        EXPECT_FALSE(audio->isMusicPlaying());
+        // The files arrive; until the platform says so, the misses stand.
+        writeWav(root / "sounds" / "song.wav");
+        writeWav(root / "sounds" / "late.wav");
+        audio->playMusic("song.wav", true);
+        EXPECT_FALSE(audio->isMusicPlaying());
+        engine::laterdata::arrive();
+        audio->playMusic("song.wav", true);
+        EXPECT_TRUE(audio->isMusicPlaying());
+        EXPECT_GT(audio->playEffect("late.wav", false, 1.0f, 0.0f, 1.0f), 0);
+        // What is still missing after the arrival is reported once more, then forgotten.
+        audio->playMusic("never.wav", true);
+        audio->playMusic("never.wav", true);
+        const auto& lines = engine::logsink::captured();
+        int never = 0;
+        for (const std::string& line : lines) never += line.find("never.wav") != std::string::npos;
+        EXPECT_EQ(never, 1) << ::testing::PrintToString(lines);
+    }
+    engine::laterdata::reset();
     files.setDataRoot(oldRoot);
     files.setSearchPaths(oldPaths);
 }

@@ -247,7 +247,7 @@ TEST_F(OnlineTest, BadConfigFilesGiveOneLineAndTheBuiltInValues) {
 // Answers every GET with no response object at all.
 class NoResponseHttp : public engine::HttpClient {
 public:
-    void get(const std::string&, Callback cb) override {
+    void send(const engine::HttpRequest&, Callback cb) override {
         engine::App::instance().postToMainThread([cb] { cb(nullptr); });
     }
     void cancelAll() override {}

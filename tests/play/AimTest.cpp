@@ -30,12 +30,12 @@ class Aim : public PlayFixture {
 protected:
     PlayScene* startWith(AimSetting aim) {
         start();
-        if (aim == AimSetting::StoredOff) gm()->setAimOn(false);
-        if (aim == AimSetting::On) gm()->setAimOn(true);
+        if (aim == AimSetting::StoredOff) gm()->progress().setAimOn(false);
+        if (aim == AimSetting::On) gm()->progress().setAimOn(true);
         return play;
     }
     int paddleHits() const {
-        const auto& hits = play->getStats().hits;
+        const auto& hits = play->results().getStats().hits;
         return hits.count("paddle") ? hits.at("paddle") : 0;
     }
     float paddleTop() const {
@@ -169,7 +169,7 @@ TEST_F(Aim, OffThePaddleMirrorsWhereverTheBallMeetsIt) {
             SCOPED_TRACE(std::string(setting == AimSetting::Absent ? "absent" : "stored 0") +
                          ", dx " + std::to_string(dx));
             startWith(setting);
-            EXPECT_FALSE(gm()->getAimOn());
+            EXPECT_FALSE(gm()->progress().getAimOn());
             const Vec2 mirrored = bounceOffPaddle(dx, Vec2(-300.0f, -415.0f));
             EXPECT_NEAR(mirrored.x, -300.0f, 0.5f);
             EXPECT_NEAR(mirrored.y, 415.0f, 0.5f);
@@ -331,7 +331,7 @@ TEST_F(Aim, ReportCountsTheLongestWaitAndTheLastTenth) {
         if (i > 0) harness->step(i == 3 ? 40 : left <= tenth ? 3 : 5);
         play->breakingBrick(all[i], play::BREAK_NORMAL);
     }
-    const PlayScene::Stats& stats = play->getStats();
+    const PlayScene::Stats& stats = play->results().getStats();
     EXPECT_EQ(stats.longestFramesBetweenBreaks, 40);
     EXPECT_EQ(stats.framesOnLastTenth, 3 * tenth);
 

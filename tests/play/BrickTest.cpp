@@ -165,7 +165,7 @@ TEST_F(FourHitBrick, TakesFourHitsWithAPictureForEach) {
         EXPECT_EQ(brick->getTextureRect(), rectOf(now)) << pieces::brickFrame(now);
         harness->step(30);
     }
-    EXPECT_EQ(play->getScore(), 3 * 50);
+    EXPECT_EQ(play->results().getScore(), 3 * 50);
     contact(ball(), brick);
     EXPECT_EQ(brick->getParent(), nullptr);
     EXPECT_EQ(play->bricks().left(), left - 1);

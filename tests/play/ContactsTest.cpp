@@ -95,7 +95,7 @@ TEST_F(Contacts, BrickOfEveryHitCountTakesThatManyHits) {
         for (int remaining = hits - 1; remaining >= 1; --remaining) {
             contact(ball(), brick);
             const int score = 50 * (hits - remaining);
-            EXPECT_EQ(play->getScore(), score);
+            EXPECT_EQ(play->results().getScore(), score);
             ASSERT_NE(pieces::lookOf(brick), nullptr);
             EXPECT_EQ(pieces::lookOf(brick)->hits, remaining);
             const std::string frame = pieces::brickFrame({"square", "blue", remaining});
@@ -106,7 +106,7 @@ TEST_F(Contacts, BrickOfEveryHitCountTakesThatManyHits) {
         }
         EXPECT_NE(brick->getParent(), nullptr);
         contact(ball(), brick);
-        EXPECT_EQ(play->getScore(), 50 * (hits - 1) + 100);
+        EXPECT_EQ(play->results().getScore(), 50 * (hits - 1) + 100);
         EXPECT_EQ(brick->getParent(), nullptr);
         EXPECT_EQ(play->bricks().left(), left - 1);
     }
@@ -142,7 +142,7 @@ TEST_F(Contacts, BigBallAndBulletBreakAtOnceForNothing) {
     ball()->bigBall();
     contact(ball(), first);
     EXPECT_EQ(first->getParent(), nullptr);
-    EXPECT_EQ(play->getScore(), 0);
+    EXPECT_EQ(play->results().getScore(), 0);
     EXPECT_EQ(play->bricks().left(), left - 1);
 
     engine::Sprite* second = brickAs("brick_square_pink_03level");
@@ -155,7 +155,7 @@ TEST_F(Contacts, BigBallAndBulletBreakAtOnceForNothing) {
     contact(second, bullet);
     EXPECT_EQ(second->getParent(), nullptr);
     EXPECT_EQ(bullet->getParent(), nullptr);
-    EXPECT_EQ(play->getScore(), 0);
+    EXPECT_EQ(play->results().getScore(), 0);
     EXPECT_EQ(play->bricks().left(), left - 2);
 }
 
@@ -199,7 +199,7 @@ TEST_F(Contacts, GreyBrickOnlyPulsesAndStopsBullets) {
     EXPECT_EQ(bullet->getParent(), nullptr);
     EXPECT_NE(grey->getParent(), nullptr);
     EXPECT_EQ(play->bricks().left(), left);
-    EXPECT_EQ(play->getScore(), 0);
+    EXPECT_EQ(play->results().getScore(), 0);
 }
 
 TEST_F(Contacts, TopWallTakesBulletsAndShieldPiecesGoOnABallTouch) {

@@ -56,10 +56,10 @@ TEST_F(Feedback, DebrisTakesTheBricksColour) {
             std::begin(play::BRICK_COLOUR_TINTS), std::end(play::BRICK_COLOUR_TINTS),
             [&](const play::ColourTint& t) { return std::string(t.colour) == colour; });
         ASSERT_NE(row, std::end(play::BRICK_COLOUR_TINTS)) << colour << " has no debris colour";
-        EXPECT_EQ(PlayScene::brickTint(colour), tint(row->tint)) << colour;
+        EXPECT_EQ(PlayFeedback::brickTint(colour), tint(row->tint)) << colour;
     }
-    EXPECT_EQ(PlayScene::brickTint(""), tint(play::BRICK_GREY_TINT));
-    EXPECT_EQ(PlayScene::brickTint("brick_square_blue_03level"), tint(play::BRICK_GREY_TINT));
+    EXPECT_EQ(PlayFeedback::brickTint(""), tint(play::BRICK_GREY_TINT));
+    EXPECT_EQ(PlayFeedback::brickTint("brick_square_blue_03level"), tint(play::BRICK_GREY_TINT));
 
     // And the burst of a real break wears it.
     start({.level = 25});
@@ -67,7 +67,7 @@ TEST_F(Feedback, DebrisTakesTheBricksColour) {
         engine::Node* brick =
             brickWith([&](const pieces::BrickLook& l) { return l.colour == colour; });
         ASSERT_NE(brick, nullptr) << colour;
-        const engine::Color3B expected = PlayScene::brickTint(pieces::lookOf(brick)->colour);
+        const engine::Color3B expected = PlayFeedback::brickTint(pieces::lookOf(brick)->colour);
         ball()->bigBall();
         contact(ball(), brick);
         ASSERT_NE(lastBurst(), nullptr);
@@ -92,7 +92,7 @@ TEST_F(Feedback, PointsOfABreakRiseAndLeave) {
         if (c != last && c->getTag() == TAG_BRICK && !pieces::isGrey(c))
             play->breakingBrick(c, 300);
     contact(ball(), last);
-    ASSERT_STREQ(play->getStats().result, "win");
+    ASSERT_STREQ(play->results().getStats().result, "win");
     EXPECT_EQ(risingTexts(), std::vector<std::string>{"+100"});
     harness->step(static_cast<int>(play::POINTS_SECONDS * 60) + 2);
     EXPECT_TRUE(risingTexts().empty());
@@ -157,10 +157,10 @@ TEST_F(Feedback, DrawsNoRandomNumbers) {
     engine::seedRandom(42);
     const int expected = engine::randomInt(0, 1 << 30);
     engine::seedRandom(42);
-    play->showPoints(Vec2(300, 600), 100);
-    play->showBallLost(300);
-    play->shakeField();
-    play->announceLevel();
+    play->feedback().showPoints(Vec2(300, 600), 100);
+    play->feedback().showBallLost(300);
+    play->feedback().shakeField();
+    play->feedback().announceLevel();
     EXPECT_EQ(engine::randomInt(0, 1 << 30), expected);
 }
 

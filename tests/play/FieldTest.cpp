@@ -15,7 +15,7 @@ TEST(LevelFiles, LevelNumberMapsToItsFileAndWrapsAfterTheLast) {
         {40, "Level_0.csb"}, {41, "Level_1.csb"},  {79, "Level_0.csb"},
     };
     for (const auto& [level, file] : cases)
-        EXPECT_EQ(PlayScene::levelFileName(level), file) << level;
+        EXPECT_EQ(FieldSetup::levelFileName(level), file) << level;
 }
 
 class Field : public PlayFixture {};
@@ -50,7 +50,7 @@ TEST_F(Field, TallScreenScalesWallsBricksAndStartsThePaddleAtAFifth) {
     engine::Node* layer = engine::LayoutLoader::createNodeFromString(json, "fixture");
     ASSERT_NE(layer, nullptr);
     const int before = play->bricks().left();
-    play->placeBrickLayer(layer);
+    play->setup().placeBrickLayer(layer);
     EXPECT_EQ(play->bricks().left(), before + 3);  // grey bricks and decoration do not count
     struct Expect {
         const char* name;
@@ -113,12 +113,12 @@ TEST_F(Field, PaddleStopsAtTheWallsInnerEdgesWithTheHeldBallOnIt) {
     harness->touchMove(p + Vec2(2000, 0));
     EXPECT_FLOAT_EQ(paddle->getPositionX() + half, rightInner);
     EXPECT_NEAR(ball()->getPositionX() - paddle->getPositionX(), offset, 1e-3f);
-    EXPECT_EQ(play->getLaunchDirection(), LAUNCH_RIGHT);
+    EXPECT_EQ(play->aim().launchDirection(), LAUNCH_RIGHT);
     harness->touchMove(p + Vec2(-2000, 0));
     EXPECT_FLOAT_EQ(paddle->getPositionX() - half, leftInner);
     EXPECT_NEAR(ball()->getPositionX() - paddle->getPositionX(), offset, 1e-3f);
     EXPECT_FLOAT_EQ(paddle->getPositionY(), p.y);
-    EXPECT_EQ(play->getLaunchDirection(), LAUNCH_LEFT);
+    EXPECT_EQ(play->aim().launchDirection(), LAUNCH_LEFT);
 
     // Longer paddle: the limits follow its width.
     play->powerUps().LongBadleAction();
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Directions, Launch,
 
 TEST_F(Field, SpeedLevelSetsTheNewBallsFactor) {
     start();
-    gm()->setSpeedLevel(3);
+    gm()->progress().setSpeedLevel(3);
     play->drawBall();
     EXPECT_FLOAT_EQ(play->getBalls().back()->getSpeedFactor(), 1.25f);
     EXPECT_EQ(play->getHeldBalls().size(), 2u);

@@ -29,7 +29,7 @@ protected:
     // The lit copies drawn now.
     std::vector<engine::Sprite*> litCopies() const {
         std::vector<engine::Sprite*> out;
-        for (engine::Node* c : play->getLastBricksGlow()->getChildren())
+        for (engine::Node* c : play->feedback().getLastBricksGlow()->getChildren())
             if (c->isVisible()) out.push_back(static_cast<engine::Sprite*>(c));
         return out;
     }
@@ -52,9 +52,9 @@ TEST_F(Hints, LastBricksGlowAfterAQuietWhileUntilTheNextBreak) {
     auto bricks = breakable();
     ASSERT_GE(bricks.size(), 3u);
     stepWithBallStill(kQuietFrames - 5);
-    EXPECT_FALSE(play->getLastBricksGlow()->isLit());
+    EXPECT_FALSE(play->feedback().getLastBricksGlow()->isLit());
     stepWithBallStill(10);
-    ASSERT_TRUE(play->getLastBricksGlow()->isLit());
+    ASSERT_TRUE(play->feedback().getLastBricksGlow()->isLit());
     std::vector<engine::Sprite*> lit = litCopies();
     ASSERT_EQ(lit.size(), bricks.size());
     for (size_t i = 0; i < lit.size(); ++i) {
@@ -68,18 +68,18 @@ TEST_F(Hints, LastBricksGlowAfterAQuietWhileUntilTheNextBreak) {
     int low = 255, high = 0;
     for (int i = 0; i < 90; ++i) {
         stepWithBallStill(1);
-        low = std::min(low, play->getLastBricksGlow()->opacityNow());
-        high = std::max(high, play->getLastBricksGlow()->opacityNow());
+        low = std::min(low, play->feedback().getLastBricksGlow()->opacityNow());
+        high = std::max(high, play->feedback().getLastBricksGlow()->opacityNow());
     }
     EXPECT_GT(high, low + 40);
     EXPECT_LE(high, play::LastBricksGlow::PEAK_OPACITY);
 
     play->breakingBrick(bricks[0], play::BREAK_STRONG);
     stepWithBallStill(1);
-    EXPECT_FALSE(play->getLastBricksGlow()->isLit());
+    EXPECT_FALSE(play->feedback().getLastBricksGlow()->isLit());
     EXPECT_TRUE(litCopies().empty());
     stepWithBallStill(kQuietFrames + 5);
-    EXPECT_TRUE(play->getLastBricksGlow()->isLit());
+    EXPECT_TRUE(play->feedback().getLastBricksGlow()->isLit());
     EXPECT_EQ(litCopies().size(), bricks.size() - 1);
 }
 
@@ -87,7 +87,7 @@ TEST_F(Hints, LastBricksGlowAfterAQuietWhileUntilTheNextBreak) {
 TEST_F(Hints, NoGlowWhileTheBallRestsOnThePaddle) {
     start();
     harness->step(kQuietFrames * 2);
-    EXPECT_FALSE(play->getLastBricksGlow()->isLit());
+    EXPECT_FALSE(play->feedback().getLastBricksGlow()->isLit());
 }
 
 // The glow is drawing only: the bricks' bodies, the ball's flight and the random source
@@ -103,7 +103,7 @@ TEST_F(Hints, GlowChangesNothingOfPlay) {
     for (engine::Node* b : bricks) before.push_back(b->getPosition());
     const size_t children = play->bricks().layer()->getChildren().size();
     stepWithBallStill(kQuietFrames + 30);
-    ASSERT_TRUE(play->getLastBricksGlow()->isLit());
+    ASSERT_TRUE(play->feedback().getLastBricksGlow()->isLit());
     EXPECT_EQ(engine::randomInt(0, 1 << 30), expected);
     EXPECT_EQ(play->bricks().layer()->getChildren().size(), children);
     for (size_t i = 0; i < bricks.size(); ++i) {
@@ -123,9 +123,9 @@ TEST_F(Hints, ArrowShowsWhereTheReleaseSendsTheBall) {
     for (const Case& c : cases) {
         SCOPED_TRACE("drag " + std::to_string(c.drag));
         start();
-        gm()->setAimOn(true);
+        gm()->progress().setAimOn(true);
         harness->step(1);
-        play::LaunchArrow* arrow = play->getLaunchArrow();
+        play::LaunchArrow* arrow = play->feedback().getLaunchArrow();
         ASSERT_NE(arrow, nullptr);
         EXPECT_TRUE(arrow->isVisible());
         EXPECT_NEAR(arrow->getRotation(), 0.0f, 1e-3f);
@@ -145,7 +145,7 @@ TEST_F(Hints, ArrowShowsWhereTheReleaseSendsTheBall) {
     }
     start();
     harness->step(1);
-    EXPECT_FALSE(play->getLaunchArrow()->isVisible());
+    EXPECT_FALSE(play->feedback().getLaunchArrow()->isVisible());
 }
 
 }  // namespace

@@ -71,10 +71,10 @@ TEST_F(ItemKinds, EachKindMakesItsRowsItemAndACatchFollowsTheRow) {
         }
         ASSERT_TRUE(falling);
         harness->audio().clear();
-        const int before = play->getScore();
+        const int before = play->results().getScore();
         const size_t balls = play->getBalls().size();
         play->BadleColision(row.kind, falling.get());
-        EXPECT_EQ(play->getScore() - before, row.points);
+        EXPECT_EQ(play->results().getScore() - before, row.points);
         EXPECT_EQ(effectCount(row.sound), 1);
         EXPECT_EQ(falling->getParent(), nullptr);
         if (row.kind == ITEM_MANTA) {

@@ -49,8 +49,8 @@ protected:
         harness->step(70);  // the logo's second
         harness->settle();
         GameManager* gm = GameManager::sharedGameManager();
-        gm->setModeGame(s.mode);
-        gm->setLevelPlaying(s.level);
+        gm->session().setModeGame(s.mode);
+        gm->session().setLevelPlaying(s.level);
         gm->goPlay();
         harness->settle();
         play = PlayScene::running();

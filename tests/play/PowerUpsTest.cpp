@@ -84,14 +84,14 @@ TEST_F(PowerUps, ItemFallsOutOnTimeUnlessCaughtFirst) {
     EXPECT_EQ(caught->getNumberOfRunningActions(), 0u);
     seconds(4.0f);
     EXPECT_EQ(caught->getParent(), nullptr);
-    EXPECT_EQ(play->getLives(), 2);
-    EXPECT_EQ(play->getScore(), 100);
-    EXPECT_EQ(play->getStats().itemsCaught.at("heart"), 1);
+    EXPECT_EQ(play->results().getLives(), 2);
+    EXPECT_EQ(play->results().getScore(), 100);
+    EXPECT_EQ(play->results().getStats().itemsCaught.at("heart"), 1);
 }
 
 TEST_F(PowerUps, CatchSoundsAndPoints) {
     start();
-    const int gold = gm()->getGold();
+    const int gold = gm()->progress().getGold();
     struct Case {
         int kind;
         const char* sound;
@@ -104,13 +104,13 @@ TEST_F(PowerUps, CatchSoundsAndPoints) {
         {9, nullptr, 0},  // no kind
     };
     for (const Case& c : cases) {
-        const int before = play->getScore();
+        const int before = play->results().getScore();
         harness->audio().clear();
         play->BadleColision(c.kind, nullptr);
-        EXPECT_EQ(play->getScore() - before, c.points) << c.kind;
+        EXPECT_EQ(play->results().getScore() - before, c.points) << c.kind;
         EXPECT_EQ(effectCount("getItem.mp3"), c.sound ? 1 : 0) << c.kind;
     }
-    EXPECT_EQ(gm()->getGold(), gold + 1);
+    EXPECT_EQ(gm()->progress().getGold(), gold + 1);
     EXPECT_EQ(harness->labelText("score"), "150");
 }
 
@@ -255,19 +255,20 @@ class Bomb : public PowerUps, public ::testing::WithParamInterface<BombCase> {};
 TEST_P(Bomb, BlowsUpPaddleAndBallsAndEndsEveryEffect) {
     const BombCase& c = GetParam();
     start();
-    while (play->getLives() > c.spareLives) play->powerUps().BombAction(), harness->step(130);
+    while (play->results().getLives() > c.spareLives)
+        play->powerUps().BombAction(), harness->step(130);
     tapField();
     play->BadleColision(ITEM_MAGNET, nullptr);
     play->BadleColision(ITEM_BULLET, nullptr);
     play->BadleColision(ITEM_SLOW_BALL, nullptr);
     play->drawBall();
     const Vec2 at = play->getPaddle()->getPosition();
-    const int score = play->getScore();
+    const int score = play->results().getScore();
     harness->audio().clear();
 
     play->BadleColision(ITEM_BOMB, nullptr);
     EXPECT_EQ(effectCount("bomb.mp3"), 1);
-    EXPECT_EQ(play->getScore(), score);
+    EXPECT_EQ(play->results().getScore(), score);
     EXPECT_EQ(play->getPaddle(), nullptr);
     EXPECT_TRUE(play->getBalls().empty());
     EXPECT_TRUE(play->getHeldBalls().empty());
@@ -283,23 +284,23 @@ TEST_P(Bomb, BlowsUpPaddleAndBallsAndEndsEveryEffect) {
     engine::RefPtr<engine::Node> keepBlast(blast);
 
     // Without a paddle, touches do nothing, not even the starting items.
-    gm()->setFirstitem({ITEM_LIFE, ITEM_NONE, ITEM_NONE});
+    gm()->session().setFirstitem({ITEM_LIFE, ITEM_NONE, ITEM_NONE});
     harness->touchDown(at);
     harness->touchMove(at + Vec2(50, 0));
     harness->touchUp(at + Vec2(50, 0));
     harness->step(118);
     EXPECT_EQ(play->getPaddle(), nullptr);
     EXPECT_EQ(keepBlast->getParent(), nullptr);  // the finished blast has left the field
-    EXPECT_EQ(gm()->getFirstitem().size(), 3u);
+    EXPECT_EQ(gm()->session().getFirstitem().size(), 3u);
     harness->step(4);
     if (c.spareLives > 0) {
         ASSERT_NE(play->getPaddle(), nullptr);
         EXPECT_EQ(play->getPaddle()->getstatus(), PADDLE_NORMAL);
         EXPECT_FLOAT_EQ(play->getPaddle()->getScaleX(), 1.0f);
         EXPECT_EQ(play->getHeldBalls().size(), 1u);
-        EXPECT_STREQ(play->getStats().result, "running");
+        EXPECT_STREQ(play->results().getStats().result, "running");
     } else {
-        EXPECT_STREQ(play->getStats().result, "over");
+        EXPECT_STREQ(play->results().getStats().result, "over");
     }
 }
 
@@ -337,31 +338,31 @@ TEST_F(PowerUps, SecondShieldReplacesTheFirstWhole) {
 TEST_F(PowerUps, LifeStopsAtFourSpare) {
     start();
     for (int i = 0; i < 3; ++i) play->powerUps().LifeAction();
-    EXPECT_EQ(play->getLives(), 4);
+    EXPECT_EQ(play->results().getLives(), 4);
     EXPECT_EQ(harness->labelText("life"), "5");
     play->BadleColision(ITEM_LIFE, nullptr);
-    EXPECT_EQ(play->getLives(), 4);
+    EXPECT_EQ(play->results().getLives(), 4);
     EXPECT_EQ(harness->labelText("life"), "5");
-    EXPECT_EQ(play->getScore(), 100);
+    EXPECT_EQ(play->results().getScore(), 100);
 }
 
 TEST_F(PowerUps, FirstReleaseAppliesTheStartingItemsOnce) {
     start();
-    gm()->setFirstitem({ITEM_LIFE, ITEM_BULLET, ITEM_NONE});
+    gm()->session().setFirstitem({ITEM_LIFE, ITEM_BULLET, ITEM_NONE});
     harness->audio().clear();
     tapField();
     harness->step(1);
-    EXPECT_EQ(play->getLives(), 2);
-    EXPECT_EQ(play->getScore(), 200);
+    EXPECT_EQ(play->results().getLives(), 2);
+    EXPECT_EQ(play->results().getScore(), 200);
     EXPECT_EQ(effectCount("getItem.mp3"), 2);
     EXPECT_EQ(childrenWithTag(TAG_BULLET), 1);
     EXPECT_TRUE(ball()->getFlyStatus());
-    EXPECT_TRUE(gm()->getFirstitem().empty());
+    EXPECT_TRUE(gm()->session().getFirstitem().empty());
 
     tapField();
     harness->step(1);
-    EXPECT_EQ(play->getLives(), 2);
-    EXPECT_EQ(play->getScore(), 200);
+    EXPECT_EQ(play->results().getLives(), 2);
+    EXPECT_EQ(play->results().getScore(), 200);
     EXPECT_EQ(effectCount("getItem.mp3"), 2);
 }
 
@@ -383,7 +384,7 @@ TEST_F(PowerUps, EveryStartingChoiceWithTheMagnetLaunchesOnTheFirstRelease) {
                      << "items " << choice[0] << ", " << choice[1] << ", " << choice[2]);
         harness.reset();
         start();
-        gm()->setFirstitem(choice);
+        gm()->session().setFirstitem(choice);
         tapField();
         harness->step(20);
         EXPECT_TRUE(play->getHeldBalls().empty());
@@ -405,11 +406,11 @@ TEST_F(PowerUps, PulseDoesNotStackAndReturnsToTheScale) {
         }
     ASSERT_NE(brick, nullptr);
     const float sx = brick->getScaleX();
-    play->nodePlasticEffect(brick);
+    play->feedback().nodePlasticEffect(brick);
     engine::Action* pulse = brick->getActionByTag(powerups::PULSE_ACTION_TAG);
     ASSERT_NE(pulse, nullptr);
     harness->step(6);
-    play->nodePlasticEffect(brick);
+    play->feedback().nodePlasticEffect(brick);
     EXPECT_EQ(brick->getActionByTag(powerups::PULSE_ACTION_TAG), pulse);
     EXPECT_EQ(brick->getNumberOfRunningActions(), 1u);
     harness->step(7);
@@ -420,7 +421,7 @@ TEST_F(PowerUps, PulseDoesNotStackAndReturnsToTheScale) {
 TEST_F(PowerUps, EffectsByIdScaleWithTheScreen) {
     start({.frame = {1080, 1920}});  // width factor 0.75
     for (int id = 0; id < 3; ++id) {
-        engine::RefPtr<engine::ParticleSystem> scaled(play->createEffectWithId(id));
+        engine::RefPtr<engine::ParticleSystem> scaled(play->feedback().createEffectWithId(id));
         engine::RefPtr<engine::ParticleSystem> plain(
             engine::ParticleSystem::create(powerups::EFFECT_FILES[id]));
         ASSERT_TRUE(scaled) << id;
@@ -428,8 +429,8 @@ TEST_F(PowerUps, EffectsByIdScaleWithTheScreen) {
         EXPECT_FLOAT_EQ(scaled->getStartSize(), plain->getStartSize() * 0.75f);
         EXPECT_FLOAT_EQ(scaled->getEndSizeVar(), plain->getEndSizeVar() * 0.75f);
     }
-    EXPECT_EQ(play->createEffectWithId(5), nullptr);
-    EXPECT_EQ(play->createEffectWithId(-1), nullptr);
+    EXPECT_EQ(play->feedback().createEffectWithId(5), nullptr);
+    EXPECT_EQ(play->feedback().createEffectWithId(-1), nullptr);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(Results, BallExactlyAtTheBottomStaysAndJustBelowIsLost) {
     b->setPosition(300, bottom - 0.01f);
     harness->step(1);
     EXPECT_NE(play->getBalls().front().get(), b);  // a fresh ball took its place
-    EXPECT_EQ(play->getStats().ballsLost, 1);
+    EXPECT_EQ(play->results().getStats().ballsLost, 1);
     EXPECT_EQ(effectCount("sound_ball_drop_lose.mp3"), 1);
 }
 
@@ -52,7 +52,7 @@ TEST_F(Results, LivesCountDownToGameOverAndTheScoreIsStored) {
     play->drawBall();
     loseBall(play->getBalls().back().get());
     EXPECT_EQ(harness->labelText("life"), "2");
-    EXPECT_EQ(play->getLives(), 1);
+    EXPECT_EQ(play->results().getLives(), 1);
 
     engine::Node* brick = nullptr;
     for (engine::Node* c : play->bricks().layer()->getChildren())
@@ -62,37 +62,37 @@ TEST_F(Results, LivesCountDownToGameOverAndTheScoreIsStored) {
         }
     ASSERT_NE(brick, nullptr);
     contact(ball(), brick);
-    ASSERT_EQ(play->getScore(), 100);
+    ASSERT_EQ(play->results().getScore(), 100);
 
     loseBall(ball());
     EXPECT_EQ(harness->labelText("life"), "1");
     ASSERT_EQ(play->getBalls().size(), 1u);
     EXPECT_EQ(play->getHeldBalls().size(), 1u);
-    EXPECT_STREQ(play->getStats().result, "running");
+    EXPECT_STREQ(play->results().getStats().result, "running");
 
     loseBall(ball());
     EXPECT_EQ(harness->labelText("life"), "0");
-    EXPECT_EQ(play->getLives(), -1);
-    EXPECT_STREQ(play->getStats().result, "over");
-    EXPECT_EQ(gm()->getGameStatus(), STATUS_PAUSED);
-    EXPECT_FALSE(gm()->getIsPlaying());
+    EXPECT_EQ(play->results().getLives(), -1);
+    EXPECT_STREQ(play->results().getStats().result, "over");
+    EXPECT_EQ(gm()->session().getGameStatus(), STATUS_PAUSED);
+    EXPECT_FALSE(gm()->session().getIsPlaying());
     EXPECT_EQ(effectCount("sound_game_lose.mp3"), 1);
-    EXPECT_EQ(gm()->getScoreByLevel(4), 100);
-    EXPECT_EQ(gm()->getScore(), 100);
+    EXPECT_EQ(gm()->progress().getScoreByLevel(4), 100);
+    EXPECT_EQ(gm()->session().getScore(), 100);
 }
 
 TEST_F(Results, ClassicWinWithALowerScoreKeepsTheBestButUnlocks) {
     start({.level = 3});
-    gm()->setScoreByLevel(3, 5000);
+    gm()->progress().setScoreByLevel(3, 5000);
     CommonStorage::shareCommonStorage()->setIntegerByKey("_current_level_unlock", 2);
     harness->audio().clear();
     clearLayout();
-    EXPECT_STREQ(play->getStats().result, "win");
-    EXPECT_EQ(gm()->getScoreByLevel(3), 5000);
-    EXPECT_EQ(gm()->getCurrentLevelUnlock(), 3);
+    EXPECT_STREQ(play->results().getStats().result, "win");
+    EXPECT_EQ(gm()->progress().getScoreByLevel(3), 5000);
+    EXPECT_EQ(gm()->progress().getCurrentLevelUnlock(), 3);
     EXPECT_EQ(effectCount("sound_game_win.mp3"), 1);
-    EXPECT_EQ(gm()->getGameStatus(), STATUS_PAUSED);
-    EXPECT_FALSE(gm()->getIsAtPlayingScene());
+    EXPECT_EQ(gm()->session().getGameStatus(), STATUS_PAUSED);
+    EXPECT_FALSE(gm()->session().getIsAtPlayingScene());
 }
 
 TEST_F(Results, EndlessClearStoresNothingAndSlidesTheNextLayoutIn) {
@@ -101,10 +101,10 @@ TEST_F(Results, EndlessClearStoresNothingAndSlidesTheNextLayoutIn) {
     EXPECT_EQ(play->bricks().layer()->getPosition(), origin);  // the first is in place at once
     clearLayout();
     EXPECT_EQ(play->getLevel(), 2);
-    EXPECT_EQ(gm()->getGameStatus(), STATUS_PLAYING);
-    EXPECT_TRUE(gm()->getIsPlaying());
-    EXPECT_EQ(gm()->getScoreByLevel(ENDLESS_SCORE_LEVEL), 0);
-    EXPECT_EQ(gm()->getScoreByLevel(1), 0);
+    EXPECT_EQ(gm()->session().getGameStatus(), STATUS_PLAYING);
+    EXPECT_TRUE(gm()->session().getIsPlaying());
+    EXPECT_EQ(gm()->progress().getScoreByLevel(ENDLESS_SCORE_LEVEL), 0);
+    EXPECT_EQ(gm()->progress().getScoreByLevel(1), 0);
     EXPECT_EQ(effectCount("sound_game_win.mp3"), 0);
     EXPECT_EQ(play->bricks().layer(), nullptr);  // the next one comes on the next frame
 
@@ -157,7 +157,7 @@ TEST_F(Results, WinStarsCountTheLivesLost) {
             harness->step(200);  // the paddle and a ball come back
         }
         clearLayout();
-        ASSERT_STREQ(play->getStats().result, "win");
+        ASSERT_STREQ(play->results().getStats().result, "win");
         const engine::SpriteFrame* gold =
             engine::SpriteFrameCache::instance().getSpriteFrameByName("ipad/images/icon_star.png");
         const engine::SpriteFrame* hollow =
@@ -186,9 +186,9 @@ TEST_F(Results, EndlessGameOverStoresUnderTheEndlessLevelWithTheWinSound) {
     contact(ball(), brick);
     loseBall(ball());
     loseBall(ball());
-    EXPECT_STREQ(play->getStats().result, "over");
-    EXPECT_EQ(gm()->getScoreByLevel(ENDLESS_SCORE_LEVEL), 100);
-    EXPECT_EQ(gm()->getScoreByLevel(1), 0);
+    EXPECT_STREQ(play->results().getStats().result, "over");
+    EXPECT_EQ(gm()->progress().getScoreByLevel(ENDLESS_SCORE_LEVEL), 100);
+    EXPECT_EQ(gm()->progress().getScoreByLevel(1), 0);
     EXPECT_EQ(effectCount("sound_game_win.mp3"), 1);
     EXPECT_EQ(effectCount("sound_game_lose.mp3"), 0);
 }

@@ -71,7 +71,7 @@ TEST_P(UnplayableLevel, ClassicSaysSoAndGoesBackToTheMap) {
     ASSERT_NE(play, nullptr);
     EXPECT_TRUE(logNames("Level_4.csb"));
     EXPECT_TRUE(shows(harness->scene(), "Level 5 could not be loaded"));
-    EXPECT_FALSE(gm()->getIsPlaying());
+    EXPECT_FALSE(gm()->session().getIsPlaying());
     tapField();
     harness->step(3);
     ASSERT_FALSE(play->getBalls().empty());
@@ -92,7 +92,7 @@ TEST_P(UnplayableLevel, EndlessGoesOnWithTheNextLayout) {
     ASSERT_NE(play->bricks().layer(), nullptr);
     EXPECT_EQ(play->getLevel(), 2);
     EXPECT_GT(play->bricks().left(), 0);
-    EXPECT_TRUE(gm()->getIsPlaying());
+    EXPECT_TRUE(gm()->session().getIsPlaying());
     tapField();
     harness->step(3);
     EXPECT_TRUE(ball()->getFlyStatus());

@@ -61,10 +61,10 @@ TEST_F(DeadFieldCheck, AFinishedFieldGivenBackIsCalled) {
         harness.reset();  // one harness at a time
         start({.level = 2});
         frames(2);
-        if (c.won) play->GameWin();
+        if (c.won) play->results().GameWin();
         loseTheBall();
         if (!c.won) loseTheBall();  // the spare life, then the last
-        ASSERT_FALSE(gm()->getIsAtPlayingScene());
+        ASSERT_FALSE(gm()->session().getIsAtPlayingScene());
         frames(30);
         EXPECT_TRUE(failures.empty()) << failures.front();  // the result popup is up
         closeThePopupOntoTheField();
@@ -72,7 +72,7 @@ TEST_F(DeadFieldCheck, AFinishedFieldGivenBackIsCalled) {
             // The balls of the won level fall: its last one is a game over.
             loseTheBall();
             loseTheBall();
-            ASSERT_STREQ(play->getStats().result, "over");
+            ASSERT_STREQ(play->results().getStats().result, "over");
         }
         frames(5);
         ASSERT_FALSE(failures.empty());

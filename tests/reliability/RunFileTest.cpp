@@ -177,6 +177,20 @@ TEST_F(Runs, AnAlteredRunIsRefusedWithAReason) {
         std::ofstream(dir / "forged.json") << text;
         EXPECT_EQ(replay(dir / "forged.json").exitCode, 4);
     }
+    // A digest of the field that differs by one bit: the replay says where it parted.
+    {
+        json edited = base;
+        ASSERT_GE(edited["checks"].size(), 3u);
+        json& mid = edited["checks"][1];
+        std::string hex = mid[1].get<std::string>();
+        hex.back() = hex.back() == '0' ? '1' : '0';
+        mid[1] = hex;
+        std::ofstream(dir / "forged.json") << edited.dump();
+        const Verdict v = replay(dir / "forged.json");
+        EXPECT_EQ(v.exitCode, 4);
+        EXPECT_EQ(v.answer.value("reason", ""), "the field's state parted from the run's at step " +
+                                                    std::to_string(mid[0].get<int>()));
+    }
     // The untouched run still verifies: the edits, not the harness, were refused.
     std::ofstream(dir / "forged.json") << genuine;
     EXPECT_EQ(replay(dir / "forged.json").exitCode, 0);
@@ -207,6 +221,43 @@ TEST(RunFileFormat, KeepsEveryFieldThroughItsText) {
     EXPECT_EQ(back->events[1].value, 1.0f / 3.0f);
     EXPECT_EQ(back->events[4].step, 401u);
     EXPECT_EQ(back->fileName(), "runs/classic-12-s3.json");
+    EXPECT_EQ(run.toJson().find("checks"), std::string::npos) << "none kept, none written";
+
+    run.checks = {{600, 0xfedcba9876543210ull}, {1200, 1}};
+    run.steps = 1300;
+    const auto checked = RunFile::parse(run.toJson(), why);
+    ASSERT_TRUE(checked) << why;
+    ASSERT_EQ(checked->checks.size(), 2u);
+    EXPECT_EQ(checked->checks[0].hash, 0xfedcba9876543210ull);
+    EXPECT_EQ(checked->toJson(), run.toJson());
+}
+
+TEST(RunFileFormat, RefusesStateChecksOutOfOrderOrOutOfTheRun) {
+    RunFile run;
+    run.build = RunFile::buildId();
+    run.steps = 1300;
+    json base = json::parse(run.toJson());
+    const char* bad[] = {
+        R"([[600,"00000000000000aa"],[600,"00000000000000ab"]])",   // the same step twice
+        R"([[1200,"00000000000000aa"],[600,"00000000000000ab"]])",  // going back
+        R"([[1400,"00000000000000aa"]])",                           // past the run's end
+        R"([[0,"00000000000000aa"]])",                              // before its first step
+        R"([[600,"00000000000000AA"]])",                            // not lower-case hex
+        R"([[600,"aa"]])",                                          // too short
+        R"([[600,170]])",                                           // a number
+        R"([[600]])",
+        R"({"600":"00000000000000aa"})",
+        // more than one every 600 steps
+        R"([[1,"0000000000000001"],[2,"0000000000000002"],[3,"0000000000000003"],[4,"0000000000000004"]])",
+    };
+    for (const char* checks : bad) {
+        SCOPED_TRACE(checks);
+        json j = base;
+        j["checks"] = json::parse(checks);
+        std::string why;
+        EXPECT_FALSE(RunFile::parse(j.dump(), why));
+        EXPECT_NE(why.find("checks"), std::string::npos) << why;
+    }
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ TEST_F(DamagedStore, IsMovedAsideAndTheGameStartsFresh) {
         o.saveDir = save;
         test::Harness h(o);
         h.step(100);
-        firstRunGold = GameManager::sharedGameManager()->getGold();
-        GameManager::sharedGameManager()->setGold(firstRunGold + 1234);
+        firstRunGold = GameManager::sharedGameManager()->progress().getGold();
+        GameManager::sharedGameManager()->progress().setGold(firstRunGold + 1234);
     }
     const fs::path db = fs::path(save) / "progress.db";
     ASSERT_TRUE(fs::exists(db));
@@ -77,7 +77,7 @@ TEST_F(DamagedStore, IsMovedAsideAndTheGameStartsFresh) {
         test::Harness h(o);
         walkToItemChoice(h);
         EXPECT_EQ(countLinesWith(h, "moved aside"), 1);
-        EXPECT_EQ(GameManager::sharedGameManager()->getGold(), firstRunGold)
+        EXPECT_EQ(GameManager::sharedGameManager()->progress().getGold(), firstRunGold)
             << "a fresh store gives the gift";
         int moved = 0;
         for (const auto& e : fs::directory_iterator(save))

@@ -20,8 +20,8 @@ constexpr int kMagnet = 5;      // 100
 class ChoiceItemTest : public ScreensTest {
 protected:
     void open(int gold) {
-        gm()->setGold(gold);
-        gm()->setModeGame(MODE_CLASSIC);
+        gm()->progress().setGold(gold);
+        gm()->session().setModeGame(MODE_CLASSIC);
         go([&] { gm()->goChoiceItem(); });
         choice = screen<ChoiceItem>();
         ASSERT_NE(choice, nullptr);
@@ -40,10 +40,10 @@ protected:
 };
 
 TEST_F(ChoiceItemTest, OpensWithThreeEmptySlotsAndTheGold) {
-    gm()->setFirstitem({ITEM_LIFE, ITEM_MAGNET, ITEM_NONE});
+    gm()->session().setFirstitem({ITEM_LIFE, ITEM_MAGNET, ITEM_NONE});
     open(500);
     EXPECT_EQ(chosen(), (std::vector<int>{ITEM_NONE, ITEM_NONE, ITEM_NONE}));
-    EXPECT_EQ(gm()->getFirstitem(), chosen());
+    EXPECT_EQ(gm()->session().getFirstitem(), chosen());
     EXPECT_EQ(h().labelText("text_cost"), "m: 0");
     EXPECT_EQ(h().labelText("btn_coin/text_coin"), "500");
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(slotFilled(i)) << i;
@@ -55,7 +55,7 @@ TEST_F(ChoiceItemTest, TwoHundredFiftyGoldBuysMagnetAndThreeBalls) {
     choose(kMagnet);
     choose(kThreeBalls);
     EXPECT_EQ(chosen(), (std::vector<int>{ITEM_MAGNET, ITEM_MANTA, ITEM_NONE}));
-    EXPECT_EQ(gm()->getFirstitem(), chosen());
+    EXPECT_EQ(gm()->session().getFirstitem(), chosen());
     EXPECT_EQ(h().labelText("text_cost"), "m: 250");
     EXPECT_EQ(choice->getGoldToPay(), 250);
     EXPECT_FALSE(h().buttonEnabled("btn_item_5"));
@@ -106,7 +106,7 @@ TEST_F(ChoiceItemTest, RemovingTheMiddleSlotFreesItForTheNextChoice) {
     choose(kMagnet);
     EXPECT_EQ(chosen(), (std::vector<int>{ITEM_LIFE, ITEM_MAGNET, ITEM_SLOW_BALL}));
     EXPECT_TRUE(slotFilled(1));
-    EXPECT_EQ(gm()->getFirstitem(), chosen());
+    EXPECT_EQ(gm()->session().getFirstitem(), chosen());
     EXPECT_EQ(choice->getGoldToPay(), 400);
 }
 
@@ -120,7 +120,7 @@ TEST_F(ChoiceItemTest, PaidItemsOutliveARestartBeforeTheFirstTouch) {
     tap("btn_play");
     h().step(kFadeFrames);
     ASSERT_EQ(sceneId(), SCENE_PLAY);
-    EXPECT_EQ(gm()->getGold(), 300);
+    EXPECT_EQ(gm()->progress().getGold(), 300);
 
     tap("btn_pause");
     h().step(70);
@@ -132,7 +132,7 @@ TEST_F(ChoiceItemTest, PaidItemsOutliveARestartBeforeTheFirstTouch) {
     choice = screen<ChoiceItem>();
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(chosen(), (std::vector<int>{ITEM_LIFE, ITEM_MAGNET, ITEM_NONE}));
-    EXPECT_EQ(gm()->getFirstitem(), chosen());
+    EXPECT_EQ(gm()->session().getFirstitem(), chosen());
     EXPECT_TRUE(slotFilled(0));
     EXPECT_TRUE(slotFilled(1));
     EXPECT_FALSE(h().buttonEnabled("btn_item_1"));  // taken
@@ -145,15 +145,15 @@ TEST_F(ChoiceItemTest, PaidItemsOutliveARestartBeforeTheFirstTouch) {
     EXPECT_EQ(h().labelText("text_cost"), "m: 100");
     tap("btn_play");
     h().step(kFadeFrames);
-    EXPECT_EQ(gm()->getGold(), 200);
+    EXPECT_EQ(gm()->progress().getGold(), 200);
     auto* play = screen<PlayScene>();
     ASSERT_NE(play, nullptr);
     h().tap(gm()->getOrigin() + engine::Vec2(gm()->getVisibleSize().width / 2, 500));
     h().step(2);
-    EXPECT_EQ(play->getLives(), 2);  // the life was applied
+    EXPECT_EQ(play->results().getLives(), 2);  // the life was applied
     // Applied: nothing is owed any more, the home screen gives nothing back.
     go([&] { gm()->goMainMenu(); });
-    EXPECT_EQ(gm()->getGold(), 200);
+    EXPECT_EQ(gm()->progress().getGold(), 200);
 }
 
 // Paid items not applied are given back: one taken out of its slot at once, the others
@@ -166,30 +166,30 @@ TEST_F(ChoiceItemTest, PaidItemsNotUsedAreRefunded) {
     };
     for (const Case& c : {Case{"another level", 2, 600}, Case{"home", 0, 600}}) {
         SCOPED_TRACE(c.name);
-        gm()->setLevelPlaying(1);
+        gm()->session().setLevelPlaying(1);
         open(600);
         choose(kLife);
         choose(kThreeBalls);
         tap("btn_play");
         h().step(kFadeFrames);
-        EXPECT_EQ(gm()->getGold(), 250);
+        EXPECT_EQ(gm()->progress().getGold(), 250);
         // Left before the first touch, back on the item choice of the same level.
         go([&] { gm()->goChoiceItem(); });
         choice = screen<ChoiceItem>();
         ASSERT_NE(choice, nullptr);
         tap("selecting/btn_0");  // the life given back: its 200 coins return
-        EXPECT_EQ(gm()->getGold(), 450);
+        EXPECT_EQ(gm()->progress().getGold(), 450);
         EXPECT_EQ(h().labelText("btn_coin/text_coin"), "450");
         EXPECT_EQ(chosen(), (std::vector<int>{ITEM_NONE, ITEM_MANTA, ITEM_NONE}));
         EXPECT_TRUE(h().buttonEnabled("btn_item_1"));
         if (c.levelAfter > 0) {
-            gm()->setLevelPlaying(c.levelAfter);
+            gm()->session().setLevelPlaying(c.levelAfter);
             go([&] { gm()->goChoiceItem(); });
             EXPECT_EQ(screen<ChoiceItem>()->getChosenKinds()[0], ITEM_NONE);
         } else {
             go([&] { gm()->goMainMenu(); });
         }
-        EXPECT_EQ(gm()->getGold(), c.goldAfter);
+        EXPECT_EQ(gm()->progress().getGold(), c.goldAfter);
     }
 }
 
@@ -210,7 +210,7 @@ TEST_P(ChoiceItemPay, PlayPaysTheChosenItemsAndStarts) {
     open(c.gold);
     for (int index : c.items) choose(index);
     tap("btn_play");
-    EXPECT_EQ(gm()->getGold(), c.goldAfter);
+    EXPECT_EQ(gm()->progress().getGold(), c.goldAfter);
     EXPECT_EQ(sceneId(), SCENE_PLAY);
 }
 

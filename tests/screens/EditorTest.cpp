@@ -108,15 +108,15 @@ TEST_F(Editor, TestPlayStartsAtOnceAndComesBackToTheSameState) {
         SCOPED_TRACE(c.how);
         PlayScene* play = testPlay();
         ASSERT_NE(play, nullptr);
-        EXPECT_EQ(gm()->getModeGame(), MODE_CODE);
+        EXPECT_EQ(gm()->session().getModeGame(), MODE_CODE);
         EXPECT_EQ(play->getHeldBalls().size(), 1u);  // on the paddle, ready
         EXPECT_EQ(play->bricks().left(), 16);
         if (c.win) {
-            play->GameWin();
+            play->results().GameWin();
             h().step(70);
             tap("parent/btn_backtomain");
         } else if (c.lose) {
-            play->GameOver();
+            play->results().GameOver();
             h().step(70);
             tap("parent/btn_backtomain");
         } else {
@@ -128,7 +128,7 @@ TEST_F(Editor, TestPlayStartsAtOnceAndComesBackToTheSameState) {
         EXPECT_TRUE(EditorModel::instance().grid() == grid);
         EXPECT_EQ(EditorModel::instance().undoSteps(), steps);
         EXPECT_EQ(EditorModel::instance().selection().cols, 4);
-        EXPECT_EQ(gm()->getModeGame(), MODE_CLASSIC);
+        EXPECT_EQ(gm()->session().getModeGame(), MODE_CLASSIC);
     }
     // Won by its maker: the mark, shown on coming back.
     EXPECT_TRUE(CodeLevel::instance().isCleared(sharecode::encode(grid)));
@@ -136,18 +136,19 @@ TEST_F(Editor, TestPlayStartsAtOnceAndComesBackToTheSameState) {
 }
 
 TEST_F(Editor, ALevelFromACodeLeavesTheClassicProgressAlone) {
-    const int unlocked = gm()->getCurrentLevelUnlock();
+    const int unlocked = gm()->progress().getCurrentLevelUnlock();
     drag(4, 9, 11);
     PlayScene* play = testPlay();
     ASSERT_NE(play, nullptr);
-    play->GameWin();
+    play->results().GameWin();
     h().step(70);
-    EXPECT_EQ(gm()->getCurrentLevelUnlock(), unlocked);
-    EXPECT_EQ(gm()->getScoreByLevel(0), 0);
-    EXPECT_EQ(gm()->getScoreByLevel(1), 0);
+    EXPECT_EQ(gm()->progress().getCurrentLevelUnlock(), unlocked);
+    EXPECT_EQ(gm()->progress().getScoreByLevel(0), 0);
+    EXPECT_EQ(gm()->progress().getScoreByLevel(1), 0);
     // Its best is kept under its code and speed.
-    EXPECT_EQ(CodeLevel::instance().bestScore(CodeLevel::instance().code(), gm()->getSpeedLevel()),
-              play->getScore());
+    EXPECT_EQ(CodeLevel::instance().bestScore(CodeLevel::instance().code(),
+                                              gm()->progress().getSpeedLevel()),
+              play->results().getScore());
 }
 
 TEST_F(Editor, ShareAsksTheCheckFirstThenHandsOverCodeAndLink) {

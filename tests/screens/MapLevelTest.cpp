@@ -133,12 +133,12 @@ TEST_F(MapLevelTest, OpenLevelLeadsToItsItemChoiceALockedOneDoesNothing) {
     tap("btn_level_3");  // level 4: locked
     h().step(kFadeFrames);
     EXPECT_EQ(sceneId(), SCENE_MAP_LEVEL);
-    EXPECT_EQ(gm()->getLevelPlaying(), 1);
+    EXPECT_EQ(gm()->session().getLevelPlaying(), 1);
 
     tap("btn_level_2");  // level 3: the current one
     h().step(kFadeFrames);
     EXPECT_NE(screen<ChoiceItem>(), nullptr);
-    EXPECT_EQ(gm()->getLevelPlaying(), 3);
+    EXPECT_EQ(gm()->session().getLevelPlaying(), 3);
     EXPECT_EQ(h().labelText("text_level"), "Level 3");
 }
 

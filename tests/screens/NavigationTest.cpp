@@ -34,8 +34,8 @@ TEST_F(LoadingTest, LogoSpansSixtyPercentOfTheWidthThenTheMainMenu) {
     const float visibleWidth = gm()->getVisibleSize().width;
     EXPECT_NEAR(logo->getContentSize().width * logo->getScaleX(), 0.6f * visibleWidth, 0.01f);
     EXPECT_EQ(logo->getScaleX(), logo->getScaleY());
-    EXPECT_EQ(gm()->getGameStatus(), STATUS_NONE);
-    EXPECT_EQ(gm()->getSoLanChoi(), 0);
+    EXPECT_EQ(gm()->session().getGameStatus(), STATUS_NONE);
+    EXPECT_EQ(gm()->session().getSoLanChoi(), 0);
 
     // Touches and keys during the logo change nothing.
     h().tap({384, 512});
@@ -91,8 +91,8 @@ TEST_P(LoadingStart, CommandLineChoosesWhereTheLogoLeadsTo) {
     GameOptions::instance().startMap = false;
     EXPECT_EQ(sceneId(), c.scene);
     if (c.scene == SCENE_PLAY) {
-        EXPECT_EQ(gm()->getModeGame(), c.mode);
-        EXPECT_EQ(gm()->getLevelPlaying(), c.level);
+        EXPECT_EQ(gm()->session().getModeGame(), c.mode);
+        EXPECT_EQ(gm()->session().getLevelPlaying(), c.level);
     }
 }
 
@@ -108,12 +108,12 @@ using SceneBaseTest = ScreensTest;
 
 // The endless button sets level 1 before the item choice is built, so the choice shows it.
 TEST_F(SceneBaseTest, EndlessButtonShowsLevelOneAfterAnotherLevel) {
-    gm()->setLevelPlaying(7);
+    gm()->session().setLevelPlaying(7);
     tap("btn_endless");
     h().step(kFadeFrames);
     ASSERT_NE(screen<ChoiceItem>(), nullptr);
-    EXPECT_EQ(gm()->getModeGame(), MODE_ENDLESS);
-    EXPECT_EQ(gm()->getLevelPlaying(), 1);
+    EXPECT_EQ(gm()->session().getModeGame(), MODE_ENDLESS);
+    EXPECT_EQ(gm()->session().getLevelPlaying(), 1);
     EXPECT_EQ(h().labelText("text_level"), "Level 1");
 }
 
@@ -167,7 +167,7 @@ TEST_F(SceneBaseTest, TwoPopupsStackInTheOrderTheyOpened) {
         EXPECT_EQ(p->getLocalZOrder(), SceneHandler::kPopupZ);
         EXPECT_EQ(p->getOwnerScreen(), screen<MainScene>());
     }
-    EXPECT_TRUE(gm()->getIsPopup());
+    EXPECT_TRUE(gm()->session().getIsPopup());
 
     // The back key goes to the top one: help closes, settings stays.
     h().keyBack();
@@ -177,7 +177,7 @@ TEST_F(SceneBaseTest, TwoPopupsStackInTheOrderTheyOpened) {
     h().keyBack();
     h().step(kCloseFrames + 1);
     EXPECT_TRUE(popups().empty());
-    EXPECT_FALSE(gm()->getIsPopup());
+    EXPECT_FALSE(gm()->session().getIsPopup());
 }
 
 // Creating the factory loads the atlas: the map's cloud is one of its frames.

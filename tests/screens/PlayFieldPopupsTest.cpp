@@ -20,8 +20,8 @@ class PlayFieldPopups : public ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        gm()->setModeGame(MODE_CLASSIC);
-        gm()->setLevelPlaying(1);
+        gm()->session().setModeGame(MODE_CLASSIC);
+        gm()->session().setLevelPlaying(1);
         go([&] { gm()->goPlay(); });
         play = screen<PlayScene>();
         ASSERT_NE(play, nullptr);
@@ -56,17 +56,17 @@ TEST_F(PlayFieldPopups, PauseAndResumeKeepEachBallsFlight) {
 
         tap("btn_pause");
         h().step(70);
-        EXPECT_EQ(gm()->getGameStatus(), STATUS_PAUSED);
+        EXPECT_EQ(gm()->session().getGameStatus(), STATUS_PAUSED);
         EXPECT_TRUE(velocity().isZero());
         const engine::Vec2 frozenAt = ball()->getPosition();
         h().step(30);
         EXPECT_EQ(ball()->getPosition(), frozenAt);
 
         tap("parent/btn_resume");
-        EXPECT_TRUE(gm()->getIsPlaying());  // at once, before the slide-out ends
+        EXPECT_TRUE(gm()->session().getIsPlaying());  // at once, before the slide-out ends
         h().step(kCloseFrames);
         EXPECT_TRUE(popups().empty());
-        EXPECT_EQ(gm()->getGameStatus(), STATUS_PLAYING);
+        EXPECT_EQ(gm()->session().getGameStatus(), STATUS_PLAYING);
         EXPECT_EQ(ball()->getFlyStatus(), flying);
         EXPECT_NEAR(velocity().x, before.x, 1e-3f);
         EXPECT_NEAR(velocity().y, before.y, 1e-3f);
@@ -96,7 +96,7 @@ TEST_F(PlayFieldPopups, ResumeCountsTheWaitDown) {
     EXPECT_EQ(shown, (std::vector<int>{3, 2, 1}));
     h().step(kCloseFrames);
     EXPECT_EQ(count(), nullptr);
-    EXPECT_EQ(gm()->getGameStatus(), STATUS_PLAYING);
+    EXPECT_EQ(gm()->session().getGameStatus(), STATUS_PLAYING);
     EXPECT_NE(ball()->getPosition(), frozenAt);
 }
 
@@ -120,7 +120,7 @@ TEST_F(PlayFieldPopups, PausedFieldLaunchesNothing) {
     }
     tap("parent/btn_resume");
     h().step(kCloseFrames);
-    ASSERT_EQ(gm()->getGameStatus(), STATUS_PLAYING);
+    ASSERT_EQ(gm()->session().getGameStatus(), STATUS_PLAYING);
     EXPECT_FALSE(ball()->getFlyStatus());
     EXPECT_TRUE(velocity().isZero());
 
@@ -141,8 +141,8 @@ TEST_F(PlayFieldPopups, BackKeyThenNoResumesWhatWasPaused) {
     launch();
     const engine::Vec2 before = velocity();
     h().keyBack();
-    EXPECT_EQ(gm()->getGameStatus(), STATUS_PAUSED);
-    EXPECT_FALSE(gm()->getIsPlaying());
+    EXPECT_EQ(gm()->session().getGameStatus(), STATUS_PAUSED);
+    EXPECT_FALSE(gm()->session().getIsPlaying());
     EXPECT_TRUE(velocity().isZero());
     ASSERT_NE(question(), nullptr);
     EXPECT_EQ(question()->getPopupKind(), CONFIRM_MAIN_MENU);
@@ -151,8 +151,8 @@ TEST_F(PlayFieldPopups, BackKeyThenNoResumesWhatWasPaused) {
     tap("parent/btn_resume");
     h().step(kCloseFrames);
     EXPECT_TRUE(popups().empty());
-    EXPECT_TRUE(gm()->getIsPlaying());
-    EXPECT_EQ(gm()->getGameStatus(), STATUS_PLAYING);
+    EXPECT_TRUE(gm()->session().getIsPlaying());
+    EXPECT_EQ(gm()->session().getGameStatus(), STATUS_PLAYING);
     EXPECT_NEAR(velocity().x, before.x, 1e-3f);
     EXPECT_NEAR(velocity().y, before.y, 1e-3f);
 }
@@ -185,7 +185,7 @@ TEST_F(PlayFieldPopups, PausePopupAsksBeforeLeavingOrRestarting) {
         tap("btn_pause");
         h().step(70);
         tap(c.button);
-        EXPECT_FALSE(gm()->getIsPlaying());
+        EXPECT_FALSE(gm()->session().getIsPlaying());
         ASSERT_NE(question(), nullptr);
         EXPECT_EQ(question()->getPopupKind(), c.kind);
         h().step(kCloseFrames);
@@ -214,12 +214,12 @@ TEST_F(PlayFieldPopups, BackKeyOnAResultPopupLeavesForTheMainMenu) {
         ASSERT_NE(play, nullptr);
         CommonStorage::shareCommonStorage()->setIntegerByKey("_current_level_unlock", 0);
         launch();
-        const int gold = gm()->getGold();
+        const int gold = gm()->progress().getGold();
         h().audio().clear();
         if (c.win)
-            play->GameWin();
+            play->results().GameWin();
         else
-            play->GameOver();
+            play->results().GameOver();
         h().step(70);
         ASSERT_EQ(popups().size(), 1u);
         h().keyBack();
@@ -227,9 +227,9 @@ TEST_F(PlayFieldPopups, BackKeyOnAResultPopupLeavesForTheMainMenu) {
         EXPECT_EQ(sceneId(), SCENE_MAIN);
         EXPECT_NE(screen<MainScene>(), nullptr);
         EXPECT_TRUE(popups().empty());
-        EXPECT_FALSE(gm()->getIsPopup());
-        EXPECT_EQ(gm()->getGold(), gold);
-        EXPECT_EQ(gm()->getCurrentLevelUnlock(), c.win ? 1 : 0);
+        EXPECT_FALSE(gm()->session().getIsPopup());
+        EXPECT_EQ(gm()->progress().getGold(), gold);
+        EXPECT_EQ(gm()->progress().getCurrentLevelUnlock(), c.win ? 1 : 0);
         const auto& calls = h().audio().calls();
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "playEffect sound_game_lose.mp3"),
                   c.win ? 0 : 1);
@@ -252,7 +252,7 @@ TEST_F(PlayFieldPopups, ThePlatformHearsEachScreenState) {
     h().step(70);
     tap("parent/btn_resume");
     h().step(kCloseFrames);
-    play->GameWin();
+    play->results().GameWin();
     h().step(70);
     EXPECT_EQ(bridge->states(),
               (States{"menu", "playing", "paused", "playing", "paused", "playing", "won"}));
@@ -270,7 +270,7 @@ TEST_F(PlayFieldPopups, BackKeyOnThePausePopupResumesTheLevel) {
     h().keyBack();
     h().step(kCloseFrames);
     EXPECT_TRUE(popups().empty());
-    EXPECT_EQ(gm()->getGameStatus(), STATUS_PLAYING);
+    EXPECT_EQ(gm()->session().getGameStatus(), STATUS_PLAYING);
     EXPECT_FALSE(play->isPaused());
     EXPECT_NEAR(velocity().y, before.y, 1e-3f);
 }

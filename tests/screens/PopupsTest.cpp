@@ -36,7 +36,7 @@ TEST_F(PopupsTest, SpeedButtonsWalkOneToFourAndBack) {
     for (const Touch& t : touches) {
         SCOPED_TRACE(t.speed);
         tap(std::string("parent/") + t.button);
-        EXPECT_EQ(gm()->getSpeedLevel(), t.speed);
+        EXPECT_EQ(gm()->progress().getSpeedLevel(), t.speed);
         EXPECT_EQ(engine::App::instance().store().getInteger(KEY_SPEED_LEVEL), t.speed);
         EXPECT_EQ(h().labelText("BitmapFontLabel_1_1_0"), std::to_string(t.speed));
         EXPECT_EQ(h().find("btn_level_up")->isVisible(), t.upShown);
@@ -47,7 +47,7 @@ TEST_F(PopupsTest, SpeedButtonsWalkOneToFourAndBack) {
 TEST_F(PopupsTest, SettingsOpenedAtAnEndHidesThatButton) {
     for (int speed : {SPEED_SLOW, SPEED_SUPER}) {
         SCOPED_TRACE(speed);
-        gm()->setSpeedLevel(speed);
+        gm()->progress().setSpeedLevel(speed);
         tap("btn_setting");
         h().step(70);
         EXPECT_EQ(h().find("btn_level_down")->isVisible(), speed != SPEED_SLOW);
@@ -91,7 +91,7 @@ TEST_F(PopupsTest, ReduceMotionSwitchIsStoredAtEachTouch) {
     EXPECT_EQ(store.getInteger(KEY_REDUCE_MOTION), 0);
     EXPECT_FALSE(h().buttonBright("parent/btn_reduce_motion"));
     // The speed and the sound are left as they were.
-    EXPECT_EQ(gm()->getSpeedLevel(), SPEED_MEDIUM);
+    EXPECT_EQ(gm()->progress().getSpeedLevel(), SPEED_MEDIUM);
     EXPECT_TRUE(gm()->getAudioStatus());
 }
 
@@ -105,7 +105,7 @@ TEST_F(PopupsTest, AimSwitchStoresEachTouchAndOpensAsStored) {
         SCOPED_TRACE(stored);
         tap("parent/btn_aim");
         EXPECT_EQ(engine::App::instance().store().getInteger(KEY_AIM), stored);
-        EXPECT_EQ(gm()->getAimOn(), stored == 1);
+        EXPECT_EQ(gm()->progress().getAimOn(), stored == 1);
         EXPECT_EQ(h().buttonBright("parent/btn_aim"), stored == 1);
     }
     tap("parent/btn_backtomain");
@@ -140,13 +140,13 @@ TEST_F(CoinPopupTest, FreeCoinsOncePerRunWhileOnline) {
     EXPECT_TRUE(h().buttonEnabled("parent/btn_free_coin"));
     EXPECT_TRUE(h().buttonBright("parent/btn_free_coin"));
     tap("parent/btn_free_coin");
-    EXPECT_EQ(gm()->getGold(), 580);
+    EXPECT_EQ(gm()->progress().getGold(), 580);
     EXPECT_EQ(h().labelText("btn_coin/text_coin"), "580");
     EXPECT_FALSE(h().buttonEnabled("parent/btn_free_coin"));
     EXPECT_FALSE(h().buttonBright("parent/btn_free_coin"));
     EXPECT_EQ(countCalls("showFullScreenAd"), 1);
     tap("parent/btn_free_coin");  // disabled: nothing more
-    EXPECT_EQ(gm()->getGold(), 580);
+    EXPECT_EQ(gm()->progress().getGold(), 580);
     close();
 
     openOnMap();
@@ -160,7 +160,7 @@ TEST_F(CoinPopupTest, OfflineTheOfferIsOff) {
     openOnMap();
     EXPECT_FALSE(h().buttonEnabled("parent/btn_free_coin"));
     tap("parent/btn_free_coin");
-    EXPECT_EQ(gm()->getGold(), 500);
+    EXPECT_EQ(gm()->progress().getGold(), 500);
     EXPECT_EQ(h().labelText("btn_coin/text_coin"), "500");
 }
 
@@ -221,11 +221,11 @@ TEST_F(PopupsTest, NextLevelStopsAtThirtyNine) {
     for (const auto& [before, after] : {std::pair{5, 6}, std::pair{38, 39}, std::pair{39, 39}}) {
         SCOPED_TRACE(before);
         go([&] { gm()->goMainMenu(); });
-        gm()->setLevelPlaying(before);
+        gm()->session().setLevelPlaying(before);
         openOnMenu(POPUP_GAME_WIN);
         h().step(70);
         tap("parent/btn_nextlevel");
-        EXPECT_EQ(gm()->getLevelPlaying(), after);
+        EXPECT_EQ(gm()->session().getLevelPlaying(), after);
         h().step(kCloseFrames + kFadeFrames);
         ASSERT_NE(screen<ChoiceItem>(), nullptr);
         EXPECT_EQ(h().labelText("text_level"), "Level " + std::to_string(after));
@@ -236,13 +236,13 @@ TEST_F(PopupsTest, NextLevelStopsAtThirtyNine) {
 // during the slide-out does not skip a further level.
 TEST_F(PopupsTest, SecondTapWhileClosingDoesNothing) {
     go([&] { gm()->goMainMenu(); });
-    gm()->setLevelPlaying(5);
+    gm()->session().setLevelPlaying(5);
     openOnMenu(POPUP_GAME_WIN);
     h().step(70);
     tap("parent/btn_nextlevel");
     h().step(5);
     tap("parent/btn_nextlevel");
-    EXPECT_EQ(gm()->getLevelPlaying(), 6);
+    EXPECT_EQ(gm()->session().getLevelPlaying(), 6);
     h().step(kCloseFrames + kFadeFrames);
     ASSERT_NE(screen<ChoiceItem>(), nullptr);
     EXPECT_EQ(h().labelText("text_level"), "Level 6");
@@ -261,8 +261,8 @@ TEST_F(PopupsTest, ResultPopupsShowScoreAndBest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.score);
-        gm()->setScore(c.score);
-        gm()->setHighScore(c.best);
+        gm()->session().setScore(c.score);
+        gm()->session().setHighScore(c.best);
         openOnMenu(c.popupId);
         EXPECT_EQ(h().labelText("parent/score_2"), c.shownScore);
         EXPECT_EQ(h().labelText("parent/highscore_2"), c.shownBest);

@@ -90,7 +90,7 @@ TEST(French, TheMenuAndTheHelpReadFrenchAndEnglishStaysAsItWas) {
 TEST(French, CoversEveryTextOfTheFirstReleasesScreens) {
     const char* layouts[] = {"MainScene",      "ChoiceItemScene", "PlayScene",     "popup_confirm",
                              "popup_gameover", "popup_gamewin",   "popup_getcoin", "popup_help",
-                             "popup_pause",    "popup_setting"};
+                             "popup_pause",    "popup_setting",   "BoardsScene"};
     // Not words: the cost counter's sign.
     const std::set<std::string> notWords = {"m: 0"};
     const auto fr = french();
@@ -110,7 +110,9 @@ TEST(French, CoversEveryTextOfTheFirstReleasesScreens) {
     // And the texts the code puts on screen.
     for (const char* t :
          {"Level %i", "LEVEL %i", "Level %i could not be loaded", "No level could be loaded",
-          "want to quit ?", "back to main ?", "restart game ?"})
+          "want to quit ?", "back to main ?", "restart game ?", "Loading…", "Boards",
+          "Classic, speed %i", "Endless, speed %i", "Sending your runs...",
+          "You are number %i here.", "The boards cannot be reached: you seem to be offline."})
         EXPECT_TRUE(fr.count(t)) << "no French for \"" << t << "\"";
 }
 

@@ -26,10 +26,11 @@ export function findChromium() {
 
 // The site: build/web served on 127.0.0.1; stop() and start() take it away and back on the
 // same address.
-export async function serve(folder, env = {}) {
+// `args` go to serve.py after the folder and port (--boards URL).
+export async function serve(folder, env = {}, args = []) {
   let server = null;
   const run = (port) => new Promise((resolve, reject) => {
-    server = spawn('python3', [path.join(here, 'serve.py'), folder, String(port)],
+    server = spawn('python3', [path.join(here, 'serve.py'), folder, String(port), ...args],
                    { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, ...env } });
     server.stdout.once('data', (d) => resolve(d.toString().trim()));
     server.once('exit', (code) => reject(new Error(`the server stopped (${code})`)));
@@ -177,9 +178,10 @@ export async function soundUntouched(page) {
 
 // Chromium, headless, drawing WebGL on the CPU, with the browser's usual rule that sound
 // waits for the player's first touch or key; a fresh profile that goes with close().
-export async function launch() {
+// `extra` adds Chromium switches.
+export async function launch(extra = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tessellon-chromium-'));
-  const args = ['--use-gl=swiftshader', '--enable-unsafe-swiftshader'];
+  const args = ['--use-gl=swiftshader', '--enable-unsafe-swiftshader', ...extra];
   // Chromium's sandbox refuses to run as root.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args, userDataDir: profile });

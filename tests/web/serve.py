@@ -2,7 +2,11 @@
 """Serves a folder on 127.0.0.1 with the types a browser wants for the game's files,
 gzip-compressed for browsers that take it.
 
-usage: serve.py FOLDER [PORT]   (PORT 0 picks a free one; the address is printed first)
+usage: serve.py FOLDER [PORT] [--boards URL]
+  PORT 0 picks a free one; the address is printed first. With --boards, the leaderboard API
+  (any path whose first part after the folder is /v1/) is passed on to the service at URL, so
+  the page's own site answers it: GET and POST, the body as sent (at most 10 MB), the answer
+  as the service gave it.
 
 A connection that sends nothing for TESSELLON_SERVE_IDLE_SECONDS (default 15) is closed, so
 idle browsers' connections do not each keep a thread forever.
@@ -14,6 +18,23 @@ import io
 import os
 import sys
 import threading
+import urllib.error
+import urllib.parse
+import urllib.request
+
+# The largest request body passed on to the leaderboard service (it refuses past 9 MB itself).
+MAX_BODY = 10 << 20
+# The request headers the service is given; everything else stays here.
+PASSED_ON = ("Content-Type", "Content-Encoding", "Accept")
+
+
+def api_path(path):
+    """The service's path for a request to the site, or None when it is no API request."""
+    bare = path.split("?", 1)[0]
+    at = bare.find("/v1/")
+    if at < 0 or ".." in bare or "//" in bare:
+        return None
+    return path[at:]
 
 # What is worth compressing: everything the game is made of but the pictures already packed.
 COMPRESSED = {".html", ".js", ".css", ".wasm", ".data", ".json", ".webmanifest", ".svg", ".txt"}
@@ -31,6 +52,59 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     # One compressed copy per file, made again when the file changes.
     packed = {}
     packed_lock = threading.Lock()
+
+    boards = None  # the leaderboard service's base URL, or None
+
+    def do_GET(self):
+        if not self.proxied():
+            super().do_GET()
+
+    def do_HEAD(self):
+        if not self.proxied():
+            super().do_HEAD()
+
+    def do_POST(self):
+        if not self.proxied():
+            self.send_error(405)
+
+    def proxied(self):
+        if not self.boards:
+            return False
+        path = api_path(self.path)
+        if path is None:
+            return False
+        body = None
+        if self.command == "POST":
+            try:
+                length = int(self.headers.get("Content-Length", ""))
+            except ValueError:
+                self.answer(411, b'{"error":"a body needs its length"}')
+                return True
+            if length < 0 or length > MAX_BODY:
+                self.answer(413, b'{"error":"the body is too large"}')
+                self.close_connection = True
+                return True
+            body = self.rfile.read(length)
+        request = urllib.request.Request(self.boards + path, data=body, method=self.command)
+        for name in PASSED_ON:
+            if self.headers.get(name):
+                request.add_header(name, self.headers[name])
+        try:
+            with urllib.request.urlopen(request, timeout=75) as reply:
+                self.answer(reply.status, reply.read(), reply.headers.get("Content-Type"))
+        except urllib.error.HTTPError as refusal:
+            self.answer(refusal.code, refusal.read(), refusal.headers.get("Content-Type"))
+        except (urllib.error.URLError, OSError):
+            self.answer(502, b'{"error":"the leaderboard service does not answer"}')
+        return True
+
+    def answer(self, status, body, kind="application/json"):
+        self.send_response(status)
+        self.send_header("Content-Type", kind or "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
 
     def end_headers(self):
         # The service worker keeps what must work offline; the server says nothing is fresh.
@@ -50,11 +124,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             body, mtime = self.compressed(path)
         except OSError:
             return super().send_head()
+        # A copy the browser (or the service worker) already has is not sent again.
+        tag = '"%x-%x-gzip"' % (os.stat(path).st_mtime_ns, len(body))
+        if tag in [t.strip() for t in self.headers.get("If-None-Match", "").split(",")]:
+            self.send_response(304)
+            self.send_header("ETag", tag)
+            self.send_header("Vary", "Accept-Encoding")
+            self.end_headers()
+            return None
         self.send_response(200)
         self.send_header("Content-Type", self.guess_type(path))
         self.send_header("Content-Encoding", "gzip")
         self.send_header("Vary", "Accept-Encoding")
         self.send_header("Content-Length", str(len(body)))
+        self.send_header("ETag", tag)
         self.send_header("Last-Modified", self.date_time_string(mtime))
         self.end_headers()
         return io.BytesIO(body)
@@ -88,8 +171,17 @@ class Server(http.server.ThreadingHTTPServer):
 
 
 def main():
-    folder = sys.argv[1]
-    port = int(sys.argv[2]) if len(sys.argv) > 2 else 0
+    args = sys.argv[1:]
+    if "--boards" in args:
+        at = args.index("--boards")
+        url = args[at + 1] if at + 1 < len(args) else ""
+        parts = urllib.parse.urlsplit(url)
+        if parts.scheme not in ("http", "https") or not parts.netloc or parts.query:
+            sys.exit(f"serve.py: --boards needs the service's base URL (http://host:port), not {url!r}")
+        Handler.boards = url.rstrip("/")
+        del args[at:at + 2]
+    folder = args[0]
+    port = int(args[1]) if len(args) > 1 else 0
     handler = functools.partial(Handler, directory=folder)
     with Server(("127.0.0.1", port), handler) as server:
         print(f"http://127.0.0.1:{server.server_address[1]}/", flush=True)

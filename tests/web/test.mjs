@@ -3,7 +3,7 @@
 // the reference pictures). scripts/test-web builds both and runs this.
 //
 //   node tests/web/test.mjs [--shots DIR] [--site DIR] [--only phone,desktop,unlock,missing,sharp,level,
-//                                          notch,probe,reload,quota,copies,server]
+//                                          notch,probe,reload,quota,copies,server,later]
 //
 // 1. A phone (390x844 CSS pixels, 3 device pixels each, touch): logo, main menu, classic,
 //    map, level 1, item choice (one item bought), play, launch, a brick breaks, pause, main
@@ -12,16 +12,19 @@
 // 2. The desktop's frame (394x700, one device pixel each): the main menu and level 1 in play
 //    look like the desktop build's pictures of the same frame size; a hidden page and one
 //    that loses the focus pause the game.
-// 3. Level 1, played by the game itself on a fast clock, unlocks level 2: open after a reload.
+// 3. Level 1, played by the game itself on a fast clock, unlocks level 2: open after a reload;
+//    the run it kept replays on the desktop build with every state check equal.
 // 4. Without WebAssembly or WebGL the page says what is missing.
 // 5. The phone's pixels (tests/web/phone.mjs): the canvas at ratio 3, the title beside the
 //    desktop's, a turn on its side and back, a notch; ?level past the last level; an
 //    over-long probe answer.
 // 6. What is kept (tests/web/keeping.mjs): a reload at the moment of a commit, a tiny
 //    storage quota, two copies of the game on one site.
-// 7. The dev server compresses and closes idle connections.
+// 7. The dev server compresses and closes idle connections; with --boards it passes the
+//    leaderboard API on to the service (tests/web/boards.mjs, --only proxy).
 // 8. The level editor on the phone, by touch: paint, undo, test play, back, share, the link
 //    opened in a new page, its level played.
+// 9. The data that follows the program: the menu without it, a button that waits for it.
 // Speed (time to the menu, frame rate) is measured by bench/web.mjs, not here.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -34,7 +37,9 @@ import {
   countNodes, differ, frameInfo, gone, launch, node, openGame, ready, root, scene, serve, shoot,
   sleep, sound, soundUntouched, tapNode, toPage, waitFor,
 } from './game.mjs';
+import { proxyPassesTheApi } from './boards.mjs';
 import { reloadWhileSaving, tinyQuota, twoCopies } from './keeping.mjs';
+import { laterData } from './later.mjs';
 import { expectState, levelPastTheLast, notchedPhone, probeTooLarge, sharpPhone } from './phone.mjs';
 
 const argv = process.argv.slice(2);
@@ -120,8 +125,9 @@ async function phoneWalk(browser, url) {
   await tapNode(page, 'btn_play', true);
   await ready(page, 'btn_pause');
   await expectState(page, 'Playing', check);
-  await sleep(300);
-  check(await page.evaluate(() => document.getElementById('fullscreen').hidden),
+  // (The field takes the pointer once the scene's fade is over: many frames on a busy machine.)
+  check(await waitFor('the full-screen button to go', () => page.evaluate(
+    () => document.getElementById('fullscreen').hidden), 10000).catch(() => false),
         'the full-screen button is away from the play field');
   await shoot(page, path.join(shots, 'phone-play.png'));
   const bricks = (t) => /^brick_/.test(t.name || '');
@@ -228,6 +234,16 @@ async function unlockKept(browser, url) {
   await page.goto(url + '?level=1&autoplay', { waitUntil: 'load' });
   await waitFor('level 1 won', () => node(page, 'parent/btn_nextlevel'), 120000);
   await waitFor('the progress to reach IndexedDB', () => page.evaluate(() => !window.Module.saving));
+  // The run of that win, kept by the browser build, plays again on the desktop build bit for
+  // bit: its digests of the field every 600 steps all agree (bench/web-runs.mjs does 200).
+  const run = await page.evaluate(() => new TextDecoder().decode(window.Module.FS.readFile('/save/runs/classic-1-s2.json')));
+  const runFile = path.join(shots, 'browser-run.json');
+  fs.writeFileSync(runFile, run);
+  const replay = spawnSync(path.join(root, 'build', 'release', 'tessellon'), ['--headless', '--replay', runFile],
+    { env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' }, encoding: 'utf8' });
+  const checks = (JSON.parse(run).checks || []).length;
+  check(replay.status === 0 && checks > 0,
+        `the browser's run of level 1 replays alike on the desktop (${checks} state checks): ${replay.stdout.trim()}`);
   await page.close();
   const again = await context.newPage();
   await again.setViewport({ width: 394, height: 700, deviceScaleFactor: 1 });
@@ -404,7 +420,9 @@ const runs = {
   reload: () => reloadWhileSaving(browser, url, { check }),
   quota: () => tinyQuota(browser, url, { check }),
   copies: () => twoCopies(browser, built, { check }),
+  proxy: () => proxyPassesTheApi(check),
   server: () => devServer(built),
+  later: () => laterData(browser, url, { check, shots }),
 };
 try {
   for (const [name, run] of Object.entries(runs)) {

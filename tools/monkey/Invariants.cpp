@@ -65,15 +65,16 @@ int breakableBricks(engine::Node* layer) {
 
 void Invariants::check(std::vector<std::string>& failures) {
     GameManager* gm = GameManager::sharedGameManager();
-    if (gm->getGold() < 0) failures.push_back(say("coins below zero: %.0f", gm->getGold()));
-    const int unlock = gm->getCurrentLevelUnlock();
+    if (gm->progress().getGold() < 0)
+        failures.push_back(say("coins below zero: %.0f", gm->progress().getGold()));
+    const int unlock = gm->progress().getCurrentLevelUnlock();
     if (lastUnlock_ >= 0 && unlock > lastUnlock_ + 1)
         failures.push_back(
             say("the unlocked level rose from %.0f to %.0f at once", lastUnlock_, unlock));
     if (lastUnlock_ >= 0 && unlock < lastUnlock_)
         failures.push_back(say("the unlocked level fell from %.0f to %.0f", lastUnlock_, unlock));
     lastUnlock_ = unlock;
-    const int speed = gm->getSpeedLevel();
+    const int speed = gm->progress().getSpeedLevel();
     if (speed < 1 || speed > 4) failures.push_back(say("speed level %.0f", speed));
     checkField(failures);
 }
@@ -82,8 +83,9 @@ void Invariants::checkField(std::vector<std::string>& failures) {
     PlayScene* field = PlayScene::running();
     // The speed correction runs only while the game is playing and the frame loop steps
     // (not in the background): its clock stands still otherwise.
-    const bool moving = engine::App::instance().isAnimating() &&
-                        GameManager::sharedGameManager()->getGameStatus() == STATUS_PLAYING;
+    const bool moving =
+        engine::App::instance().isAnimating() &&
+        GameManager::sharedGameManager()->session().getGameStatus() == STATUS_PLAYING;
     if (moving) ++frame_;
     if (!field) {
         outOfBand_.clear();
@@ -93,8 +95,8 @@ void Invariants::checkField(std::vector<std::string>& failures) {
     }
     ++playFrames_;
     checkNotDead(field, failures);
-    if (field->getLives() < -1 || field->getLives() > 4)
-        failures.push_back(say("lives %.0f", field->getLives()));
+    if (field->results().getLives() < -1 || field->results().getLives() > 4)
+        failures.push_back(say("lives %.0f", field->results().getLives()));
     const int onField = breakableBricks(field->bricks().layer());
     // An endless layout sliding in replaces the layer; the count follows once it is placed.
     if (field->bricks().layer() && onField != field->bricks().left())
@@ -174,7 +176,7 @@ void Invariants::checkField(std::vector<std::string>& failures) {
 
 void Invariants::checkNotDead(PlayScene* field, std::vector<std::string>& failures) {
     // A result once given stands: a won level must not end as a game over afterwards.
-    const char* result = field->getStats().result;
+    const char* result = field->results().getStats().result;
     // (A new field may come at the address of the last one: it starts "running".)
     if (field != resultField_ || std::strcmp(result, "running") == 0) {
         resultField_ = field;
@@ -199,11 +201,11 @@ void Invariants::checkNotDead(PlayScene* field, std::vector<std::string>& failur
     }
     if (hasPopup(field->getParent()) || app.isInTransition() || !app.isAnimating()) return;
     ++deadFrames_;
-    if (field->getLives() < 0 ? deadFrames_ == 1 : deadFrames_ == DEAD_GRACE_FRAMES) {
+    if (field->results().getLives() < 0 ? deadFrames_ == 1 : deadFrames_ == DEAD_GRACE_FRAMES) {
         ++deadFields_;
         failures.push_back(
             say("the field is dead: no ball, no popup for %.0f frames (lives %.0f, status %.0f)",
-                double(deadFrames_), field->getLives(),
-                GameManager::sharedGameManager()->getGameStatus()));
+                double(deadFrames_), field->results().getLives(),
+                GameManager::sharedGameManager()->session().getGameStatus()));
     }
 }

@@ -185,13 +185,13 @@ int main(int argc, char** argv) {
             ++run.backOnPopup[kind];
             game->back();
         } else if (!top && field && !game->inTransition() && !field->getBalls().empty() &&
-                   GameManager::sharedGameManager()->getModeGame() == MODE_CLASSIC &&
+                   GameManager::sharedGameManager()->session().getModeGame() == MODE_CLASSIC &&
                    field->getHeldBalls().size() < field->getBalls().size() &&
                    run.pick(WIN_ONE_IN) == 0) {
             // A ball in flight on a classic level: it is won at once, as by its last brick.
             // (An endless layout is not: its count of bricks left would be wrong.)
             ++run.wins;
-            field->GameWin();
+            field->results().GameWin();
         } else if (what < 35) {
             const auto buttons = game->pressableButtons();
             if (!buttons.empty())

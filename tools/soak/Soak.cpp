@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
                 else
                     peakMb = std::max(peakMb, lastMb);
             }
-            if (PlayScene* field = PlayScene::running()) result = field->getStats().result;
+            if (PlayScene* field = PlayScene::running())
+                result = field->results().getStats().result;
             if (std::strcmp(result, "running") != 0) break;
             if (engine::App::instance().isEnding() || runner::stopSignal()) break;
         }

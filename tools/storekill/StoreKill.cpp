@@ -73,9 +73,9 @@ constexpr int CHILD_ACTIONS = 100000;  // far more than any run lives
         } else if (what < 8) {
             // What the end of a level writes: coins, a best score, the next level.
             GameManager* gm = GameManager::sharedGameManager();
-            gm->setGold(pick(5000));
-            gm->setLevelPlaying(1 + pick(MAX_LEVEL));
-            gm->setScoreByLevel(gm->getLevelPlaying(), pick(100000));
+            gm->progress().setGold(pick(5000));
+            gm->session().setLevelPlaying(1 + pick(MAX_LEVEL));
+            gm->progress().setScoreByLevel(gm->session().getLevelPlaying(), pick(100000));
             gm->unlockLevel();
         }
         game.step(1 + pick(20));

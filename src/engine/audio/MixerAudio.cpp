@@ -9,6 +9,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Files.h"
+#include "engine/core/LaterData.h"
 #include "engine/core/Log.h"
 #include "engine/core/internal/SdlHandles.h"
 
@@ -116,7 +117,7 @@ public:
     std::string currentMusic() const override { return current_; }
 
 private:
-    // Full path of a sound, or "" after one log line (one per file for the whole run).
+    // Full path of a sound, or "" after one log line (one per file until more data arrives).
     std::string locate(const std::string& file) {
         std::string path = FileUtils::instance().fullPathForFilename(file);
         if (path.empty() && failed_.insert(file).second) {
@@ -131,8 +132,16 @@ private:
             log("audio: cannot load %s: %s", file.c_str(), Mix_GetError());
     }
 
+    // A sound that was missing may be among data that arrived since: it is tried again.
+    void forgetMissesOnArrival() {
+        if (arrivals_ == laterdata::arrivals()) return;
+        arrivals_ = laterdata::arrivals();
+        failed_.clear();
+    }
+
     Mix_Chunk* chunk(const std::string& file) {
         if (auto it = chunks_.find(file); it != chunks_.end()) return it->second.get();
+        forgetMissesOnArrival();
         if (failed_.count(file)) return nullptr;
         const std::string path = locate(file);
         if (path.empty()) return nullptr;
@@ -146,6 +155,7 @@ private:
 
     Mix_Music* music(const std::string& file) {
         if (auto it = musics_.find(file); it != musics_.end()) return it->second.get();
+        forgetMissesOnArrival();
         if (failed_.count(file)) return nullptr;
         const std::string path = locate(file);
         if (path.empty()) return nullptr;
@@ -164,6 +174,7 @@ private:
     std::map<std::string, MusicPtr> musics_;
     std::set<std::string> failed_;
     std::string current_;
+    unsigned arrivals_ = laterdata::arrivals();
     float effectsVolume_ = 1.0f;
     float musicVolume_ = 1.0f;
 };

@@ -1,7 +1,7 @@
 #include "engine/core/Scene.h"
 
+#include "engine/core/ScreenArea.h"
 #include "engine/physics/Physics.h"
-#include "engine/platform/App.h"
 
 namespace engine {
 
@@ -18,7 +18,7 @@ Scene* Scene::createWithPhysics() {
     return s;
 }
 
-Scene::Scene() { setContentSize(App::instance().getDesignSize()); }
+Scene::Scene() { setContentSize(screen::designSize()); }
 
 Scene::~Scene() {
     // Children go first, while the world they may hold bodies in still exists.
@@ -39,12 +39,12 @@ Layer::Layer() { setAnchorPoint({0.0f, 0.0f}); }
 
 bool Layer::init() {
     setAnchorPoint({0.0f, 0.0f});
-    setContentSize(App::instance().getDesignSize());
+    setContentSize(screen::designSize());
     return true;
 }
 
 LayerColor* LayerColor::create(const Color4B& color) {
-    const Size design = App::instance().getDesignSize();
+    const Size design = screen::designSize();
     return create(color, design.width, design.height);
 }
 

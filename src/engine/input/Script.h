@@ -4,12 +4,14 @@
 //   wait N | down X Y | move X Y | up X Y | tap X Y      (frame pixels, origin top left)
 //   tapnode PATH | key back | shot FILE.png | dump FILE.json
 //   expect PATH PROPERTY VALUE | expect PATH exists true|false | quit
+//   waitfor PATH PROPERTY VALUE   (as expect, tried each frame for up to WAITFOR_SECONDS)
 //
 // A script is parsed whole before the game starts: a line that cannot be parsed is an
 // error naming its line (exit code 2). A failed expect prints what it expected and what it
 // found and ends the run with exit code 3. The run ends (exit code 0) after the last line.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -39,6 +41,8 @@ public:
     static constexpr int EXIT_EXPECT_FAILED = 3;
     // A script is read whole; a recorded hour of play is about 4 MB.
     static constexpr size_t MAX_SCRIPT_BYTES = 64u << 20;
+    // The longest a waitfor line holds the script (wall time: it waits for the outside).
+    static constexpr int WAITFOR_SECONDS = 60;
 
     // Reads and parses a script file; false with error() set ("FILE:LINE: what").
     [[nodiscard]] bool load(const std::string& file);
@@ -62,6 +66,7 @@ private:
     // Runs one command; false when the run must stop here.
     bool execute(const Command& c);
     void fail(const Command& c, const std::string& message, int exitCode);
+    std::string mismatch(const Command& c) const;
 
     std::string source_;
     std::string error_;
@@ -69,6 +74,8 @@ private:
     size_t next_ = 0;
     long waitLeft_ = 0;
     bool stopped_ = false;
+    bool waiting_ = false;  // a waitfor line is being tried
+    std::chrono::steady_clock::time_point waitDeadline_;
 };
 
 // Records a run's input as a script (--record FILE): every touch as down / move / up in

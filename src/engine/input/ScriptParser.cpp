@@ -98,12 +98,12 @@ bool ScriptRunner::parse(const std::string& text, const std::string& sourceName)
         } else if (c.verb == "shot" || c.verb == "dump") {
             if (rest.empty()) return bad(c.verb + " needs a FILE");
             c.args = {rest};
-        } else if (c.verb == "expect") {
+        } else if (c.verb == "expect" || c.verb == "waitfor") {
             std::string value;
             std::vector<std::string> pp = words(rest, 2, &value);
-            if (pp.size() != 2 || value.empty()) return bad("expect needs PATH PROPERTY VALUE");
+            if (pp.size() != 2 || value.empty()) return bad(c.verb + " needs PATH PROPERTY VALUE");
             if (pp[1] == "exists" && value != "true" && value != "false")
-                return bad("expect PATH exists needs true or false");
+                return bad(c.verb + " PATH exists needs true or false");
             c.args = {pp[0], pp[1], value};
         } else if (c.verb == "quit") {
             if (!rest.empty()) return bad("quit takes nothing");

@@ -1,4 +1,5 @@
 // Running a parsed script from the App's frame hook.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -79,6 +80,33 @@ const Json* property(const Json& node, const std::string& name) {
 
 }  // namespace
 
+// "" when `path`'s `prop` is `value` (as expect compares), otherwise what was found.
+std::string ScriptRunner::mismatch(const Command& c) const {
+    const std::string& path = c.args[0];
+    const std::string& prop = c.args[1];
+    const std::string& value = c.args[2];
+    Node* n = findNodeByPath(App::instance().getRunningScene(), path);
+    const std::string said = c.verb + " " + path + " " + prop + ": expected " + value + ", found ";
+    if (prop == "exists") {
+        const std::string found = n ? "true" : "false";
+        return found == value
+                   ? ""
+                   : c.verb + " " + path + " exists: expected " + value + ", found " + found;
+    }
+    if (!n) return said + "no such node";
+    const Json entry = dumpNode(n, false);
+    const Json* found = property(entry, prop);
+    if (!found) return said + "no such property";
+    bool ok;
+    const Json expected = Json::parse(value, nullptr, false);
+    if (!expected.is_discarded())
+        ok = approxEqual(*found, expected);
+    else
+        ok = found->is_string() && found->get<std::string>() == value;
+    if (!ok && found->is_string()) ok = found->get<std::string>() == value;
+    return ok ? "" : said + formatDump(*found, -1);
+}
+
 bool ScriptRunner::execute(const Command& c) {
     App& app = App::instance();
     if (c.verb == "wait") {
@@ -133,46 +161,31 @@ bool ScriptRunner::execute(const Command& c) {
             return false;
         }
     } else if (c.verb == "expect") {
-        const std::string& path = c.args[0];
-        const std::string& prop = c.args[1];
-        const std::string& value = c.args[2];
-        Node* n = findNodeByPath(app.getRunningScene(), path);
-        if (prop == "exists") {
-            const std::string found = n ? "true" : "false";
-            if (found != value) {
-                fail(c, "expect " + path + " exists: expected " + value + ", found " + found,
-                     EXIT_EXPECT_FAILED);
-                return false;
-            }
+        const std::string wrong = mismatch(c);
+        if (!wrong.empty()) {
+            fail(c, wrong, EXIT_EXPECT_FAILED);
+            return false;
+        }
+    } else if (c.verb == "waitfor") {
+        // What comes from outside the game (an answer from the network) arrives in real
+        // time, not in frames: the line is tried again each frame, for a bounded time.
+        const auto now = std::chrono::steady_clock::now();
+        if (!waiting_) {
+            waiting_ = true;
+            waitDeadline_ = now + std::chrono::seconds(WAITFOR_SECONDS);
+        }
+        const std::string wrong = mismatch(c);
+        if (wrong.empty()) {
+            waiting_ = false;
             return true;
         }
-        if (!n) {
-            fail(c, "expect " + path + " " + prop + ": expected " + value + ", found no such node",
-                 EXIT_EXPECT_FAILED);
+        if (now > waitDeadline_) {
+            waiting_ = false;
+            fail(c, wrong + " after " + std::to_string(WAITFOR_SECONDS) + " s", EXIT_EXPECT_FAILED);
             return false;
         }
-        const Json entry = dumpNode(n, false);
-        const Json* found = property(entry, prop);
-        if (!found) {
-            fail(c,
-                 "expect " + path + " " + prop + ": expected " + value + ", found no such property",
-                 EXIT_EXPECT_FAILED);
-            return false;
-        }
-        bool ok;
-        const Json expected = Json::parse(value, nullptr, false);
-        if (!expected.is_discarded())
-            ok = approxEqual(*found, expected);
-        else
-            ok = found->is_string() && found->get<std::string>() == value;
-        if (!ok && found->is_string()) ok = found->get<std::string>() == value;
-        if (!ok) {
-            fail(c,
-                 "expect " + path + " " + prop + ": expected " + value + ", found " +
-                     formatDump(*found, -1),
-                 EXIT_EXPECT_FAILED);
-            return false;
-        }
+        --next_;  // this line again, next frame
+        return false;
     } else if (c.verb == "quit") {
         stopped_ = true;
         app.end();

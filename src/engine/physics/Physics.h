@@ -128,6 +128,9 @@ public:
     void addBody(PhysicsBody* body);
     void removeBody(PhysicsBody* body);  // deferred while stepping
     size_t bodyCount() const;
+    // A digest of every body's place, turn and velocity, bit for bit, in the world's order:
+    // two runs whose digests agree at a step are (to 64 bits) in the same state there.
+    uint64_t stateHash() const;
 
     struct Impl;
 

@@ -9,6 +9,8 @@
 //  - delivery: the recorded contacts go to the listeners in the order they began (see
 //    ContactDelivery.h);
 //  - finishing: bodies removed meanwhile are destroyed, bodies added meanwhile are made.
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "engine/physics/Physics.h"
@@ -240,5 +242,37 @@ void PhysicsWorld::removeBody(PhysicsBody* body) {
 }
 
 size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
+
+uint64_t PhysicsWorld::stateHash() const {
+    // FNV-1a over the bits of each value.
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            h ^= (v >> (8 * i)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    };
+    auto mixFloat = [&mix](float f) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);  // (the browser's library has no std::bit_cast)
+        mix(bits);
+    };
+    mix(static_cast<uint32_t>(impl_->bodies.size()));
+    for (const PhysicsBody::Impl* p : impl_->bodies) {
+        if (const b2Body* b = p->body) {
+            mix(static_cast<uint32_t>(b->GetType()));
+            mixFloat(b->GetPosition().x);
+            mixFloat(b->GetPosition().y);
+            mixFloat(b->GetAngle());
+            mixFloat(b->GetLinearVelocity().x);
+            mixFloat(b->GetLinearVelocity().y);
+        } else {
+            mix(0xffffffffu);  // not made yet: what it keeps until then
+            mixFloat(p->velocity.x);
+            mixFloat(p->velocity.y);
+        }
+    }
+    return h;
+}
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <mutex>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
@@ -15,7 +16,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/store/Store.h"
 #ifdef __EMSCRIPTEN__
-#include "engine/platform/WebPlatform.h"
+#include "engine/platform/browser/WebPlatform.h"
 #endif
 
 namespace engine {
@@ -51,7 +52,7 @@ void App::setAnimationInterval(double seconds) {
 void App::stopAnimation() { animating_ = false; }
 
 void App::startAnimation() {
-    if (!animating_) impl_->accumulator = 0.0;  // no burst of catch-up steps on return
+    if (!animating_) impl_->frameSteps.reset();  // no burst of catch-up steps on return
     animating_ = true;
 }
 
@@ -89,6 +90,7 @@ int App::run(ApplicationDelegate& delegate) {
     // Before SDL starts: it leaves alone the handlers it finds in place.
     EndingSignals signals;
     start(delegate);
+    auto nextFrame = std::chrono::steady_clock::now();
 #ifdef __EMSCRIPTEN__
     // The browser owns the loop from here on.
     if (options_.render == RenderMode::Window)
@@ -107,12 +109,18 @@ int App::run(ApplicationDelegate& delegate) {
         }
         if (options_.render == RenderMode::Window) {
             windowedFrame();
-            // Vsync normally paces presenting; without it, do not spin.
-            const double spent =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - impl_->lastFrame)
-                    .count();
-            if (spent < interval_ * 0.9)
-                SDL_Delay(static_cast<Uint32>((interval_ - spent) * 1000.0));
+            // Vsync normally paces presenting; without it, sleep to the next frame's time.
+            // The times are a fixed schedule, so a late wake-up shortens the next sleep
+            // instead of slowing every frame after it.
+            const auto now = std::chrono::steady_clock::now();
+            const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(interval_));
+            nextFrame += interval;
+            if (now - impl_->lastFrame >= interval * 9 / 10 || now - nextFrame > interval) {
+                nextFrame = now;  // the present waited for the display, or we fell behind
+            } else {
+                std::this_thread::sleep_until(nextFrame);
+            }
         } else {
             runFrame(1, false);
         }
@@ -133,12 +141,7 @@ void App::windowedFrame() {
     const auto now = std::chrono::steady_clock::now();
     const double elapsed = std::chrono::duration<double>(now - impl_->lastFrame).count();
     impl_->lastFrame = now;
-    impl_->accumulator = std::min(impl_->accumulator + elapsed, interval_ * MAX_CATCH_UP_STEPS);
-    int steps = 0;
-    while (impl_->accumulator >= interval_ * (1.0 - 1e-3) && steps < MAX_CATCH_UP_STEPS) {
-        impl_->accumulator -= interval_;
-        ++steps;
-    }
+    const int steps = impl_->frameSteps.advance(elapsed, interval_, MAX_CATCH_UP_STEPS);
     runFrame(steps, true);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/Scene.h"
+#include "engine/core/ScreenArea.h"
 #include "engine/core/Types.h"
 #include "engine/input/Input.h"
 #include "engine/store/Store.h"
@@ -87,15 +88,15 @@ public:
     bool hasView() const;
     void createWindow(const std::string& title, const Size& frameSize);
     void setFrameSize(const Size& s);
-    Size getFrameSize() const { return frameSize_; }
+    Size getFrameSize() const { return screen::frameSize(); }
     // Design area scaled by the larger of (frame w / design w, frame h / design h);
     // the overflow on the other axis is cut off equally on both sides. Set from the
     // delegate's configuration at start; 0 x 0 before (one design point per pixel then).
     void setDesignResolutionSize(float w, float h);
-    Size getDesignSize() const { return designSize_; }
+    Size getDesignSize() const { return screen::designSize(); }
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
-    Size getWinSize() const { return designSize_; }
+    Size getWinSize() const { return screen::designSize(); }
     // Design points per frame pixel and back.
     Vec2 frameToDesign(const Vec2& framePixel) const;  // frame pixels, origin top left
     Vec2 designToFrame(const Vec2& design) const;
@@ -214,8 +215,6 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     AppOptions options_;
-    Size frameSize_{394, 700};
-    Size designSize_;  // none until the delegate's configuration gives it
     double interval_ = 1.0 / 60.0;
     bool animating_ = true;
     bool ending_ = false;

@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scheduler.h"
+#include "engine/core/ScreenArea.h"
 #include "engine/core/Texts.h"
 #include "engine/core/internal/SdlHandles.h"
 #include "engine/input/EventDispatcher.h"
@@ -54,7 +55,7 @@ int EndingSignals::received() { return endingSignal; }
 
 void App::configure(const AppOptions& options) {
     options_ = options;
-    frameSize_ = options.frameSize;
+    screen::setFrameSize(options.frameSize);
     if (!options.logFile.empty()) logsink::setFile(options.logFile);
     seedRandom(
         options.seedGiven
@@ -94,10 +95,10 @@ void App::start(ApplicationDelegate& delegate) {
         log("app: the game did not finish launching");
         end();
     }
-    if (!impl_->view) createWindow(impl_->title, frameSize_);
+    if (!impl_->view) createWindow(impl_->title, screen::frameSize());
     if (options_.render == RenderMode::Window) renderer();  // open the window now
     impl_->lastFrame = std::chrono::steady_clock::now();
-    impl_->accumulator = 0.0;
+    impl_->frameSteps.reset();
 }
 
 void App::addShutdownHook(std::function<void()> hook) {
@@ -173,15 +174,15 @@ Store& App::store() {
 
 Renderer* App::renderer() {
     if (options_.render == RenderMode::None) return nullptr;
-    if (impl_->renderer && impl_->rendererSize != frameSize_) impl_->renderer.reset();
+    if (impl_->renderer && impl_->rendererSize != screen::frameSize()) impl_->renderer.reset();
     if (!impl_->renderer && !impl_->rendererFailed) {
         if (options_.render == RenderMode::Window) {
-            impl_->renderer = createWindowRenderer(impl_->title, frameSize_);
+            impl_->renderer = createWindowRenderer(impl_->title, screen::frameSize());
             if (!impl_->renderer) log("app: no window could be opened; drawing offscreen");
         }
-        if (!impl_->renderer) impl_->renderer = createOffscreenRenderer(frameSize_);
+        if (!impl_->renderer) impl_->renderer = createOffscreenRenderer(screen::frameSize());
         if (!impl_->renderer) impl_->rendererFailed = true;
-        impl_->rendererSize = frameSize_;
+        impl_->rendererSize = screen::frameSize();
     }
     return impl_->renderer.get();
 }
@@ -241,11 +242,11 @@ void App::reset() {
     m.configured = false;
     m.fingerDown = false;
     m.inBackground = false;
-    m.accumulator = 0.0;
+    m.frameSteps.reset();
     FileUtils::instance().setSearchPaths({});
     options_ = AppOptions{};
-    frameSize_ = options_.frameSize;
-    designSize_ = {};
+    screen::setFrameSize(options_.frameSize);
+    screen::setDesignSize({});
     interval_ = 1.0 / 60.0;
     animating_ = true;
     ending_ = false;

@@ -4,6 +4,7 @@
 // the background (minimised) and back.
 #include <algorithm>
 
+#include "engine/core/ScreenArea.h"
 #include "engine/platform/internal/AppImpl.h"
 
 namespace engine {
@@ -20,44 +21,18 @@ void App::createWindow(const std::string& title, const Size& frameSize) {
 
 void App::setFrameSize(const Size& s) {
     if (s.width <= 0 || s.height <= 0) return;
-    frameSize_ = s;
+    screen::setFrameSize(s);
 }
 
 void App::setDesignResolutionSize(float w, float h) {
     if (w <= 0 || h <= 0) return;
-    designSize_ = {w, h};
+    screen::setDesignSize({w, h});
 }
 
-namespace {
-// Design points per frame pixel under the larger-ratio rule; one while there is no design
-// size yet.
-float designScale(const Size& frame, const Size& design) {
-    if (design.width <= 0 || design.height <= 0) return 1.0f;
-    return std::max(frame.width / design.width, frame.height / design.height);
-}
-}  // namespace
-
-Size App::getVisibleSize() const {
-    const float s = designScale(frameSize_, designSize_);
-    return {frameSize_.width / s, frameSize_.height / s};
-}
-
-Vec2 App::getVisibleOrigin() const {
-    const Size v = getVisibleSize();
-    return {(designSize_.width - v.width) * 0.5f, (designSize_.height - v.height) * 0.5f};
-}
-
-Vec2 App::frameToDesign(const Vec2& framePixel) const {
-    const float s = designScale(frameSize_, designSize_);
-    const Vec2 o = getVisibleOrigin();
-    return {o.x + framePixel.x / s, o.y + (frameSize_.height - framePixel.y) / s};
-}
-
-Vec2 App::designToFrame(const Vec2& design) const {
-    const float s = designScale(frameSize_, designSize_);
-    const Vec2 o = getVisibleOrigin();
-    return {(design.x - o.x) * s, frameSize_.height - (design.y - o.y) * s};
-}
+Size App::getVisibleSize() const { return screen::visibleSize(); }
+Vec2 App::getVisibleOrigin() const { return screen::visibleOrigin(); }
+Vec2 App::frameToDesign(const Vec2& framePixel) const { return screen::frameToDesign(framePixel); }
+Vec2 App::designToFrame(const Vec2& design) const { return screen::designToFrame(design); }
 
 // -- the window --------------------------------------------------------------------------
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/platform/App.h"
+#include "engine/core/ScreenArea.h"
 
 namespace engine {
 
@@ -33,11 +33,10 @@ void visit(Renderer& r, Node* node, const Node::Transform& parentWorld, unsigned
 
 }  // namespace
 
-Renderer::FrameMapping frameMappingFromApp() {
-    const App& app = App::instance();
-    const Vec2 o = app.designToFrame({0, 0});
-    const Vec2 x = app.designToFrame({1, 0});
-    const Vec2 y = app.designToFrame({0, 1});
+Renderer::FrameMapping screenFrameMapping() {
+    const Vec2 o = screen::designToFrame({0, 0});
+    const Vec2 x = screen::designToFrame({1, 0});
+    const Vec2 y = screen::designToFrame({0, 1});
     return {x.x - o.x, y.y - o.y, o.x, o.y};
 }
 
@@ -45,10 +44,10 @@ namespace {
 float lastOutputScale = 1.0f;
 }  // namespace
 
-float outputPixelsPerPoint() { return std::fabs(frameMappingFromApp().sx) * lastOutputScale; }
+float outputPixelsPerPoint() { return std::fabs(screenFrameMapping().sx) * lastOutputScale; }
 
 void renderFrame(Renderer& renderer, Node* scene, const Color4B& overlay) {
-    const Renderer::FrameMapping m = frameMappingFromApp();
+    const Renderer::FrameMapping m = screenFrameMapping();
     auto drawAll = [&] {
         if (scene) visit(renderer, scene, Node::Transform{}, 255u);
         if (overlay.a > 0 && m.sx != 0.0f && m.sy != 0.0f) {
@@ -74,7 +73,7 @@ void renderFrame(Renderer& renderer, Node* scene, const Color4B& overlay) {
 
 bool prepareFrame(Renderer& renderer, Node* scene, double budgetMs) {
     if (!scene) return true;
-    renderer.beginPreparing(frameMappingFromApp(), budgetMs);
+    renderer.beginPreparing(screenFrameMapping(), budgetMs);
     visit(renderer, scene, Node::Transform{}, 255u);
     return renderer.endPreparing();
 }

@@ -91,16 +91,16 @@ namespace engine {
 std::unique_ptr<Renderer> createWindowRenderer(const std::string& title, const Size& frameSize);
 std::unique_ptr<Renderer> createOffscreenRenderer(const Size& frameSize);
 // Draws one frame of the scene (and the fade overlay colour with alpha 0..255 on top):
-// beginFrame with App's design-to-frame mapping, the visible tree in z-order (children
-// with negative z before their parent), the overlay, endFrame. Opacity multiplies down the
-// tree; colour tints only the node itself. `scene` may be nullptr (a black frame).
+// beginFrame with the screen's design-to-frame mapping (core/ScreenArea.h), the visible tree in
+// z-order (children with negative z before their parent), the overlay, endFrame. Opacity multiplies
+// down the tree; colour tints only the node itself. `scene` may be nullptr (a black frame).
 void renderFrame(Renderer& renderer, Node* scene, const Color4B& overlay);
 // Gets a scene about to be shown (the one waiting in a fade) ready to draw, spending at
 // most about `budgetMs` on it: called frame after frame, the work of its first frame is
 // spread over them. True once nothing is left to do.
 bool prepareFrame(Renderer& renderer, Node* scene, double budgetMs);
-// App's design-to-frame mapping (App::designToFrame) as renderFrame uses it.
-Renderer::FrameMapping frameMappingFromApp();
+// The screen's design-to-frame mapping (screen::designToFrame) as renderFrame uses it.
+Renderer::FrameMapping screenFrameMapping();
 // Output pixels per design point of the frame being drawn (or last drawn): labels render
 // their text at this resolution.
 float outputPixelsPerPoint();

@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "engine/audio/Audio.h"
-#include "engine/input/DesktopControls.h"
-#include "engine/input/internal/SdlInput.h"
 #include "engine/net/Http.h"
 #include "engine/platform/App.h"
+#include "engine/platform/DesktopControls.h"
+#include "engine/platform/FrameSteps.h"
+#include "engine/platform/internal/SdlInput.h"
 #include "engine/render/Renderer.h"
 #include "engine/store/Store.h"
 
@@ -70,7 +71,7 @@ struct App::Impl {
     DesktopControls controls;
     SdlInput sdlInput;
     bool cursorHidden = false;
-    double accumulator = 0.0;
+    FrameSteps frameSteps;
     std::chrono::steady_clock::time_point lastFrame;
 
     Color4B overlay() const {

@@ -25,7 +25,6 @@ namespace engine {
 namespace {
 
 constexpr long CONNECT_TIMEOUT_MS = 3000;
-constexpr long TOTAL_TIMEOUT_MS = 5000;
 constexpr long MAX_REDIRECTS = 5;
 constexpr const char* ALLOWED_PROTOCOLS = "http,https";
 constexpr int POLL_TIMEOUT_MS = 1000;  // the worker also wakes on every new request
@@ -33,9 +32,13 @@ constexpr const char* USER_AGENT = "Tessellon";
 
 using EasyPtr = std::unique_ptr<CURL, FreeWith<curl_easy_cleanup>>;
 using MultiPtr = std::unique_ptr<CURLM, FreeWith<curl_multi_cleanup>>;
+using HeadersPtr = std::unique_ptr<curl_slist, FreeWith<curl_slist_free_all>>;
 
 struct Transfer {
     std::string url;
+    HttpRequest request;  // the body stays here while curl sends it
+    size_t cap = HTTP_MAX_BODY_BYTES;
+    HeadersPtr headers;
     HttpClient::Callback cb;
     uint64_t generation = 0;
     EasyPtr easy;  // taken off the multi handle before it goes
@@ -44,12 +47,12 @@ struct Transfer {
     char error[CURL_ERROR_SIZE] = {};
 };
 
-// Keeps the first HTTP_MAX_BODY_BYTES of the answer; past that the transfer is cut (a
-// write callback that takes less than it is given ends it).
+// Keeps the first `cap` bytes of the answer; past that the transfer is cut (a write
+// callback that takes less than it is given ends it).
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
     Transfer* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
-    const size_t room = HTTP_MAX_BODY_BYTES - std::min(t->body.size(), HTTP_MAX_BODY_BYTES);
+    const size_t room = t->cap - std::min(t->body.size(), t->cap);
     if (n > room) {
         t->body.append(data, room);
         t->tooLarge = true;
@@ -129,10 +132,13 @@ public:
         multi_.reset();
     }
 
-    void get(const std::string& url, Callback cb) override {
+    void send(const HttpRequest& request, Callback cb) override {
+        const std::string& url = request.url;
         try {
             auto t = std::make_unique<Transfer>();
             t->url = url;
+            t->request = request;
+            t->cap = answerCap(request);
             t->cb = std::move(cb);
             t->generation = generation_->load();
             if (!worker_.joinable()) {
@@ -215,15 +221,34 @@ private:
         curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, CONNECT_TIMEOUT_MS);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, TOTAL_TIMEOUT_MS);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, t->request.timeoutMs);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
         curl_easy_setopt(easy, CURLOPT_USERAGENT, USER_AGENT);
+        if (t->request.method == HttpRequest::Method::Post) {
+            // Sent once, to this address only: a redirect is the answer, not followed.
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->request.body.data());
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(t->request.body.size()));
+            curl_slist* list = nullptr;
+            const std::string type =
+                "Content-Type: " + (t->request.contentType.empty()
+                                        ? std::string("application/octet-stream")
+                                        : t->request.contentType);
+            list = curl_slist_append(list, type.c_str());
+            if (list) {
+                // No waiting for "100 Continue" before a large body.
+                if (curl_slist* more = curl_slist_append(list, "Expect:")) list = more;
+            }
+            t->headers.reset(list);
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+        } else {
+            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+            curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+        }
         // An answer that says at the start it is too large is not read at all.
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
-                         static_cast<curl_off_t>(HTTP_MAX_BODY_BYTES));
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->cap));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error);
@@ -249,8 +274,7 @@ private:
                 result == CURLE_OK && response.status >= 200 && response.status < 300;
             if (t->tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
                 response.succeeded = false;
-                response.error = "answer too large (more than " +
-                                 std::to_string(HTTP_MAX_BODY_BYTES) + " bytes): cut there";
+                response.error = answerTooLarge(t->cap);
             } else if (result != CURLE_OK) {
                 response.error = reasonOf(result, *t);
             } else if (!response.succeeded) {

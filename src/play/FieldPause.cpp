@@ -1,12 +1,14 @@
+#include "play/FieldPause.h"
+
 #include <vector>
 
 #include "engine/core/Node.h"
 #include "pieces/MyBall.h"
 #include "pieces/Tags.h"
-#include "play/PlayScene.h"
 
-void PlayScene::freezeField(engine::Node* layer) {
-    // The layer's own update, timers and actions.
+namespace play {
+
+void freezeField(engine::Node* layer) {
     layer->pause();
     // Each direct child; balls also give up their velocity, and their own children freeze.
     const std::vector<engine::Node*> children = layer->getChildren();
@@ -20,8 +22,7 @@ void PlayScene::freezeField(engine::Node* layer) {
     }
 }
 
-void PlayScene::thawField(engine::Node* layer) {
-    // The layer's own update, timers and actions.
+void thawField(engine::Node* layer) {
     layer->resume();
     // Each direct child; a flying ball takes back its velocity, a resting one stays.
     const std::vector<engine::Node*> children = layer->getChildren();
@@ -34,3 +35,5 @@ void PlayScene::thawField(engine::Node* layer) {
         }
     }
 }
+
+}  // namespace play

@@ -151,6 +151,9 @@ FORWARD(kCurl, CURLMcode, curl_multi_poll,
         (m, fds, n, ms, numfds))
 FORWARD(kCurl, CURLMcode, curl_multi_wakeup, (CURLM * m), (m))
 FORWARD(kCurl, CURLMsg*, curl_multi_info_read, (CURLM * m, int* left), (m, left))
+FORWARD(kCurl, struct curl_slist*, curl_slist_append, (struct curl_slist * list, const char* s),
+        (list, s))
+FORWARD(kCurl, void, curl_slist_free_all, (struct curl_slist * list), (list))
 
 // Every option and answer of these two is one value the size of a pointer or a long (a
 // number, a curl_off_t, a pointer to data or to a function): on this platform they all

@@ -1,10 +1,10 @@
-#include "engine/input/internal/SdlInput.h"
+#include "engine/platform/internal/SdlInput.h"
 
 #include <SDL.h>
 
 #include "engine/core/Log.h"
-#include "engine/input/DesktopControls.h"
 #include "engine/platform/App.h"
+#include "engine/platform/DesktopControls.h"
 
 namespace engine {
 

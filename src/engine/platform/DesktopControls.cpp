@@ -1,4 +1,4 @@
-#include "engine/input/DesktopControls.h"
+#include "engine/platform/DesktopControls.h"
 
 #include <algorithm>
 #include <cmath>

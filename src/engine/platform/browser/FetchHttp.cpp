@@ -1,8 +1,9 @@
-// The browser's HTTP back-end: every GET goes through the page's own fetch machinery
+// The browser's HTTP back-end: every request goes through the page's own fetch machinery
 // (Emscripten's fetch API), asynchronously on the main thread, so nothing waits and no
-// worker thread is needed. Timeout 5 s in total. Answers are kept to HTTP_MAX_BODY_BYTES as
-// on the desktop: an answer that says it is longer, or grows past that, is stopped there and
-// fails with "answer too large". Cancelling bumps a generation number that each finished
+// worker thread is needed. Timeout 5 s in total (or the request's own). Answers are kept to
+// the request's cap as on the desktop: an answer that says it is longer, or grows past that,
+// is stopped there and fails with "answer too large". A POST sends its body with its
+// content type. Cancelling bumps a generation number that each finished
 // transfer checks before it calls back; transfers still running are stopped and closed.
 #ifdef __EMSCRIPTEN__
 
@@ -20,14 +21,16 @@ namespace engine {
 
 namespace {
 
-constexpr unsigned long TOTAL_TIMEOUT_MS = 5000;
-
 class FetchHttp;
 
 struct Transfer {
     FetchHttp* client = nullptr;
     HttpClient::Callback cb;
     uint64_t generation = 0;
+    size_t cap = HTTP_MAX_BODY_BYTES;
+    std::string body;         // kept until the fetch is done with it
+    std::string contentType;  // the header list points into these
+    const char* headers[3] = {nullptr, nullptr, nullptr};
 };
 
 // Closing a fetch frees it but leaves the browser's request running, which would later
@@ -43,16 +46,12 @@ void stopAndClose(emscripten_fetch_t* f) {
     emscripten_fetch_close(f);
 }
 
-std::string tooLarge() {
-    return "answer too large (more than " + std::to_string(HTTP_MAX_BODY_BYTES) +
-           " bytes): cut there";
-}
-
 class FetchHttp : public HttpClient {
 public:
     ~FetchHttp() override { cancelAll(); }
 
-    void get(const std::string& url, Callback cb) override {
+    void send(const HttpRequest& request, Callback cb) override {
+        const std::string& url = request.url;
         if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0 &&
             url.find("://") != std::string::npos) {
             HttpResponse r;
@@ -62,13 +61,29 @@ public:
         }
         emscripten_fetch_attr_t attr;
         emscripten_fetch_attr_init(&attr);
-        std::strcpy(attr.requestMethod, "GET");
+        auto* t = new Transfer;
+        t->client = this;
+        t->cb = std::move(cb);
+        t->generation = generation_;
+        t->cap = answerCap(request);
+        const bool post = request.method == HttpRequest::Method::Post;
+        std::strcpy(attr.requestMethod, post ? "POST" : "GET");
+        if (post) {
+            t->body = request.body;
+            t->contentType =
+                request.contentType.empty() ? "application/octet-stream" : request.contentType;
+            t->headers[0] = "Content-Type";
+            t->headers[1] = t->contentType.c_str();
+            attr.requestHeaders = t->headers;
+            attr.requestData = t->body.data();
+            attr.requestDataSize = t->body.size();
+        }
         attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
-        attr.timeoutMSecs = TOTAL_TIMEOUT_MS;
+        attr.timeoutMSecs = static_cast<unsigned long>(request.timeoutMs);
         attr.onsuccess = &FetchHttp::finished;
         attr.onerror = &FetchHttp::finished;
         attr.onprogress = &FetchHttp::progressed;
-        attr.userData = new Transfer{this, std::move(cb), generation_};
+        attr.userData = t;
         if (emscripten_fetch_t* f = emscripten_fetch(&attr, url.c_str())) running_.insert(f);
     }
 
@@ -86,10 +101,11 @@ private:
     // The length the answer announces, or what has come so far, past the bound: stopped.
     static void progressed(emscripten_fetch_t* f) {
         if (!f->userData) return;
-        if (f->totalBytes <= HTTP_MAX_BODY_BYTES && f->dataOffset <= HTTP_MAX_BODY_BYTES) return;
+        const size_t cap = static_cast<Transfer*>(f->userData)->cap;
+        if (f->totalBytes <= cap && f->dataOffset <= cap) return;
         HttpResponse response;
         response.status = f->status;
-        response.error = tooLarge();
+        response.error = answerTooLarge(cap);
         std::unique_ptr<Transfer> t(static_cast<Transfer*>(f->userData));
         FetchHttp* self = t->client;
         self->running_.erase(f);
@@ -107,15 +123,18 @@ private:
         HttpResponse response;
         response.status = f->status;
         const bool ok = f->status >= 200 && f->status < 300;
-        if (ok && f->numBytes > HTTP_MAX_BODY_BYTES) {
-            response.body.assign(f->data, HTTP_MAX_BODY_BYTES);
-            response.error = tooLarge();
+        if (ok && f->numBytes > t->cap) {
+            response.body.assign(f->data, t->cap);
+            response.error = answerTooLarge(t->cap);
         } else if (ok) {
             response.succeeded = true;
             response.body.assign(f->data, static_cast<size_t>(f->numBytes));
         } else if (f->status == 0) {
             response.error = "no answer (offline, blocked or timed out)";
         } else {
+            // A refusal's words (a JSON error) are kept when they fit.
+            if (f->numBytes <= t->cap)
+                response.body.assign(f->data, static_cast<size_t>(f->numBytes));
             response.error = "HTTP status " + std::to_string(f->status);
         }
         emscripten_fetch_close(f);

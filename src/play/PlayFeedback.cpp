@@ -1,6 +1,8 @@
-// PlayScene: particles, breaking a brick, the springy pulse of a brick that survives, and
-// the feedback that only the player sees: rising points, the lost-ball glow, the bomb's
-// shake and the announcement of a new endless layout.
+// PlayFeedback: particles, the springy pulse of a brick that survives, and the feedback
+// that only the player sees: rising points, the lost-ball glow, the bomb's shake, the
+// announcement of a new endless layout and the hints over the field.
+#include "play/PlayFeedback.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +19,9 @@
 #include "game/GameManager.h"
 #include "game/SoundNames.h"
 #include "pieces/Brick.h"
+#include "pieces/Tags.h"
+#include "play/LastBricksGlow.h"
+#include "play/LaunchArrow.h"
 #include "play/PlayConstants.h"
 #include "play/PlayScene.h"
 #include "powerups/PowerUpConstants.h"
@@ -81,8 +86,7 @@ engine::Label* feedbackLabel(const std::string& text, float size, const Rgb& col
 
 }  // namespace
 
-engine::ParticleSystem* PlayScene::createEffectWithId(int id) {
-    // The width factor the effect is scaled by.
+engine::ParticleSystem* PlayFeedback::createEffectWithId(int id) {
     const float k =
         GameManager::sharedGameManager()->getVisibleSize().width / CommonBase::DESIGN_SIZE.width;
     // An unknown id makes no effect.
@@ -97,53 +101,7 @@ engine::ParticleSystem* PlayScene::createEffectWithId(int id) {
     return effect;
 }
 
-void PlayScene::breakingBrick(engine::Node* brick, int n) {
-    if (!brick) return;
-    const pieces::BrickLook* look = pieces::lookOf(brick);
-    ++stats.bricksBroken[look ? look->shape : "other"];
-    // The break sound.
-    gameManager->playEffectAudio(SOUND_BRICK);
-    // One brick fewer to clear.
-    bricks_.broken();
-    countBreakPace();
-    // The brick's place in the field.
-    engine::Node* layer = brick->getParent() ? brick->getParent() : bricks_.layer();
-    const engine::Vec2 p =
-        layer ? layer->convertToWorldSpace(brick->getPosition()) : brick->getPosition();
-    // The break particles there.
-    if (engine::ParticleSystem* effect = createEffectWithId(EFFECT_BRICK_BREAK)) {
-        effect->setPosition(p);
-        // A finished burst leaves the field: an endless game breaks bricks for hours.
-        effect->setAutoRemoveOnFinish(true);
-        // The debris is the brick's own colour (the node's colour tints the shards).
-        effect->setColor(brickTint(look ? look->colour : ""));
-        addChild(effect, Z_BREAK_EFFECT);
-    }
-    // A ball's break (100 passed) earned its points; big balls and bullets earn none.
-    if (n == BREAK_NORMAL) showPoints(p, POINTS_BRICK_BREAK);
-    // The roll makes a body: it waits for the next frame, outside the contact callback.
-    runAction(engine::CallFunc::create([this, p] { powerUps_.randomItem(p); }));
-    // The brick goes.
-    brick->removeFromParentAndCleanup(true);
-    // The last breakable brick wins the level.
-    if (checkWin()) GameWin();
-}
-
-void PlayScene::countBreakPace() {
-    const int now = frameNow();
-    if (stats.lastBreakFrame >= 0) {
-        stats.longestFramesBetweenBreaks =
-            std::max(stats.longestFramesBetweenBreaks, now - stats.lastBreakFrame);
-    }
-    stats.lastBreakFrame = now;
-    const int left = bricks_.left();
-    if (left == BrickField::lastTenthOf(stats.layoutBricks)) stats.lastTenthFrom = now;
-    if (left == 0 && stats.lastTenthFrom >= 0) {
-        stats.framesOnLastTenth = now - stats.lastTenthFrom;
-    }
-}
-
-void PlayScene::nodePlasticEffect(engine::Node* node) {
+void PlayFeedback::nodePlasticEffect(engine::Node* node) {
     // Pulses do not stack.
     if (!node || node->getActionByTag(PULSE_ACTION_TAG)) return;
     // The scale to come back to.
@@ -157,15 +115,13 @@ void PlayScene::nodePlasticEffect(engine::Node* node) {
     node->runAction(pulse);
 }
 
-// -- feedback ----------------------------------------------------------------------------
-
-engine::Color3B PlayScene::brickTint(const std::string& colour) {
+engine::Color3B PlayFeedback::brickTint(const std::string& colour) {
     for (const ColourTint& c : BRICK_COLOUR_TINTS)
         if (colour == c.colour) return toColor(c.tint);
     return toColor(BRICK_GREY_TINT);
 }
 
-void PlayScene::showPoints(const engine::Vec2& p, int points) {
+void PlayFeedback::showPoints(const engine::Vec2& p, int points) {
     if (points <= 0) return;
     char text[16];
     std::snprintf(text, sizeof text, "+%i", points);
@@ -179,14 +135,14 @@ void PlayScene::showPoints(const engine::Vec2& p, int points) {
     });
     points_->setPosition(p);
     points_->addChild(label);
-    addChild(points_, Z_FEEDBACK);
+    field_.addChild(points_, Z_FEEDBACK);
 }
 
-void PlayScene::showBallLost(float x) {
+void PlayFeedback::showBallLost(float x) {
     engine::Sprite* glow = engine::Sprite::createWithSpriteFrameName(BALL_LOST_FRAME);
     if (!glow) return;
     const float k = widthFactor();
-    const float bottom = gameManager->getOrigin().y;
+    const float bottom = field_.gameManager->getOrigin().y;
     glow->setAnchorPoint(engine::Vec2(0.5f, 0.0f));
     glow->setScale(k);
     Flourish* flash = Flourish::create(BALL_LOST_SECONDS, [glow, k](Flourish& f, float t) {
@@ -195,10 +151,10 @@ void PlayScene::showBallLost(float x) {
     });
     flash->setPosition(x, bottom);
     flash->addChild(glow);
-    addChild(flash, Z_FEEDBACK);
+    field_.addChild(flash, Z_FEEDBACK);
 }
 
-void PlayScene::shakeField() {
+void PlayFeedback::shakeField() {
     if (CommonStorage::shareCommonStorage()->getIntegerByKey(KEY_REDUCE_MOTION) != 0) return;
     // Only the picture moves: the play layer is drawn displaced, its bodies stay put.
     const float a = SHAKE_AMPLITUDE * widthFactor();
@@ -207,28 +163,28 @@ void PlayScene::shakeField() {
         const float phase = t * SHAKE_SECONDS * SHAKE_WOBBLES_PER_SECOND * 6.2831853f;
         const engine::Vec2 d(a * decay * std::sin(phase),
                              a * 0.6f * decay * std::sin(phase * 1.37f));
-        setDrawOffset(t >= 1.0f ? engine::Vec2() : d);
+        field_.setDrawOffset(t >= 1.0f ? engine::Vec2() : d);
     });
-    addChild(shake);
+    field_.addChild(shake);
 }
 
-void PlayScene::updateLevel() {
-    engine::Node* bar = rootLayout ? rootLayout->getChildByName(WALL_TOP) : nullptr;
+void PlayFeedback::updateLevel() {
+    engine::Node* bar = field_.rootLayout ? field_.rootLayout->getChildByName(WALL_TOP) : nullptr;
     auto* label = bar ? dynamic_cast<engine::Label*>(bar->getChildByName(LABEL_LEVEL)) : nullptr;
     if (!label) return;
     char text[16];
-    std::snprintf(text, sizeof text, "%i", level);
+    std::snprintf(text, sizeof text, "%i", field_.level);
     label->setString(text);
 }
 
-void PlayScene::announceLevel() {
+void PlayFeedback::announceLevel() {
     char text[32];
-    std::snprintf(text, sizeof text, engine::tr(ANNOUNCE_FORMAT).c_str(), level);
+    std::snprintf(text, sizeof text, engine::tr(ANNOUNCE_FORMAT).c_str(), field_.level);
     const float k = widthFactor();
     engine::Label* label = feedbackLabel(text, ANNOUNCE_FONT_SIZE * k, ANNOUNCE_COLOUR);
     if (!label) return;
     label->setName("announce");
-    const engine::Size visible = gameManager->getVisibleSize();
+    const engine::Size visible = field_.gameManager->getVisibleSize();
     const bool still = CommonStorage::shareCommonStorage()->getIntegerByKey(KEY_REDUCE_MOTION) != 0;
     // It grows in, stays while the layout slides down and fades before the layout lands.
     Flourish* banner = Flourish::create(ENDLESS_SLIDE_SECONDS, [still](Flourish& f, float t) {
@@ -238,10 +194,31 @@ void PlayScene::announceLevel() {
     });
     banner->setPosition(myccp(engine::Vec2(visible.width * 0.5f, visible.height * ANNOUNCE_Y)));
     banner->addChild(label);
-    addChild(banner, Z_FEEDBACK);
+    field_.addChild(banner, Z_FEEDBACK);
 }
 
-int PlayScene::starsForLivesLost(int livesLost) {
-    if (livesLost <= 0) return STARS_MAX;
-    return livesLost == 1 ? STARS_MAX - 1 : 1;
+void PlayFeedback::updateHints(float dt) {
+    if (!lastBricksGlow_) {
+        lastBricksGlow_ = LastBricksGlow::create();
+        field_.addChild(lastBricksGlow_, Z_BRICKS);  // added after the brick layer: drawn over it
+    }
+    if (!launchArrow_) {
+        launchArrow_ = LaunchArrow::create();
+        field_.addChild(launchArrow_, Z_BALL);
+    }
+    // A ball in flight: one not resting on the paddle.
+    const bool flying = field_.balls.size() > field_.heldBalls.size();
+    const BrickField& bricks = field_.bricks_;
+    lastBricksGlow_->step(dt, bricks.layer(), bricks.left(), flying, [](engine::Node* brick) {
+        return brick->getTag() == TAG_BRICK && brick->isVisible() && !pieces::isGrey(brick);
+    });
+    GameManager* gm = field_.gameManager;
+    const bool aiming = gm->progress().getAimOn() && !field_.heldBalls.empty() &&
+                        gm->session().getGameStatus() == STATUS_PLAYING;
+    if (!aiming) {
+        launchArrow_->hide();
+        return;
+    }
+    launchArrow_->point(field_.heldBalls.back()->getPosition(),
+                        field_.aim_.angle(gm->getVisibleSize().width), 1.0f);
 }

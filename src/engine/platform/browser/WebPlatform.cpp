@@ -6,7 +6,7 @@
 // folder to IndexedDB, so progress survives a reload and a closed tab.
 #ifdef __EMSCRIPTEN__
 
-#include "engine/platform/WebPlatform.h"
+#include "engine/platform/browser/WebPlatform.h"
 
 #include <SDL.h>
 #include <emscripten.h>
@@ -14,12 +14,13 @@
 
 #include <string>
 
+#include "engine/core/LaterData.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
-#include "engine/input/DesktopControls.h"
 #include "engine/input/Script.h"
 #include "engine/platform/App.h"
+#include "engine/platform/DesktopControls.h"
 
 namespace engine {
 
@@ -72,6 +73,9 @@ void runBrowserLoop(App& app, void (*frame)(App& app)) {
     g_frame = frame;
     SDL_AddEventWatch(&pageEvents, &app);
     log("app: the browser runs the frame loop");
+    // The page may fetch the levels' data and the music while the main menu shows: it says
+    // so, then calls tessellon_data_arrived.
+    if (EM_ASM_INT({ return Module.dataLater ? 1 : 0; })) laterdata::expect();
     EM_ASM({
         if (Module.onGameStarted) Module.onGameStarted();
     });
@@ -108,6 +112,9 @@ EMSCRIPTEN_KEEPALIVE const char* tessellon_scene() {
     out = scene ? engine::formatDump(engine::dumpNode(scene, true), -1) : "null";
     return out.c_str();
 }
+
+// The rest of the data tree is in place (the page wrote it into the file system).
+EMSCRIPTEN_KEEPALIVE void tessellon_data_arrived() { engine::laterdata::arrive(); }
 
 // The frame: its size in pixels and how many frames have run.
 EMSCRIPTEN_KEEPALIVE const char* tessellon_frame() {
