@@ -300,7 +300,7 @@ def main():
     cols = [k for k, _ in builds]
     print()
     print("load average during the run: %.1f to %.1f" % (min(res["load"]), max(res["load"])))
-    print("| what (median of %d rounds) | %s | bare SDL loop | lbreakout2 |" % (
+    print("| what (median of %d rounds) | %s | bare SDL loop (browser: bare Emscripten page) | lbreakout2 |" % (
         args.rounds, " | ".join(cols)))
     print("|---|" + "---|" * (len(cols) + 2))
     bare_first = med(res["first_bare"])

@@ -1,6 +1,7 @@
 // Pictures decoded on another thread (ahead of their use, or in the background in a window)
 // come out as the plain decoding gives them, and a picture that cannot be decoded is said
-// once in the log whichever way it was decoded.
+// once in the log whichever way it was decoded; pictures a window's screen change drops go
+// a frame at a time.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -105,5 +106,56 @@ INSTANTIATE_TEST_SUITE_P(Ways, DecodeAhead,
                          ::testing::Values(Case{"Plain", Way::Plain}, Case{"Ahead", Way::Ahead},
                                            Case{"Background", Way::Background}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// In a window, the pictures a screen change drops are let go of after the frames' presents:
+// none in the frame that dropped them unless it has time, then one a frame at least, and
+// all at once when there is time; a picture something still holds is not dropped at all.
+class LetGo : public rendertest::RenderFixture {
+protected:
+    void TearDown() override {
+        TextureCache::instance().setReleaseAcrossFrames(false);
+        RenderFixture::TearDown();
+    }
+};
+
+TEST_F(LetGo, DroppedPicturesGoAFrameAtATime) {
+    TextureCache& cache = TextureCache::instance();
+    const auto never = [] { return false; };
+    const auto always = [] { return true; };
+    for (const char* name : {"a.png", "b.png", "c.png", "kept.png"})
+        writePng(name, 8, 8, {10, 20, 30, 255});
+
+    cache.setReleaseAcrossFrames(false);
+    ASSERT_NE(cache.addImage("a.png"), nullptr);
+    cache.removeUnusedTextures();
+    EXPECT_FALSE(cache.releaseLetGo(always)) << "let go of at once";
+
+    cache.setReleaseAcrossFrames(true);
+    for (const char* name : {"a.png", "b.png", "c.png"}) ASSERT_NE(cache.addImage(name), nullptr);
+    const engine::RefPtr<Texture> kept(cache.addImage("kept.png"));
+    cache.removeUnusedTextures();
+    EXPECT_TRUE(cache.releaseLetGo(never));  // the dropping frame: none without time
+    EXPECT_TRUE(cache.releaseLetGo(never));  // one
+    EXPECT_TRUE(cache.releaseLetGo(never));  // another
+    EXPECT_TRUE(cache.releaseLetGo(never));  // the third
+    EXPECT_FALSE(cache.releaseLetGo(never));
+    EXPECT_EQ(cache.addImage("kept.png"), kept.get()) << "still held: still cached";
+
+    for (const char* name : {"a.png", "b.png"}) ASSERT_NE(cache.addImage(name), nullptr);
+    cache.removeUnusedTextures();
+    EXPECT_TRUE(cache.releaseLetGo(always));  // both, with the time for them
+    EXPECT_FALSE(cache.releaseLetGo(always));
+
+    // Asked for again while waiting: the same picture comes back, no longer waiting.
+    engine::RefPtr<Texture> a(cache.addImage("a.png"));
+    const Texture* first = a.get();
+    ASSERT_NE(cache.addImage("b.png"), nullptr);
+    a = engine::RefPtr<Texture>();
+    cache.removeUnusedTextures();
+    EXPECT_EQ(cache.addImage("a.png"), first);
+    EXPECT_TRUE(cache.releaseLetGo(never));  // the dropping frame
+    EXPECT_TRUE(cache.releaseLetGo(never));  // b
+    EXPECT_FALSE(cache.releaseLetGo(never)) << "a was taken back";
+}
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/platform/internal/AppImpl.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
 #include "engine/store/Store.h"
 #ifdef __EMSCRIPTEN__
 #include "engine/platform/browser/WebPlatform.h"
@@ -199,14 +200,19 @@ void App::runFrame(int steps, bool present) {
     // A minimised window shows nothing: no drawing while in the background.
     if (present && !m.inBackground) {
         renderNow();
-        // Not in the frame that built the scene: that one has had its share.
-        if (m.inTransition && m.next && m.transitionTime > float(interval_) * 1.5f) {
+        // After the present, what is left of the frame's time: the pictures of a screen
+        // that went are let go of, the scene waiting in a fade is got ready.
+        auto leftMs = [&] {
             const double spentMs = std::chrono::duration<double, std::milli>(
                                        std::chrono::steady_clock::now() - m.lastFrame)
                                        .count();
-            const double budgetMs =
-                std::max(PREPARE_MIN_MS, interval_ * 1000.0 - PREPARE_MARGIN_MS - spentMs);
-            if (Renderer* r = renderer()) prepareFrame(*r, m.next.get(), budgetMs);
+            return interval_ * 1000.0 - PREPARE_MARGIN_MS - spentMs;
+        };
+        TextureCache::instance().releaseLetGo([&] { return leftMs() > PREPARE_MIN_MS; });
+        // Not in the frame that built the scene: that one has had its share.
+        if (m.inTransition && m.next && m.transitionTime > float(interval_) * 1.5f) {
+            if (Renderer* r = renderer())
+                prepareFrame(*r, m.next.get(), std::max(PREPARE_MIN_MS, leftMs()));
         }
     }
     if (options_.render == RenderMode::Window) {

@@ -133,6 +133,8 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title,
     }
     r->initDrawing(std::move(wr));
     if (!r->fitToWindow()) return nullptr;
+    // A window's screen changes let go of the old pictures over the next frames.
+    TextureCache::instance().setReleaseAcrossFrames(true);
 #ifndef __EMSCRIPTEN__
     // A window's frames go on while its large pictures are decoded.
     TextureCache::instance().setDecodeLargeInBackground(true);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <unordered_set>
@@ -85,8 +86,21 @@ bool TextureCache::isSafeName(const std::string& name) {
     return true;
 }
 
+Texture* TextureCache::takeBackLetGo(const std::string& name) {
+    for (auto it = letGo_.begin(); it != letGo_.end(); ++it) {
+        if (std::find(it->names.begin(), it->names.end(), name) == it->names.end()) continue;
+        Texture* t = it->texture.get();
+        for (const std::string& n : it->names) textures_[n] = it->texture;
+        letGo_.erase(it);
+        return t;
+    }
+    return nullptr;
+}
+
 Texture* TextureCache::addImage(const std::string& file) {
     if (auto it = textures_.find(file); it != textures_.end()) return it->second.get();
+    // Asked for again before it was let go of: no second copy.
+    if (Texture* t = takeBackLetGo(file)) return t;
     if (failed_.count(file)) return nullptr;
     if (!isSafeName(file)) {
         if (failed_.insert(file).second)
@@ -108,6 +122,7 @@ Texture* TextureCache::addImage(const std::string& file) {
 
 Texture* TextureCache::addImageAtPath(const std::string& path) {
     if (auto it = textures_.find(path); it != textures_.end()) return it->second.get();
+    if (Texture* t = takeBackLetGo(path)) return t;
     std::string error;
     SurfacePtr s;
     int w = 0, h = 0;
@@ -170,6 +185,7 @@ bool TextureCache::isDecodedAhead(const std::string& file) const {
 void TextureCache::clear() {
     ahead_.clear();  // each waits for its thread
     textures_.clear();
+    letGo_.clear();
     failed_.clear();
 }
 
@@ -182,13 +198,31 @@ void TextureCache::removeUnusedTextures() {
     for (const auto& [texture, count] : entries) {
         if (texture->getReferenceCount() == count) unused.insert(texture);
     }
+    std::unordered_map<const Texture*, size_t> waiting;  // -> its place in letGo_
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (unused.count(it->second.get())) {
+            if (releaseAcrossFrames_) {
+                // Under two names it waits once, known by both.
+                auto [at, fresh] = waiting.emplace(it->second.get(), letGo_.size());
+                if (fresh) letGo_.push_back({{}, it->second});
+                letGo_[at->second].names.push_back(it->first);
+                justDropped_ = true;
+            }
             it = textures_.erase(it);
         } else {
             ++it;
         }
     }
+}
+
+bool TextureCache::releaseLetGo(const std::function<bool()>& more) {
+    if (letGo_.empty()) return false;
+    // One at least a frame, so that they go on a slow machine too; but not in the frame
+    // that dropped them, which has had its share of work.
+    if (!justDropped_) letGo_.pop_back();
+    justDropped_ = false;
+    while (!letGo_.empty() && more()) letGo_.pop_back();
+    return true;
 }
 
 // -- SpriteFrameCache --------------------------------------------------------------------

@@ -7,11 +7,13 @@
 // design points (one texture pixel per design point) and its anchor is (0.5, 0.5).
 #pragma once
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/core/Handles.h"
 #include "engine/core/Node.h"
@@ -71,6 +73,14 @@ public:
     // Drops the pictures nothing but the cache holds (a screen that is gone took its
     // backgrounds with it); they are decoded again when next asked for.
     void removeUnusedTextures();
+    // In a window, what removeUnusedTextures drops is let go of a picture a frame, after
+    // the frame is presented (releaseLetGo), instead of all at once in the frame that
+    // changes the screen (handing back a large picture's pages takes a millisecond or
+    // more). Off by default.
+    void setReleaseAcrossFrames(bool on) { releaseAcrossFrames_ = on; }
+    // Lets go of one dropped picture, then more while `more` says there is time; false
+    // when none was waiting.
+    bool releaseLetGo(const std::function<bool()>& more);
 
     // False for picture names that are absolute or contain ".." (they could reach files
     // outside the data folders).
@@ -85,6 +95,15 @@ private:
     };
     std::unordered_map<std::string, std::future<Decoded>> ahead_;  // by full path
     bool decodeLargeInBackground_ = false;
+    bool releaseAcrossFrames_ = false;
+    bool justDropped_ = false;  // letGo_ was added to in this frame
+    // Dropped, released a frame at a time; taken back when asked for again meanwhile.
+    struct LetGo {
+        std::vector<std::string> names;
+        RefPtr<Texture> texture;
+    };
+    std::vector<LetGo> letGo_;
+    Texture* takeBackLetGo(const std::string& name);
 };
 
 struct SpriteFrame {
