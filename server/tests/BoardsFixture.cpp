@@ -36,7 +36,9 @@ std::string hex(const unsigned char* data, size_t size) {
     return out;
 }
 
-std::string capture(const std::string& cmd, int* status = nullptr) {
+}  // namespace
+
+std::string capture(const std::string& cmd, int* status) {
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return out;
@@ -47,8 +49,6 @@ std::string capture(const std::string& cmd, int* status = nullptr) {
     if (status) *status = WEXITSTATUS(st);
     return out;
 }
-
-}  // namespace
 
 HttpAnswer request(int port, const std::string& method, const std::string& target,
                    const std::string& body, const std::map<std::string, std::string>& headers) {

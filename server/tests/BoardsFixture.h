@@ -25,6 +25,10 @@ HttpAnswer request(int port, const std::string& method, const std::string& targe
                    const std::string& body = "",
                    const std::map<std::string, std::string>& headers = {});
 
+// Runs a shell command; its output (standard output only unless the command joins them),
+// its exit status into `status` when given.
+std::string capture(const std::string& cmd, int* status = nullptr);
+
 struct Player {
     unsigned char seed[crypto_sign_SEEDBYTES];
     unsigned char pk[crypto_sign_PUBLICKEYBYTES];

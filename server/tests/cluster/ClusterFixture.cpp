@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "BoardsFixture.h"
 #include "Values.h"
 
 namespace boardstest {
@@ -26,18 +27,6 @@ std::string readAll(const fs::path& p) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-std::string capture(const std::string& cmd, int* status = nullptr) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int st = pclose(p);
-    if (status) *status = WEXITSTATUS(st);
-    return out;
 }
 
 std::string scriptCommand(const fs::path& dir, const std::string& args) {
