@@ -129,9 +129,10 @@ std::optional<BoardsPlayer> BoardsPlayer::openOrCreate(const std::string& saveDi
     p.keyHex_ = toHex(p.public_.data(), p.public_.size());
     if (p.name_.empty()) {
         // A name until the player picks one: "Player" and the key's first digits.
-        p.name_ = "Player " + p.keyHex_.substr(0, 4);
-        for (char& c : p.name_)
+        std::string digits = p.keyHex_.substr(0, 4);
+        for (char& c : digits)
             if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+        p.name_ = "Player " + digits;
         loaded = false;  // written with its name
     }
     if (!loaded) {

@@ -4,6 +4,7 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -151,6 +152,11 @@ TEST_F(BoardsScreen, TheKeyIsMadeOnceKeptPrivateAndABrokenOneReplaced) {
     const std::string key = p->key();
     EXPECT_EQ(key.size(), 64u);
     EXPECT_EQ(BoardsPlayer::openOrCreate(save().string())->key(), key);  // read back
+
+    // Until one is picked, the name is "Player" and the key's first four digits, upper case.
+    std::string digits = key.substr(0, 4);
+    for (char& c : digits) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(p->name(), "Player " + digits);
 
     // The name is checked before it is kept.
     std::string why;

@@ -3,7 +3,8 @@
 // the reference pictures). scripts/test-web builds both and runs this.
 //
 //   node tests/web/test.mjs [--shots DIR] [--site DIR] [--only phone,desktop,unlock,missing,sharp,level,
-//                                          notch,probe,reload,quota,copies,server,later]
+//                                          notch,probe,reload,quota,copies,server,later,
+//                                          proxy,boards]
 //
 // 1. A phone (390x844 CSS pixels, 3 device pixels each, touch): logo, main menu, classic,
 //    map, level 1, item choice (one item bought), play, launch, a brick breaks, pause, main
@@ -21,7 +22,8 @@
 // 6. What is kept (tests/web/keeping.mjs): a reload at the moment of a commit, a tiny
 //    storage quota, two copies of the game on one site.
 // 7. The dev server compresses and closes idle connections; with --boards it passes the
-//    leaderboard API on to the service (tests/web/boards.mjs, --only proxy).
+//    leaderboard API on to the service (tests/web/boards.mjs, --only proxy); a game given a
+//    service wins level 1, opens the leaderboards and is first on its board (--only boards).
 // 8. The level editor on the phone, by touch: paint, undo, test play, back, share, the link
 //    opened in a new page, its level played.
 // 9. The data that follows the program: the menu without it, a button that waits for it.
@@ -37,7 +39,7 @@ import {
   countNodes, differ, frameInfo, gone, launch, node, openGame, ready, root, scene, serve, shoot,
   sleep, sound, soundUntouched, tapNode, toPage, waitFor,
 } from './game.mjs';
-import { proxyPassesTheApi } from './boards.mjs';
+import { boardsInTheBrowser, proxyPassesTheApi } from './boards.mjs';
 import { reloadWhileSaving, tinyQuota, twoCopies } from './keeping.mjs';
 import { laterData } from './later.mjs';
 import { expectState, levelPastTheLast, notchedPhone, probeTooLarge, sharpPhone } from './phone.mjs';
@@ -421,6 +423,7 @@ const runs = {
   quota: () => tinyQuota(browser, url, { check }),
   copies: () => twoCopies(browser, built, { check }),
   proxy: () => proxyPassesTheApi(check),
+  boards: () => boardsInTheBrowser(browser, built, { check, shots }),
   server: () => devServer(built),
   later: () => laterData(browser, url, { check, shots }),
 };
