@@ -3,13 +3,14 @@
 //
 //   boards-bench --port N --pg CONNINFO --redis HOST:PORT --game PROGRAM --data DIR
 //                --run FILE [--requests N] [--verifications N] [--update-seconds S]
-//                [--queue-seconds S] [--service-verifiers N]
+//                [--queue-seconds S] [--service-verifiers N] [--save DIR]
 //
 // Prints one line a figure: the rank index rebuilt from PostgreSQL; rank, top 100 and 5
 // around through the API (p50 / p99 over N requests on one kept-alive connection); rank
 // updates a second from 8 connections; replays of FILE (median, and a second per thread
 // with half the machine's threads replaying at once); the verification queue offered five
-// times what the service's verifiers do.
+// times what the service's verifiers do, sent by the player of the save folder DIR that
+// recorded FILE (a run's random start is bound to its player's key).
 #include <sodium.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "Db.h"
+#include "game/BoardsPlayer.h"
 #include "Index.h"
 #include "Verifier.h"
 
@@ -47,23 +50,6 @@ std::string playerKey(long i) {
     char hex[65];
     sodium_bin2hex(hex, sizeof hex, d, sizeof d);
     return hex;
-}
-
-// The body of POST /v1/runs for `runText` by a new player.
-std::string envelope(const std::string& runText) {
-    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
-    crypto_sign_keypair(pk, sk);
-    char key[2 * crypto_sign_PUBLICKEYBYTES + 1];
-    sodium_bin2hex(key, sizeof key, pk, sizeof pk);
-    const std::string name = "Bench";
-    const std::string message = "tessellon run\n" + std::string(key) + "\n" + name + "\n" + runText;
-    unsigned char sig[crypto_sign_BYTES];
-    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(message.data()),
-                         message.size(), sk);
-    char sigHex[2 * crypto_sign_BYTES + 1];
-    sodium_bin2hex(sigHex, sizeof sigHex, sig, sizeof sig);
-    return nlohmann::json{{"player", key}, {"name", name}, {"run", runText}, {"signature", sigHex}}
-        .dump();
 }
 
 struct Percentiles {
@@ -99,7 +85,7 @@ std::vector<double> timeGets(int port, const std::vector<std::string>& targets, 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string pg, redis, game, data, runFile;
+    std::string pg, redis, game, data, runFile, saveDir;
     int port = 0;
     long requests = 20000, verifications = 20;
     double updateSeconds = 3, queueSeconds = 10;
@@ -128,8 +114,16 @@ int main(int argc, char** argv) {
             queueSeconds = std::stod(v);
         else if (a == "--service-verifiers")
             serviceVerifiers = std::stol(v);
+        else if (a == "--save")
+            saveDir = v;
     }
     if (sodium_init() < 0) return 1;
+    const std::optional<BoardsPlayer> player =
+        saveDir.empty() ? std::nullopt : BoardsPlayer::openOrCreate(saveDir);
+    if (!player) {
+        std::fprintf(stderr, "boards-bench: --save names no folder with the run's player\n");
+        return 2;
+    }
     const size_t colon = redis.rfind(':');
     const std::string redisHost = redis.substr(0, colon);
     const int redisPort = std::stoi(redis.substr(colon + 1));
@@ -242,7 +236,7 @@ int main(int argc, char** argv) {
 
     // The queue at five times what the service's verifiers do: runs that need a whole replay
     // each (the run with its claimed score edited, refused at its end), sent for a few
-    // seconds by new players, then waited for until every one is decided.
+    // seconds by the run's player, then waited for until every one is decided.
     const double serviceRate = serviceVerifiers * 1000.0 / std::max(1.0, vp.p50);
     const double offered = 5 * serviceRate;
     const long toSend = std::max(1L, static_cast<long>(offered * queueSeconds));
@@ -264,7 +258,7 @@ int main(int argc, char** argv) {
         http::request<http::string_body> req{http::verb::post, "/v1/runs", 11};
         req.set(http::field::host, "127.0.0.1");
         req.keep_alive(true);
-        req.body() = envelope(run.dump());
+        req.body() = player->envelope(run.dump());
         req.prepare_payload();
         http::write(socket, req);
         http::response<http::string_body> res;
