@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "Db.h"
-#include "game/BoardsPlayer.h"
 #include "Index.h"
 #include "Verifier.h"
+#include "game/BoardsPlayer.h"
 
 namespace {
 
