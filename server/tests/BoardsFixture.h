@@ -28,6 +28,8 @@ HttpAnswer request(int port, const std::string& method, const std::string& targe
 // Runs a shell command; its output (standard output only unless the command joins them),
 // its exit status into `status` when given.
 std::string capture(const std::string& cmd, int* status = nullptr);
+// The whole of a file (empty when it cannot be read).
+std::string readAll(const std::filesystem::path& p);
 
 struct Player {
     unsigned char seed[crypto_sign_SEEDBYTES];

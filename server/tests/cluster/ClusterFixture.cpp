@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string scriptCommand(const fs::path& dir, const std::string& args) {
     // Limits high enough for a load of one address and many players.
     return "BOARDS_OPTIONS='--requests-per-second 100000 --runs-per-minute 100000' "
