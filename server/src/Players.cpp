@@ -4,28 +4,13 @@
 
 #include <vector>
 
+#include "game/BoardsPlayer.h"
 #include "game/PlayerName.h"
 
 namespace boards {
 
-namespace {
-
-bool fromHex(const std::string& hex, unsigned char* out, size_t size) {
-    if (hex.size() != size * 2) return false;
-    size_t written = 0;
-    if (sodium_hex2bin(out, size, hex.data(), hex.size(), nullptr, &written, nullptr) != 0)
-        return false;
-    return written == size;
-}
-
-std::string toHex(const unsigned char* data, size_t size) {
-    std::string hex(size * 2 + 1, '\0');
-    sodium_bin2hex(hex.data(), hex.size(), data, size);
-    hex.pop_back();
-    return hex;
-}
-
-}  // namespace
+using runbinding::fromHex;
+using runbinding::toHex;
 
 std::optional<PlayerKey> parseKey(const std::string& hex) {
     PlayerKey key{};
@@ -50,10 +35,6 @@ bool signatureValid(const PlayerKey& key, const std::string& signatureHex,
                                        message.size(), key.data()) == 0;
 }
 
-std::string digestHex(const std::string& text) {
-    unsigned char d[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(d, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    return toHex(d, sizeof d);
-}
+std::string digestHex(const std::string& text) { return runbinding::digestHex(text); }
 
 }  // namespace boards

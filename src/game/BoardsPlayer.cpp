@@ -17,16 +17,9 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace runbinding {
 
 #ifdef TESSELLON_HAVE_SODIUM
-constexpr size_t MAX_FILE_BYTES = 4096;
-
-bool ready() {
-    static const bool ok = sodium_init() >= 0;
-    return ok;
-}
-
 std::string toHex(const unsigned char* data, size_t size) {
     std::string hex(size * 2 + 1, '\0');
     sodium_bin2hex(hex.data(), hex.size(), data, size);
@@ -41,6 +34,26 @@ bool fromHex(const std::string& hex, unsigned char* out, size_t size) {
         return false;
     return written == size;
 }
+
+#else
+std::string toHex(const unsigned char*, size_t) { return {}; }
+bool fromHex(const std::string&, unsigned char*, size_t) { return false; }
+#endif
+
+}  // namespace runbinding
+
+namespace {
+
+#ifdef TESSELLON_HAVE_SODIUM
+constexpr size_t MAX_FILE_BYTES = 4096;
+
+bool ready() {
+    static const bool ok = sodium_init() >= 0;
+    return ok;
+}
+
+using runbinding::fromHex;
+using runbinding::toHex;
 
 // Writes `text` to `path` readable by its owner only: a temporary file, flushed, renamed.
 bool writePrivate(const fs::path& path, const std::string& text, std::string& why) {

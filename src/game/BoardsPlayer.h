@@ -54,6 +54,11 @@ private:
 
 namespace runbinding {
 
+// Bytes as lowercase hex, and back (false unless `hex` is exactly `size` bytes). "" and
+// false without libsodium.
+std::string toHex(const unsigned char* data, size_t size);
+bool fromHex(const std::string& hex, unsigned char* out, size_t size);
+
 // The random seed of a run bound to `keyHex` by `nonce`: the first eight bytes of
 // SHA-256("tessellon seed\n" key "\n" nonce), little-endian. 0 without libsodium.
 uint64_t boundSeed(const std::string& keyHex, const std::string& nonce);
