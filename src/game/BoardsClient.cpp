@@ -8,6 +8,7 @@
 #include "engine/core/DataLimits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Texts.h"
+#include "engine/core/Utf8.h"
 #include "engine/net/Http.h"
 #include "engine/platform/App.h"
 #include "game/Boards.h"
@@ -115,32 +116,8 @@ std::string BoardsClient::boardName(int index) {
 }
 
 std::string BoardsClient::safeText(const std::string& text, size_t maxChars) {
-    std::string out;
-    size_t chars = 0;
-    for (size_t i = 0; i < text.size() && chars < maxChars;) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        size_t n = c < 0x80             ? 1
-                   : (c & 0xE0) == 0xC0 ? 2
-                   : (c & 0xF0) == 0xE0 ? 3
-                   : (c & 0xF8) == 0xF0 ? 4
-                                        : 0;
-        bool good = n > 0 && i + n <= text.size();
-        for (size_t k = 1; good && k < n; ++k)
-            good = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-        if (!good) {
-            ++i;
-            continue;
-        }
-        // C0 controls and DEL; the rest of the name rules the service has checked.
-        if (n == 1 && (c < 0x20 || c == 0x7F)) {
-            ++i;
-            continue;
-        }
-        out.append(text, i, n);
-        ++chars;
-        i += n;
-    }
-    return out;
+    // Invalid bytes, controls and the marks that turn or hide text never reach the screen.
+    return engine::utf8::clean(text, maxChars);
 }
 
 std::string BoardsClient::problemOf(const engine::HttpResponse* r, bool& reached) {

@@ -11,6 +11,7 @@
 #include "game/Boards.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
+#include "game/PlayerName.h"
 #include "game/SoundNames.h"
 #include "screens/ButtonWiring.h"
 
@@ -93,6 +94,7 @@ bool BoardsScene::init() {
             rows_->setScale(s);
         }
         rows_->setName("boards_rows");
+        addNameField();
         rootLayout->addChild(rows_);
         // Not drawn: where the screen stands, for scripts and tests to wait on.
         if (engine::Label* state = engine::Label::create("sending", kFont, 10.0f)) {
@@ -130,6 +132,11 @@ void BoardsScene::wireButtons() {
          }},
         {"btn_bd_next", [this] { showBoard((board_ + 1) % BoardsClient::BOARD_COUNT); }},
         {"btn_bd_name", [this] { nextName(); }},
+        // The touch on it has confirmed the field already; this keeps it so if not.
+        {"btn_bd_name_ok",
+         [this] {
+             if (nameField_ && nameField_->isFocused()) nameField_->submit();
+         }},
     };
     const float s = widthFactor();
     for (const auto& b : buttons) {
@@ -231,7 +238,7 @@ void BoardsScene::drawBoard(const BoardsClient::Board& b) {
         }
         const engine::Color3B& color = e->player == me ? kGold : kWhite;
         engine::Label* rank = label(std::to_string(e->rank) + ".", 28.0f, color);
-        engine::Label* name = label(e->name, 28.0f, color);
+        engine::Label* name = label(engine::Label::drawable(e->name, kFont), 28.0f, color);
         engine::Label* value = label(std::to_string(e->value), 28.0f, color);
         if (rank) {
             if (e->player == me) rank->setName("my_rank");
@@ -285,16 +292,57 @@ void BoardsScene::setStatus(const std::string& text) {
         if (auto* l = dynamic_cast<engine::Label*>(n)) l->setString(text);
 }
 
+void BoardsScene::addNameField() {
+    engine::Node* area = rootLayout->getChildByName("name_area");
+    if (!area) return;
+    nameField_ = engine::TextField::create(kFont, 30.0f, area->getContentSize());
+    nameField_->setName(NAME_FIELD);
+    nameField_->setMaxChars(PLAYER_NAME_MAX_CHARS);
+    nameField_->setPlaceholder(engine::tr("Type a name"));
+    nameField_->setPosition(area->getPosition());
+    nameField_->setScale(widthFactor());
+    nameField_->setOnSubmit([this](const std::string& typed) { keepTypedName(typed); });
+    nameField_->setOnCancel([this] { showPlayer(); });
+    // The OK button shows while the name is typed.
+    nameField_->setOnFocusChange([this](bool focused) {
+        if (engine::Node* ok = rootLayout->getChildByName("btn_bd_name_ok"))
+            ok->setVisible(focused);
+    });
+    rootLayout->addChild(nameField_);
+}
+
 void BoardsScene::showPlayer() {
     BoardsPlayer* p = Boards::instance().player();
     if (engine::Node* n = rootLayout ? rootLayout->getChildByName("text_player") : nullptr)
         if (auto* l = dynamic_cast<engine::Label*>(n))
-            l->setString(p ? engine::tr("You play as") + " " + p->name() : std::string());
+            l->setString(p ? engine::tr("Your name on the boards:") : std::string());
+    if (nameField_) {
+        nameField_->setVisible(p != nullptr);
+        if (p && !nameField_->isFocused()) nameField_->setText(p->name());
+    }
+}
+
+void BoardsScene::keepTypedName(const std::string& typed) {
+    BoardsPlayer* p = Boards::instance().player();
+    if (!p) return;
+    // Spaces the player left at the ends or doubled are not worth a refusal.
+    std::string name;
+    for (char c : typed) {
+        if (c == ' ' && (name.empty() || name.back() == ' ')) continue;
+        name += c;
+    }
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    std::string why;
+    if (name != p->name() && !p->setName(name, why)) {
+        setStatus(engine::tr("This name cannot be kept:") + " " + engine::tr(why) + ".");
+    }
+    showPlayer();
 }
 
 void BoardsScene::nextName() {
     BoardsPlayer* p = Boards::instance().player();
     if (!p) return;
+    if (nameField_) nameField_->blur();
     std::string why;
     // The next proposal not equal to the name in use.
     std::string name = proposedName(nameIndex_++);

@@ -1,7 +1,11 @@
 // Scripts run in-process: frame counting of `wait`, and what `expect` accepts.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "engine/input/Script.h"
+#include "engine/input/TextField.h"
 #include "support/EngineHarness.h"
 
 namespace {
@@ -57,6 +61,37 @@ TEST(ScriptParseTest, ErrorsNameTheLine) {
     EXPECT_FALSE(s.parse("wait -1\n", "x.txt"));
     EXPECT_TRUE(s.parse("key back\ntap 1.5 2\nexpect a/b text hello world\n", "x.txt"))
         << s.error();
+    EXPECT_FALSE(s.parse("type\n", "x.txt"));
+    EXPECT_FALSE(s.parse("type \n", "x.txt"));
+}
+
+// `type` gives its text, spaces at its ends included, to the focused field, and a recorded
+// run writes what was typed as `type` lines that play back the same.
+TEST(ScriptTypeTest, TypesIntoTheFocusedFieldAndIsRecordedAsTyped) {
+    test::EngineHarness h;
+    TextField* field = TextField::create("", 24.0f, {300, 50});
+    field->setName("f");
+    field->setPosition(384, 512);
+    h.scene()->addChild(field);
+    const std::string record = h.saveDir() + "/typed.txt";
+    ScriptRecorder recorder;
+    ASSERT_TRUE(recorder.start(record));
+
+    ScriptRunner script;
+    ASSERT_TRUE(
+        script.parse("type lost\ntapnode f\ntype  a b \nkey backspace\n"
+                     "expect f text \" a b\"\nexpect f focused true\nkey enter\n"
+                     "expect f focused false\n",
+                     "typed.txt"))
+        << script.error();
+    script.install();
+    for (int i = 0; i < 20 && !h.app().isEnding(); ++i) h.step();
+    EXPECT_EQ(h.app().getExitCode(), 0);
+    recorder.stop();
+    std::ifstream in(record);
+    const std::string lines((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(lines.find("\ntype  a b \nkey backspace\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\nkey enter\n"), std::string::npos) << lines;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game/BoardsClient.h"
 #include "game/BoardsPlayer.h"
 #include "game/GameOptions.h"
+#include "game/PlayerName.h"
 #include "game/RunCapture.h"
 #include "game/RunFile.h"
 #include "game/SceneIds.h"
@@ -283,6 +284,110 @@ TEST_F(BoardsScreen, ARefusedRunIsSaidAndNotSentAgain) {
     openBoards();
     h().step(10);
     EXPECT_EQ(posts(), 1);
+}
+
+// The name is typed in its field: kept when the rules take it (and read back from the key
+// file), refused with the reason on screen, given up with Escape without leaving the
+// screen; a proposal still replaces it in one tap.
+TEST_F(BoardsScreen, TheNameIsTypedCheckedAndKept) {
+    openBoards();
+    ASSERT_EQ(sceneId(), SCENE_BOARDS);
+    BoardsScene* scene = nullptr;
+    for (engine::Node* c : h().scene()->getChildren())
+        if (auto* s = dynamic_cast<BoardsScene*>(c)) scene = s;
+    ASSERT_NE(scene, nullptr);
+    auto* field = dynamic_cast<engine::TextField*>(h().find(BoardsScene::NAME_FIELD));
+    ASSERT_NE(field, nullptr);
+    BoardsPlayer* p = Boards::instance().player();
+    const std::string first = p->name();
+    EXPECT_EQ(field->getText(), first);
+    EXPECT_EQ(field->maxChars(), PLAYER_NAME_MAX_CHARS);
+    auto type = [&](const std::string& text) { h().app().injectText(text); };
+    auto key = [&](engine::KeyCode k) {
+        h().app().pressKey(k);
+        h().app().releaseKey(k);
+        h().step();
+    };
+    auto clear = [&] {
+        for (size_t i = 0; i < PLAYER_NAME_MAX_CHARS; ++i)
+            h().app().releaseKey(engine::KeyCode::Delete);
+    };
+    const struct {
+        const char* typed;
+        const char* kept;  // nullptr: refused, the name stays
+    } cases[] = {
+        {"  Zo\xc3\xa9   Ann ", "Zo\xc3\xa9 Ann"},  // spaces at the ends and doubled dropped
+        {"   ", nullptr},                           // nothing left: refused, with the reason
+        {"Bo\x1b[31m", "Bo[31m"},                   // the escape never reaches the name
+    };
+    std::string kept = first;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(h().tapNode(BoardsScene::NAME_FIELD));
+        h().step();
+        ASSERT_TRUE(field->isFocused());
+        EXPECT_TRUE(h().find("btn_bd_name_ok")->isVisible());
+        clear();
+        type(c.typed);
+        key(engine::KeyCode::Enter);
+        EXPECT_FALSE(field->isFocused());
+        if (c.kept) kept = c.kept;
+        EXPECT_EQ(p->name(), kept);
+        EXPECT_EQ(field->getText(), kept);
+        if (!c.kept) {
+            EXPECT_NE(
+                scene->statusText().find("This name cannot be kept: the name must be 1 to 24"),
+                std::string::npos)
+                << scene->statusText();
+        }
+    }
+    EXPECT_EQ(BoardsPlayer::openOrCreate(save().string())->name(), "Bo[31m");
+
+    // The limit counts characters: 30 two-byte ones leave 24.
+    ASSERT_TRUE(h().tapNode(BoardsScene::NAME_FIELD));
+    clear();
+    std::string many;
+    for (int i = 0; i < 30; ++i) many += "\xc3\xa9";
+    type(many);
+    ASSERT_TRUE(h().tapNode("btn_bd_name_ok"));  // confirms as Enter does
+    h().step();
+    EXPECT_EQ(p->name(), many.substr(0, 48));
+
+    // Escape gives the typing up: the name stays and so does the screen.
+    ASSERT_TRUE(h().tapNode(BoardsScene::NAME_FIELD));
+    type("zzz");
+    key(engine::KeyCode::Back);
+    h().step(kFadeFrames + 5);
+    EXPECT_EQ(sceneId(), SCENE_BOARDS);
+    EXPECT_EQ(p->name(), many.substr(0, 48));
+    EXPECT_EQ(field->getText(), p->name());
+    EXPECT_FALSE(h().find("btn_bd_name_ok")->isVisible());
+
+    // A proposal, while typing or not, replaces the name at once.
+    ASSERT_TRUE(h().tapNode(BoardsScene::NAME_FIELD));
+    type("q");
+    ASSERT_TRUE(h().tapNode("btn_bd_name"));
+    h().step();
+    EXPECT_EQ(p->name().rfind(BoardsScene::proposedName(0), 0), 0u) << p->name();
+    EXPECT_EQ(field->getText(), p->name());
+}
+
+// Names from the service are drawn with what the font has: a character it lacks is a '?'.
+TEST(BoardsNames, CharactersTheFontLacksAreDrawnAsQuestionMarks) {
+    test::Harness h;
+    const struct {
+        const char* name;
+        const char* drawn;
+    } cases[] = {
+        {"Zo\xc3\xa9", "Zo\xc3\xa9"},
+        {"\xe5\x90\x8d\xe5\x89\x8d Bo", "?? Bo"},
+        {"A\xe2\x80\xae"
+         "B\x07",
+         "AB"},  // the mark that turns text, a bell
+        {"x\xffy", "xy"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine::Label::drawable(c.name, "Comfortaa-Bold.ttf"), c.drawn) << c.name;
 }
 
 TEST(BoardsConfig, TheAddressIsOptionalAndCheckedWhenGiven) {

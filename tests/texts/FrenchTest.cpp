@@ -112,7 +112,9 @@ TEST(French, CoversEveryTextOfTheFirstReleasesScreens) {
          {"Level %i", "LEVEL %i", "Level %i could not be loaded", "No level could be loaded",
           "want to quit ?", "back to main ?", "restart game ?", "Loading…", "Boards",
           "Classic, speed %i", "Endless, speed %i", "Sending your runs...",
-          "You are number %i here.", "The boards cannot be reached: you seem to be offline."})
+          "You are number %i here.", "The boards cannot be reached: you seem to be offline.",
+          "Your name on the boards:", "Type a name",
+          "This name cannot be kept:", "the name must be 1 to 24 characters"})
         EXPECT_TRUE(fr.count(t)) << "no French for \"" << t << "\"";
 }
 

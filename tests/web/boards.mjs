@@ -65,7 +65,7 @@ export async function proxyPassesTheApi(check) {
 // for the boards. Given to one page only (the build itself has no boardsUrl, so the other
 // walks keep their menu): written into the page's file system before the game starts and
 // named by --config.
-function withBoards() {
+export function withBoards() {
   const config = JSON.parse(fs.readFileSync(path.join(root, 'build', 'release', 'data', 'config.json'), 'utf8'));
   config.probeUrl = 'probe.txt';
   config.boardsUrl = '.';
@@ -89,7 +89,7 @@ function withBoards() {
   return [hook, text];
 }
 
-async function boardsPage(context, [hook, text], url) {
+export async function boardsPage(context, [hook, text], url) {
   const page = await context.newPage();
   await page.setViewport({ width: 394, height: 700, deviceScaleFactor: 1 });
   await page.evaluateOnNewDocument(hook, text);

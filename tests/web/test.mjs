@@ -4,7 +4,7 @@
 //
 //   node tests/web/test.mjs [--shots DIR] [--site DIR] [--only phone,desktop,unlock,missing,sharp,level,
 //                                          notch,probe,reload,quota,copies,server,later,
-//                                          proxy,boards]
+//                                          proxy,boards,naming]
 //
 // 1. A phone (390x844 CSS pixels, 3 device pixels each, touch): logo, main menu, classic,
 //    map, level 1, item choice (one item bought), play, launch, a brick breaks, pause, main
@@ -40,6 +40,7 @@ import {
   sleep, sound, soundUntouched, tapNode, toPage, waitFor,
 } from './game.mjs';
 import { boardsInTheBrowser, proxyPassesTheApi } from './boards.mjs';
+import { namingInTheBrowser } from './naming.mjs';
 import { reloadWhileSaving, tinyQuota, twoCopies } from './keeping.mjs';
 import { laterData } from './later.mjs';
 import { expectState, levelPastTheLast, notchedPhone, probeTooLarge, sharpPhone } from './phone.mjs';
@@ -424,6 +425,7 @@ const runs = {
   copies: () => twoCopies(browser, built, { check }),
   proxy: () => proxyPassesTheApi(check),
   boards: () => boardsInTheBrowser(browser, built, { check, shots }),
+  naming: () => namingInTheBrowser(browser, built, { check, shots }),
   server: () => devServer(built),
   later: () => laterData(browser, url, { check, shots }),
 };

@@ -5,6 +5,7 @@
 
 #include "engine/core/Node.h"
 #include "engine/input/Script.h"
+#include "engine/input/TextField.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Widgets.h"
 
@@ -146,6 +147,10 @@ Json dumpNode(Node* node, bool withChildren) {
         j["bright"] = button->isBright();
     }
     if (auto* label = dynamic_cast<Label*>(node)) j["text"] = label->getString();
+    if (auto* field = dynamic_cast<TextField*>(node)) {
+        j["text"] = field->getText();
+        j["focused"] = field->isFocused();
+    }
     if (PhysicsBody* body = node->getPhysicsBody()) j["body"] = bodySummary(*body);
     if (withChildren) {
         Json children = Json::array();

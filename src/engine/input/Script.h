@@ -2,7 +2,7 @@
 // node dump they inspect. The language and the dump format are in docs/scripts.md.
 //
 //   wait N | down X Y | move X Y | up X Y | tap X Y      (frame pixels, origin top left)
-//   tapnode PATH | key back | shot FILE.png | dump FILE.json
+//   tapnode PATH | key back | type TEXT | shot FILE.png | dump FILE.json
 //   expect PATH PROPERTY VALUE | expect PATH exists true|false | quit
 //   waitfor PATH PROPERTY VALUE   (as expect, tried each frame for up to WAITFOR_SECONDS)
 //

@@ -13,7 +13,7 @@ inline constexpr std::pair<const char*, KeyCode> KEY_NAMES[] = {
     {"back", KeyCode::Back}, {"enter", KeyCode::Enter}, {"space", KeyCode::Space},
     {"left", KeyCode::Left}, {"right", KeyCode::Right}, {"up", KeyCode::Up},
     {"down", KeyCode::Down}, {"a", KeyCode::A},         {"d", KeyCode::D},
-    {"p", KeyCode::P},       {"f11", KeyCode::F11}};
+    {"p", KeyCode::P},       {"f11", KeyCode::F11},     {"backspace", KeyCode::Delete}};
 
 inline bool keyFromName(const std::string& name, KeyCode& key) {
     for (const auto& [n, k] : KEY_NAMES) {

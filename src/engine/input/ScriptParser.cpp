@@ -105,6 +105,12 @@ bool ScriptRunner::parse(const std::string& text, const std::string& sourceName)
             if (pp[1] == "exists" && value != "true" && value != "false")
                 return bad(c.verb + " PATH exists needs true or false");
             c.args = {pp[0], pp[1], value};
+        } else if (c.verb == "type") {
+            // The text is the rest of the line as it stands, after the one space that
+            // follows the verb: spaces at its ends are typed too.
+            const size_t at = line.find(c.verb) + c.verb.size() + 1;
+            if (at >= line.size()) return bad("type needs the TEXT to type");
+            c.args = {line.substr(at)};
         } else if (c.verb == "quit") {
             if (!rest.empty()) return bad("quit takes nothing");
         } else {

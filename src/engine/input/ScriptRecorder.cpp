@@ -23,33 +23,39 @@ bool ScriptRecorder::start(const std::string& file) {
     // A script's first commands run in the frame it starts with.
     lastFrame_ = app.getTotalFrames();
     line("# recorded input; replay with the same --seed and options: --script FILE");
-    observer_ = app.addInputObserver([this](App::InputKind kind, const Vec2& p, KeyCode key) {
-        char text[96];
-        switch (kind) {
-            case App::InputKind::Down:
-                std::snprintf(text, sizeof text, "down %.9g %.9g", p.x, p.y);
-                break;
-            case App::InputKind::Move:
-                std::snprintf(text, sizeof text, "move %.9g %.9g", p.x, p.y);
-                break;
-            case App::InputKind::Up:
-                std::snprintf(text, sizeof text, "up %.9g %.9g", p.x, p.y);
-                break;
-            case App::InputKind::Hover:
-                std::snprintf(text, sizeof text, "hover %.9g %.9g", p.x, p.y);
-                break;
-            case App::InputKind::KeyPressed:
-                return;  // a script key is pressed and released at once
-            case App::InputKind::KeyReleased: {
-                const char* name = keyName(key);
-                if (!name) return;
-                std::snprintf(text, sizeof text, "key %s", name);
-                break;
+    observer_ = app.addInputObserver(
+        [this](App::InputKind kind, const Vec2& p, KeyCode key, const std::string& typed) {
+            char text[96];
+            switch (kind) {
+                case App::InputKind::Down:
+                    std::snprintf(text, sizeof text, "down %.9g %.9g", p.x, p.y);
+                    break;
+                case App::InputKind::Move:
+                    std::snprintf(text, sizeof text, "move %.9g %.9g", p.x, p.y);
+                    break;
+                case App::InputKind::Up:
+                    std::snprintf(text, sizeof text, "up %.9g %.9g", p.x, p.y);
+                    break;
+                case App::InputKind::Hover:
+                    std::snprintf(text, sizeof text, "hover %.9g %.9g", p.x, p.y);
+                    break;
+                case App::InputKind::KeyPressed:
+                    return;  // a script key is pressed and released at once
+                case App::InputKind::Text:
+                    if (typed.empty()) return;
+                    waitUntilNow();
+                    line("type " + typed);
+                    return;
+                case App::InputKind::KeyReleased: {
+                    const char* name = keyName(key);
+                    if (!name) return;
+                    std::snprintf(text, sizeof text, "key %s", name);
+                    break;
+                }
             }
-        }
-        waitUntilNow();
-        line(text);
-    });
+            waitUntilNow();
+            line(text);
+        });
     // The last frame the run steps is frames - 1: the replay quits there.
     app.addShutdownHook([this, alive = std::weak_ptr<int>(alive_)] {
         if (alive.expired() || !out_) return;

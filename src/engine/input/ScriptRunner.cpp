@@ -140,6 +140,8 @@ bool ScriptRunner::execute(const Command& c) {
         keyFromName(c.args[0], k);
         app.pressKey(k);
         app.releaseKey(k);
+    } else if (c.verb == "type") {
+        app.injectText(c.args[0]);
     } else if (c.verb == "shot") {
         Renderer* r = app.renderer();
         if (!r || !app.renderNow() || !r->savePNG(c.args[0])) {

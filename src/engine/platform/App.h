@@ -166,6 +166,13 @@ public:
     // otherwise they do nothing. A screen that wants them turns this on and off again.
     void setEditingKeys(bool on) { editingKeys_ = on; }
     bool editingKeys() const { return editingKeys_; }
+    // Typed text as the platform gives it (SDL's text input, the page's input, the
+    // script's `type`): committed text, and text an input method is still composing. Both
+    // go to the focused text field (engine/input/TextField.h), if there is one; while one
+    // has the focus, the desktop keys reach no screen or control: Enter confirms the
+    // field, the back key (Escape) cancels it, Delete (backspace) takes off a character.
+    void injectText(const std::string& utf8);
+    void injectComposition(const std::string& utf8);
     // True while a finger (the mouse's) is down.
     bool isTouchDown() const;
     // The keyboard and gamepad (engine/DesktopControls.h), fed from SDL's events.
@@ -183,10 +190,11 @@ public:
     // Input observers (the --record recorder): told of every touch and key given to the
     // App, from the window or a script, before it is delivered. `kind` is Down, Move, Up,
     // KeyPressed, KeyReleased or Hover; `framePixel` is set for touches and the pointer,
-    // `key` for keys.
+    // `key` for keys, `text` for committed text (Text).
     // Hover is the pointer moving with no button held.
-    enum class InputKind { Down, Move, Up, KeyPressed, KeyReleased, Hover };
-    using InputObserver = std::function<void(InputKind kind, const Vec2& framePixel, KeyCode key)>;
+    enum class InputKind { Down, Move, Up, KeyPressed, KeyReleased, Hover, Text };
+    using InputObserver = std::function<void(InputKind kind, const Vec2& framePixel, KeyCode key,
+                                             const std::string& text)>;
     int addInputObserver(InputObserver observer);
     void removeInputObserver(int id);
 

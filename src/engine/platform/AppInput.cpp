@@ -2,6 +2,7 @@
 // one finger, the pointer, keys, the desktop keys split between the screens (the back
 // key), the window (F11) and the controls, and the observers that record every input.
 #include "engine/input/EventDispatcher.h"
+#include "engine/input/TextField.h"
 #include "engine/platform/internal/AppImpl.h"
 
 namespace engine {
@@ -48,8 +49,15 @@ bool controlOfKey(KeyCode k, Control& c, DesktopControls::Source& s) {
 bool inputBlocked(const App& app) { return app.isInTransition() || !app.getRunningScene(); }
 
 void tellObservers(const std::vector<std::pair<int, App::InputObserver>>& observers,
-                   App::InputKind kind, const Vec2& framePixel, KeyCode key) {
-    for (const auto& [id, observer] : observers) observer(kind, framePixel, key);
+                   App::InputKind kind, const Vec2& framePixel, KeyCode key,
+                   const std::string& text = {}) {
+    for (const auto& [id, observer] : observers) observer(kind, framePixel, key, text);
+}
+
+// The field with the focus, while input may reach the running scene.
+TextField* typingField(const App& app) {
+    TextField* f = TextField::focused();
+    return f && !inputBlocked(app) ? f : nullptr;
 }
 }  // namespace
 
@@ -68,7 +76,10 @@ void App::injectTouchDown(const Vec2& framePixel) {
     if (impl_->fingerDown || inputBlocked(*this)) return;  // one finger at a time
     if (impl_->controls.fingerDown() && !impl_->controls.yieldToMouse()) return;
     impl_->fingerDown = true;
-    EventDispatcher::instance().touchBegan(impl_->running.get(), frameToDesign(framePixel));
+    const Vec2 at = frameToDesign(framePixel);
+    // A touch elsewhere confirms the field being typed in.
+    if (TextField* f = TextField::focused(); f && !f->hitTest(at)) f->submit();
+    EventDispatcher::instance().touchBegan(impl_->running.get(), at);
 }
 
 void App::injectTouchMove(const Vec2& framePixel) {
@@ -103,7 +114,21 @@ void App::injectKeyReleased(KeyCode key) {
     EventDispatcher::instance().keyReleased(impl_->running.get(), key);
 }
 
+void App::injectText(const std::string& utf8) {
+    tellObservers(impl_->inputObservers, InputKind::Text, {}, KeyCode::Unknown, utf8);
+    if (TextField* f = typingField(*this)) f->insertText(utf8);
+}
+
+void App::injectComposition(const std::string& utf8) {
+    if (TextField* f = typingField(*this)) f->setComposition(utf8);
+}
+
 void App::pressKey(KeyCode key) {
+    if (TextField::focused()) {
+        // The keys belong to the field; it hears them on release.
+        tellObservers(impl_->inputObservers, InputKind::KeyPressed, {}, key);
+        return;
+    }
     Control c;
     DesktopControls::Source src;
     if (controlOfKey(key, c, src))
@@ -113,6 +138,17 @@ void App::pressKey(KeyCode key) {
 }
 
 void App::releaseKey(KeyCode key) {
+    if (TextField* f = TextField::focused()) {
+        tellObservers(impl_->inputObservers, InputKind::KeyReleased, {}, key);
+        if (inputBlocked(*this)) return;
+        if (key == KeyCode::Enter)
+            f->submit();
+        else if (key == KeyCode::Back)
+            f->cancel();
+        else if (key == KeyCode::Delete)
+            f->backspace();
+        return;
+    }
     Control c;
     DesktopControls::Source src;
     if (key == KeyCode::F11)

@@ -14,6 +14,7 @@
 #include "engine/core/Texts.h"
 #include "engine/core/internal/SdlHandles.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/input/TextField.h"
 #include "engine/platform/internal/AppImpl.h"
 #include "engine/render/Sprite.h"
 
@@ -84,7 +85,13 @@ void App::start(ApplicationDelegate& delegate) {
         else
             log("app: SDL video could not start: %s", SDL_GetError());
     }
-    if (options_.render == RenderMode::Window && impl_->sdlVideo) impl_->sdlInput.openPads();
+    if (options_.render == RenderMode::Window && impl_->sdlVideo) {
+        impl_->sdlInput.openPads();
+        // The platform's text input (and a phone's on-screen keyboard) is on only while a
+        // text field has the focus.
+        SdlInput::textInput(nullptr);
+        TextField::setFocusHook([](TextField* field) { SdlInput::textInput(field); });
+    }
     impl_->delegate = &delegate;
     impl_->started = true;
     const AppConfiguration game = delegate.configuration();
@@ -222,6 +229,8 @@ void App::reset() {
     m.inputObservers.clear();
     m.controls.reset();
     m.sdlInput.close();
+    if (TextField* field = TextField::focused()) field->blur();
+    TextField::setFocusHook(nullptr);
     if (m.cursorHidden) {
         SDL_ShowCursor(SDL_ENABLE);
         m.cursorHidden = false;

@@ -3,8 +3,12 @@
 #include <SDL.h>
 
 #include "engine/core/Log.h"
+#include "engine/input/TextField.h"
 #include "engine/platform/App.h"
 #include "engine/platform/DesktopControls.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/browser/WebPlatform.h"
+#endif
 
 namespace engine {
 
@@ -80,6 +84,34 @@ void SdlInput::openPads() {
         log("app: no gamepad support: %s", SDL_GetError());
 }
 
+void SdlInput::textInput(TextField* field) {
+    if (field)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+#ifdef __EMSCRIPTEN__
+    pageTextInput(field);
+#endif
+}
+
+bool SdlInput::typedKey(App& app, const SDL_Event& e) {
+    const SDL_Keycode sym = e.key.keysym.sym;
+    if (e.type == SDL_KEYUP) return fieldKeys_.erase(sym) > 0;
+    // Alt+Enter stays the window's.
+    if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) return false;
+    fieldKeys_.insert(sym);
+    // The field hears them as the script's keys are heard: on release.
+    if (sym == SDLK_BACKSPACE) {
+        app.releaseKey(KeyCode::Delete);  // held, it goes on taking characters off
+    } else if (!e.key.repeat) {
+        if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)
+            app.releaseKey(KeyCode::Enter);
+        else if (sym == SDLK_ESCAPE)
+            app.releaseKey(KeyCode::Back);
+    }
+    return true;
+}
+
 void SdlInput::poll(App& app) {
     if (!keysLoaded_) {
         // The player's own keys, read once per run of the window.
@@ -122,7 +154,15 @@ void SdlInput::translate(App& app, const SDL_Event& e) {
             if (e.button.button == SDL_BUTTON_LEFT)
                 app.injectTouchUp(app.windowToFrame(e.button.x, e.button.y));
             break;
+        case SDL_TEXTINPUT:
+            app.injectText(e.text.text);
+            break;
+        case SDL_TEXTEDITING:
+            app.injectComposition(e.edit.text);
+            break;
         case SDL_KEYDOWN: {
+            // While a field is typed in, the keys are its own.
+            if (TextField::focused() && typedKey(app, e)) break;
             if (e.key.repeat) break;
             const SDL_Keycode sym = e.key.keysym.sym;
             // Alt+Enter is the window's own, whatever the keys are bound to.
@@ -142,6 +182,7 @@ void SdlInput::translate(App& app, const SDL_Event& e) {
             break;
         }
         case SDL_KEYUP: {
+            if (typedKey(app, e)) break;
             const SDL_Keycode sym = e.key.keysym.sym;
             if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && altEnter_) {
                 altEnter_ = false;
@@ -225,6 +266,7 @@ void SdlInput::close() {
     keysLoaded_ = false;
     held_.clear();
     heldKeys_.clear();
+    fieldKeys_.clear();
     pads_.clear();
     if (padsInited_) {
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/Scene.h"
 #include "engine/core/Texts.h"
+#include "engine/core/Utf8.h"
 #include "engine/core/internal/SdlHandles.h"
 #include "engine/render/FontCache.h"
 #include "engine/render/Renderer.h"
@@ -120,6 +122,23 @@ void Label::setOutline(const Color4B& color, int width) {
     outline_ = color;
     outlineWidth_ = std::max(0, width);
     relayout();
+}
+
+std::string Label::drawable(const std::string& text, const std::string& font) {
+    const std::string clean = utf8::clean(text, SIZE_MAX);
+    TTF_Font* f = FontCache::instance().font(font, 24);
+    if (!f) return clean;
+    std::string out;
+    for (size_t i = 0; i < clean.size();) {
+        uint32_t cp = 0;
+        const size_t n = utf8::decode(clean, i, cp);
+        if (cp == ' ' || TTF_GlyphIsProvided32(f, cp))
+            out.append(clean, i, n);
+        else
+            out += '?';
+        i += n;
+    }
+    return out;
 }
 
 // Measures at the design size: the content size never depends on the frame.

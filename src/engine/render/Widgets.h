@@ -48,6 +48,12 @@ public:
 
     void draw(Renderer& r, const Transform& world, uint8_t opacity) override;
 
+    // `text` fit to be drawn with `font`: invalid bytes and hidden characters (controls,
+    // direction marks) left out, and each character the font has no glyph for shown as
+    // '?' (names typed by players or sent by others may hold any script). Without a
+    // usable font, only the first part is done.
+    static std::string drawable(const std::string& text, const std::string& font);
+
 private:
     void relayout();
     void rebuildTexture(float rasterScale);

@@ -19,6 +19,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Script.h"
+#include "engine/input/TextField.h"
 #include "engine/platform/App.h"
 #include "engine/platform/DesktopControls.h"
 
@@ -84,6 +85,21 @@ void runBrowserLoop(App& app, void (*frame)(App& app)) {
     __builtin_unreachable();
 }
 
+void pageTextInput(TextField* field) {
+    if (field) {
+        const std::string text = field->getText();
+        EM_ASM(
+            {
+                if (Module.textInput) Module.textInput.open(UTF8ToString($0));
+            },
+            text.c_str());
+    } else {
+        EM_ASM({
+            if (Module.textInput) Module.textInput.close();
+        });
+    }
+}
+
 }  // namespace engine
 
 // What the page (and its browser test) may ask the running game, as JSON text.
@@ -115,6 +131,23 @@ EMSCRIPTEN_KEEPALIVE const char* tessellon_scene() {
 
 // The rest of the data tree is in place (the page wrote it into the file system).
 EMSCRIPTEN_KEEPALIVE void tessellon_data_arrived() { engine::laterdata::arrive(); }
+
+// The page's input for the focused field: `action` 0 gives the input's whole text (the
+// field keeps what it may of it), 1 confirms the field, 2 cancels it. The field's text
+// after it, for the page to show; "" when no field has the focus.
+EMSCRIPTEN_KEEPALIVE const char* tessellon_text(const char* text, int action) {
+    static std::string out;
+    engine::TextField* field = engine::TextField::focused();
+    if (!field) return "";
+    if (action == 0)
+        field->replaceText(text ? text : "");
+    else if (action == 1)
+        field->submit();
+    else if (action == 2)
+        field->cancel();
+    out = field->getText();
+    return out.c_str();
+}
 
 // The frame: its size in pixels and how many frames have run.
 EMSCRIPTEN_KEEPALIVE const char* tessellon_frame() {

@@ -123,6 +123,7 @@ FORWARD(kTtf, void, TTF_CloseFont, (TTF_Font * f), (f))
 FORWARD(kTtf, int, TTF_FontHeight, (const TTF_Font* f), (f))
 FORWARD(kTtf, int, TTF_FontLineSkip, (const TTF_Font* f), (f))
 FORWARD(kTtf, void, TTF_SetFontOutline, (TTF_Font * f, int outline), (f, outline))
+FORWARD(kTtf, int, TTF_GlyphIsProvided32, (TTF_Font * f, Uint32 ch), (f, ch))
 FORWARD(kTtf, void, TTF_SetFontWrappedAlign, (TTF_Font * f, int align), (f, align))
 FORWARD(kTtf, int, TTF_SizeUTF8, (TTF_Font * f, const char* text, int* w, int* h), (f, text, w, h))
 FORWARD(kTtf, SDL_Surface*, TTF_RenderUTF8_Blended_Wrapped,

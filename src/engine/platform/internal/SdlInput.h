@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/internal/SdlHandles.h"
@@ -15,6 +16,7 @@
 namespace engine {
 
 class App;
+class TextField;
 
 class SdlInput {
 public:
@@ -26,6 +28,9 @@ public:
     void poll(App& app);
     // One event, as poll() gives it.
     void translate(App& app, const SDL_Event& e);
+    // Turns the platform's text input on while `field` has the focus, off for nullptr
+    // (SDL's, with the input methods; in the browser, the page's own input too).
+    static void textInput(TextField* field);
     // Closes the pads and the gamepad subsystem and forgets any half-seen key chord.
     void close();
 
@@ -38,6 +43,10 @@ private:
     bool keysLoaded_ = false;
     std::unordered_map<int32_t, uint8_t> held_;  // bound keys down now (SDL key codes)
     std::unordered_map<int, int> heldKeys_;      // how many of them hold each game key
+    // Keys that went down while a field had the focus: their release is the field's too.
+    std::unordered_set<int32_t> fieldKeys_;
+    // A key event for the focused field; false when it is not the field's.
+    bool typedKey(App& app, const SDL_Event& e);
 };
 
 }  // namespace engine
