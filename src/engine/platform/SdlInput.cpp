@@ -85,12 +85,15 @@ void SdlInput::openPads() {
 }
 
 void SdlInput::textInput(TextField* field) {
+#ifdef __EMSCRIPTEN__
+    // SDL's text input stays on in the page, as SDL starts it (its key handling depends on
+    // it); while a field has the focus the page's own input takes the keys before SDL can.
+    pageTextInput(field);
+#else
     if (field)
         SDL_StartTextInput();
     else
         SDL_StopTextInput();
-#ifdef __EMSCRIPTEN__
-    pageTextInput(field);
 #endif
 }
 

@@ -29,7 +29,7 @@ public:
     // One event, as poll() gives it.
     void translate(App& app, const SDL_Event& e);
     // Turns the platform's text input on while `field` has the focus, off for nullptr
-    // (SDL's, with the input methods; in the browser, the page's own input too).
+    // (SDL's, with the input methods; in the browser, the page's own input instead).
     static void textInput(TextField* field);
     // Closes the pads and the gamepad subsystem and forgets any half-seen key chord.
     void close();
