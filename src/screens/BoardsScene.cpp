@@ -333,8 +333,12 @@ void BoardsScene::keepTypedName(const std::string& typed) {
     }
     while (!name.empty() && name.back() == ' ') name.pop_back();
     std::string why;
-    if (name != p->name() && !p->setName(name, why)) {
-        setStatus(engine::tr("This name cannot be kept:") + " " + engine::tr(why) + ".");
+    if (name != p->name()) {
+        if (p->setName(name, why))
+            // The service takes the name from the runs it is sent.
+            setStatus(engine::tr("Your new name shows on the boards with your next run sent."));
+        else
+            setStatus(engine::tr("This name cannot be kept:") + " " + engine::tr(why) + ".");
     }
     showPlayer();
 }

@@ -189,4 +189,19 @@ TEST_F(TextFieldTest, ATouchElsewhereConfirmsAndLeavingTheSceneLetsGo) {
     EXPECT_FALSE(SDL_IsTextInputActive());
 }
 
+// Without a mouse: the menu focus of the arrow keys reaches the field and Enter opens it;
+// the key that opened it is not typed, and the next Enter confirms.
+TEST_F(TextFieldTest, TheKeyboardsMenuFocusOpensTheField) {
+    key(SDLK_DOWN);
+    h_.step(2);
+    key(SDLK_RETURN);
+    h_.step(2);
+    ASSERT_TRUE(field_->isFocused());
+    text("Al");
+    key(SDLK_RETURN);
+    h_.step();
+    EXPECT_FALSE(field_->isFocused());
+    EXPECT_EQ(submitted_, std::vector<std::string>{"Al"});
+}
+
 }  // namespace

@@ -334,12 +334,12 @@ TEST_F(BoardsScreen, TheNameIsTypedCheckedAndKept) {
         if (c.kept) kept = c.kept;
         EXPECT_EQ(p->name(), kept);
         EXPECT_EQ(field->getText(), kept);
-        if (!c.kept) {
-            EXPECT_NE(
-                scene->statusText().find("This name cannot be kept: the name must be 1 to 24"),
-                std::string::npos)
-                << scene->statusText();
-        }
+        // The screen says why a name is refused, and when a new one shows.
+        EXPECT_NE(scene->statusText().find(c.kept ? "shows on the boards with your next run"
+                                                  : "This name cannot be kept: the name must be "
+                                                    "1 to 24 characters."),
+                  std::string::npos)
+            << scene->statusText();
     }
     EXPECT_EQ(BoardsPlayer::openOrCreate(save().string())->name(), "Bo[31m");
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/core/Utf8.h"
-#include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -49,14 +48,15 @@ TextField* TextField::create(const std::string& font, float fontSize, const Size
     f->composed_->setColor({190, 190, 210});
     f->composed_->setName("composition");
     f->addChild(f->composed_);
+    // A button without a picture over the whole field: a finger, the mouse, or the menu
+    // focus of the keyboard and gamepad (DesktopControls) presses it.
+    f->press_ = Button::create();
+    f->press_->setName("press");
+    f->press_->addTouchEventListener([f](Node*, Button::TouchEventType type) {
+        if (type == Button::TouchEventType::Ended) f->focus();
+    });
+    f->addChild(f->press_);
     f->setContentSize(size);
-    TouchListener l;
-    l.swallowTouches = true;
-    l.onTouchBegan = [f](Touch* t) { return f->hitTest(t->getLocation()); };
-    l.onTouchEnded = [f](Touch* t) {
-        if (f->hitTest(t->getLocation())) f->focus();
-    };
-    f->addTouchListener(l);
     f->autorelease();
     return f;
 }
@@ -203,6 +203,10 @@ void TextField::update(float dt) {
 
 void TextField::setContentSize(const Size& s) {
     Node::setContentSize(s);
+    if (press_) {
+        press_->setContentSize(s);
+        press_->setPosition(s.width * 0.5f, s.height * 0.5f);
+    }
     refresh();
 }
 

@@ -1,7 +1,8 @@
-// TextField: a one-line field the player types in (a name, say). Tapped, it takes the
-// keyboard's focus: the platform's text input starts (the desktop's keyboard and input
-// methods, the page's own input in the browser, which brings up a phone's on-screen
-// keyboard) and what is typed goes to this field alone until it lets go.
+// TextField: a one-line field the player types in (a name, say). Tapped (or pressed with
+// the menu focus of the keyboard or a gamepad), it takes the keyboard's focus: the platform's text
+// input starts (the desktop's keyboard and input methods, the page's own input in the browser,
+// which brings up a phone's on-screen keyboard) and what is typed goes to this field alone until it
+// lets go.
 //
 // Typed text arrives committed (insertText) or being composed by an input method
 // (setComposition): a composition is shown after the text but is no part of it until the
@@ -91,6 +92,7 @@ private:
     Color3B textColor_{255, 255, 255};
     Label* label_ = nullptr;
     Label* composed_ = nullptr;
+    Button* press_ = nullptr;
     float blink_ = 0.0f;
     std::function<void(const std::string&)> onSubmit_, onChange_;
     std::function<void()> onCancel_;
