@@ -35,6 +35,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { launch, node, ready, root, serve, sleep, tapNode, waitFor } from '../tests/web/game.mjs';
+import { pageHook } from '../tests/web/runs.mjs';
 
 const run = promisify(execFile);
 const argv = process.argv.slice(2);
@@ -75,31 +76,6 @@ function boardsConfig(boardsUrl) {
 }
 
 // -- the browser build ------------------------------------------------------------------------
-
-// Given to each new page before its program starts: more command-line words (the seed, the
-// configuration) and, for the clock's way, the clock four times as fast.
-function pageHook(fast, config) {
-  if (fast) {
-    const now = performance.now.bind(performance);
-    performance.now = () => now() * 4;
-  }
-  let module;
-  Object.defineProperty(window, 'Module', {
-    configurable: true,
-    get: () => module,
-    set: (m) => {
-      module = m;
-      if (!m || !Array.isArray(m.arguments) || m.benchWords) return;
-      m.benchWords = true;
-      const seed = new URLSearchParams(window.location.search).get('seed');
-      if (/^[0-9]{1,12}$/.test(seed || '')) m.arguments.push('--seed', seed);
-      if (config) {
-        m.arguments.push('--config', '/bench-config.json');
-        m.preRun = [].concat(m.preRun || [], () => m.FS.writeFile('/bench-config.json', config));
-      }
-    },
-  });
-}
 
 // The speed setting, as a player sets it: settings, up or down, back to the menu.
 async function setSpeed(page, url, speed) {
