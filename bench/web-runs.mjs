@@ -1,24 +1,31 @@
 // Do the browser build and the desktop build play alike, bit for bit? Runs recorded by the
 // browser build (autoplay, in Debian's Chromium, headless) are played again by the desktop
 // build (--replay): each run file holds a digest of the field's state every 600 steps, and
-// a replay that parts from it by a single bit says at which step. Runs of the desktop build
-// are recorded too. With --service, every run is also signed by a player of its own and sent
-// to a leaderboard service, which plays it again itself and must verify it.
+// a replay that parts from it by a single bit says at which step. With a seed given (the
+// default), the desktop build also records the same game itself, and its run file must be
+// the browser's, byte for byte. Runs of the desktop build are recorded too. With --service,
+// every game is played with the leaderboards configured (its random start bound to its
+// player's key), and each run is signed with the key the game made and kept in its save
+// folder (player.json), sent to the service, which plays it again itself and must verify it.
 //
 //   node bench/web-runs.mjs [--browser N] [--desktop N] [--pages P] [--jobs J]
 //                           [--service URL] [--out DIR] [--site DIR] [--minutes M]
-//                           [--frame WxH] [--first K]
+//                           [--frame WxH] [--first K] [--steps S] [--clock-seed]
 //
 // N runs of each build (defaults 200 and 0): run i plays classic level 1 + i mod 39 at speed
-// 1 + i mod 4 (so every level meets every speed within 156 runs), with the autoplay; the
-// browser's clock runs four times as fast (four steps a display frame) and P pages (default
-// 4) play at once, each in a profile of its own; the desktop's runs take seeds 1000 + i, J
-// at once (default 4). Everything is bounded: each run by 240 s, the whole by M minutes
-// (default 60). --first K numbers the runs from K (another process's share of a count). The
-// browser's page is WxH CSS pixels (default 394x700, one device pixel each: the frame the
-// runs are played in; a smaller one draws faster). The run files go to DIR (default
-// build/web-runs), with results.json. Exit 0 when every run that was recorded played again
-// alike (and, with --service, was verified).
+// 1 + i mod 4 (so every level meets every speed within 156 runs), with the autoplay, and
+// seed 1000 + i. A game that gives no run (not over within its bound) is played again with
+// another seed, up to twice, so that N runs exist; the games played are counted. The browser
+// plays S frames of one step for each frame it draws (`?steps=S`, default 16: a headless
+// game's frames, as fast as the page draws; 0: the page's clock four times as fast instead,
+// four steps a frame at most), P pages (default 4) at once, each in a profile of its own;
+// the desktop J at once (default 4). --clock-seed leaves the browser's seed to its clock (no
+// byte-for-byte comparison then). Everything is bounded: each game by 240 s, the whole by M
+// minutes (default 60). --first K numbers the runs from K (another process's share of a
+// count). The browser's page is WxH CSS pixels (default 394x700, one device pixel each: the
+// frame the runs are played in; a smaller one draws faster). The run files go to DIR
+// (default build/web-runs), with results.json. Exit 0 when every run that was recorded
+// played again alike (and was the desktop's own, and, with --service, was verified).
 // Needs build/web (scripts/web) and build/release (the desktop build); scripts/test-web
 // installs puppeteer-core.
 import { execFile } from 'node:child_process';
@@ -28,6 +35,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { launch, node, ready, root, serve, sleep, tapNode, waitFor } from '../tests/web/game.mjs';
+import { pageHook } from '../tests/web/runs.mjs';
 
 const run = promisify(execFile);
 const argv = process.argv.slice(2);
@@ -40,6 +48,8 @@ const browserRuns = Number(option('--browser', '200'));
 const desktopRuns = Number(option('--desktop', '0'));
 const pages = Number(option('--pages', '4'));
 const jobs = Number(option('--jobs', '4'));
+const steps = Number(option('--steps', '16'));
+const seeded = !argv.includes('--clock-seed');
 const service = option('--service', '');
 const out = path.resolve(option('--out', path.join(root, 'build', 'web-runs')));
 const site = path.resolve(option('--site', path.join(root, 'build', 'web')));
@@ -48,12 +58,22 @@ const deadline = Date.now() + Number(option('--minutes', '60')) * 60000;
 const game = path.join(root, 'build', 'release', 'tessellon');
 const LEVELS = 39;
 const RUN_MS = 240000;
+const RETRIES = 2;  // more games for a run that gave none
 const env = { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' };
 
 fs.mkdirSync(out, { recursive: true });
 const levelOf = (i) => 1 + (i % LEVELS);
 const speedOf = (i) => 1 + (i % 4);
+const seedOf = (i, tries) => 1000 + i + 1000000 * tries;
 const runName = (level, speed) => `classic-${level}-s${speed}.json`;
+
+// The game's configuration with the leaderboards: the data tree's own, with `boardsUrl`.
+function boardsConfig(boardsUrl) {
+  const config = JSON.parse(fs.readFileSync(path.join(root, 'build', 'release', 'data', 'config.json'), 'utf8'));
+  config.probeUrl = 'probe.txt';
+  config.boardsUrl = boardsUrl;
+  return JSON.stringify(config);
+}
 
 // -- the browser build ------------------------------------------------------------------------
 
@@ -74,9 +94,10 @@ async function setSpeed(page, url, speed) {
   await waitFor('the setting to reach IndexedDB', () => page.evaluate(() => !window.Module.saving));
 }
 
-// A page keeps its profile (and its speed setting) from run to run, until a run would play a
-// level and speed it has played already: its best would then stay, and no run file come.
-async function browserRun(browser, url, i, worker) {
+// A page keeps its profile (its speed setting and its player) from run to run, until a run
+// would play a level and speed it has played already: its best would then stay, and no run
+// file come.
+async function browserRun(browser, url, i, tries, worker) {
   const level = levelOf(i), speed = speedOf(i);
   const key = `${level}-${speed}`;
   if (!worker.page || worker.speed !== speed || worker.played.has(key)) {
@@ -86,56 +107,80 @@ async function browserRun(browser, url, i, worker) {
     worker.speed = speed;
     worker.played = new Set();
     await worker.page.setViewport({ width: frameW, height: frameH, deviceScaleFactor: 1 });
-    await worker.page.evaluateOnNewDocument(() => {
-      const now = performance.now.bind(performance);
-      performance.now = () => now() * 4;
-    });
+    await worker.page.evaluateOnNewDocument(pageHook, steps === 0, service ? boardsConfig('.') : '');
     if (speed !== 2) await setSpeed(worker.page, url, speed);
   }
   worker.played.add(key);
   const page = worker.page;
-  await page.goto(`${url}?level=${level}&autoplay`, { waitUntil: 'load' });
+  const query = `?level=${level}&autoplay${steps ? `&steps=${steps}` : ''}${seeded ? `&seed=${seedOf(i, tries)}` : ''}`;
+  await page.goto(url + query, { waitUntil: 'load' });
   const file = `/save/runs/${runName(level, speed)}`;
-  const text = await waitFor(`the run of level ${level} at speed ${speed}`, () => page.evaluate((f) => {
+  const kept = await waitFor(`the run of level ${level} at speed ${speed}`, () => page.evaluate((f) => {
     const m = window.Module;
     if (!m || !m.FS) return null;
-    try { return new TextDecoder().decode(m.FS.readFile(f)); } catch (e) { return null; }
+    const read = (name) => new TextDecoder().decode(m.FS.readFile(name));
+    try {
+      const text = read(f);
+      let player = null;
+      try { player = read('/save/player.json'); } catch (e) { /* no leaderboards */ }
+      return { text, player };
+    } catch (e) {
+      return null;
+    }
   }, file), RUN_MS).catch(async (e) => {
     worker.page = null;  // a fresh profile for the next
     throw e;
   });
-  const where = path.join(out, `browser-${i}-${runName(level, speed)}`);
-  fs.writeFileSync(where, text);
-  return where;
+  const where = path.join(out, `browser-${i}${tries ? `-again${tries}` : ''}-${runName(level, speed)}`);
+  fs.writeFileSync(where, kept.text);
+  return { file: where, player: kept.player };
 }
 
 // -- the desktop build ------------------------------------------------------------------------
 
-async function desktopRun(i) {
+// Plays run i in a save folder of its own (the player's key file `player`, when given, put
+// there first: the same player as a browser game's); returns the run file's text and the
+// player's key file.
+async function desktopGame(i, seed, player) {
   const level = levelOf(i), speed = speedOf(i);
   const save = fs.mkdtempSync(path.join(os.tmpdir(), 'tessellon-runs-'));
   try {
+    const config = [];
+    if (service) {
+      fs.writeFileSync(path.join(save, 'config.json'), boardsConfig(service));
+      config.push('--config', path.join(save, 'config.json'));
+    }
+    if (player) fs.writeFileSync(path.join(save, 'player.json'), player, { mode: 0o600 });
     if (speed !== 2) {
       const taps = speed > 2 ? 'parent/btn_level_up' : 'parent/btn_level_down';
       const script = ['wait 160', 'tapnode btn_setting', 'wait 60'];
       for (let k = 0; k < Math.abs(speed - 2); ++k) script.push(`tapnode ${taps}`, 'wait 10');
       script.push('tapnode parent/btn_backtomain', 'wait 30', 'quit', '');
       fs.writeFileSync(path.join(save, 'speed.txt'), script.join('\n'));
-      await run(game, ['--headless', '--save', save, '--script', path.join(save, 'speed.txt')],
+      await run(game, ['--headless', '--save', save, ...config, '--script', path.join(save, 'speed.txt')],
                 { env, timeout: RUN_MS });
     }
-    await run(game, ['--headless', '--autoplay', '--seed', String(1000 + i), '--level', String(level),
-                     '--max-frames', '72000', '--save', save, '--report', path.join(save, 'report.json')],
+    await run(game, ['--headless', '--autoplay', '--seed', String(seed), '--level', String(level),
+                     '--frame-size', `${frameW}x${frameH}`, '--max-frames', '72000', '--save', save,
+                     ...config, '--report', path.join(save, 'report.json')],
               { env, timeout: RUN_MS });
-    const where = path.join(out, `desktop-${i}-${runName(level, speed)}`);
-    fs.copyFileSync(path.join(save, 'runs', runName(level, speed)), where);
-    return where;
+    const text = fs.readFileSync(path.join(save, 'runs', runName(level, speed)), 'utf8');
+    let key = null;
+    try { key = fs.readFileSync(path.join(save, 'player.json'), 'utf8'); } catch (e) { /* no leaderboards */ }
+    return { text, player: key };
   } finally {
     fs.rmSync(save, { recursive: true, force: true });
   }
 }
 
-// -- playing again ----------------------------------------------------------------------------
+async function desktopRun(i, tries) {
+  const kept = await desktopGame(i, seedOf(i, tries));
+  const where = path.join(out, `desktop-${i}${tries ? `-again${tries}` : ''}-${runName(levelOf(i), speedOf(i))}`);
+  fs.writeFileSync(where, kept.text);
+  return { file: where, player: kept.player };
+}
+
+// -- playing again, and the service -----------------------------------------------------------
 
 async function replay(file) {
   let stdout = '';
@@ -151,20 +196,36 @@ async function replay(file) {
   }
 }
 
-// Signed by a new player (Ed25519, node's own crypto), sent, and its verdict waited for.
-async function submit(file, i) {
+// Signed with the game's own key (its player.json: the key's seed as `secret`, and its
+// name), as the game signs it, sent, and its verdict waited for. The secret stays here.
+async function submit(file, playerText) {
   const text = fs.readFileSync(file, 'utf8');
-  const { publicKey, privateKey } = crypto.generateKeyPairSync('ed25519');
-  const player = Buffer.from(publicKey.export({ format: 'jwk' }).x, 'base64url').toString('hex');
-  const name = `Runner ${i}`;
-  const signed = Buffer.from(`tessellon run\n${player}\n${name}\n${text}`);
-  const signature = crypto.sign(null, signed, privateKey).toString('hex');
-  const answer = await fetch(`${service}/v1/runs?wait=60`, {
-    method: 'POST', headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ player, name, run: text, signature }),
+  const player = JSON.parse(playerText);
+  const seed = Buffer.from(player.secret, 'hex');
+  const privateKey = crypto.createPrivateKey({
+    key: Buffer.concat([Buffer.from('302e020100300506032b657004220420', 'hex'), seed]), format: 'der', type: 'pkcs8',
   });
-  const body = await answer.json().catch(() => ({}));
-  return { ...body, http: answer.status };
+  const signed = Buffer.from(`tessellon run\n${player.key}\n${player.name}\n${text}`);
+  const signature = crypto.sign(null, signed, privateKey).toString('hex');
+  const body = JSON.stringify({ player: player.key, name: player.name, run: text, signature });
+  const ask = async (where, init) => {
+    const answer = await fetch(`${service}${where}`, init);
+    return { ...(await answer.json().catch(() => ({}))), http: answer.status };
+  };
+  let answer = null;
+  for (let tries = 0; tries < 5; ++tries) {
+    answer = await ask('/v1/runs?wait=60', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body });
+    if (answer.http !== 429 && answer.http !== 503) break;
+    await sleep(2000 * (tries + 1));  // the limits: the game too sends again later
+  }
+  // Still waiting after a minute: asked again, as the game asks at the next opening.
+  for (let tries = 0; answer.http === 202 && answer.id && tries < 4; ++tries) {
+    answer = await ask(`/v1/runs/${answer.id}?wait=60`, {});
+    if (answer.status === 'verified') answer.http = 200;
+    else if (answer.status === 'rejected') answer.http = 422;
+    else answer.http = 202;
+  }
+  return answer;
 }
 
 // -- the whole --------------------------------------------------------------------------------
@@ -181,42 +242,63 @@ async function pool(count, width, work) {
 }
 
 const results = [];
+// Records run i (another game when one gives none), plays it again, compares it with the
+// desktop's own game of the same seed, sends it.
 async function check(kind, i, record) {
-  const entry = { kind, i, level: levelOf(i), speed: speedOf(i) };
-  try {
-    entry.file = path.basename(await record());
-    const saved = JSON.parse(fs.readFileSync(path.join(out, entry.file), 'utf8'));
-    entry.steps = saved.steps;
-    entry.checks = (saved.checks || []).length;
-    entry.replay = await replay(path.join(out, entry.file));
-    if (service) entry.service = await submit(path.join(out, entry.file), i);
-  } catch (e) {
-    entry.error = String(e.message || e);
+  const entry = { kind, i, level: levelOf(i), speed: speedOf(i), games: 0 };
+  let kept = null;
+  for (let tries = 0; !kept && tries <= RETRIES && Date.now() < deadline; ++tries) {
+    ++entry.games;
+    try {
+      kept = await record(tries);
+      entry.seed = seedOf(i, tries);
+    } catch (e) {
+      entry.error = String(e.message || e);
+    }
+  }
+  if (kept) {
+    delete entry.error;
+    try {
+      entry.file = path.basename(kept.file);
+      const saved = JSON.parse(fs.readFileSync(kept.file, 'utf8'));
+      entry.steps = saved.steps;
+      entry.checks = (saved.checks || []).length;
+      entry.replay = await replay(kept.file);
+      if (kind === 'browser' && seeded) {
+        const desktop = await desktopGame(i, entry.seed, kept.player);
+        entry.sameAsDesktop = desktop.text === fs.readFileSync(kept.file, 'utf8');
+        if (!entry.sameAsDesktop) fs.writeFileSync(kept.file.replace(/\.json$/, '.desktop.json'), desktop.text);
+      }
+      if (service) entry.service = kept.player ? await submit(kept.file, kept.player) : { http: 0, error: 'no player key' };
+    } catch (e) {
+      entry.fault = String(e.message || e);
+    }
   }
   results.push(entry);
-  const fine = entry.replay && entry.replay.verified && (!service || entry.service.http === 200);
+  const fine = good(entry);
   console.log(`${fine ? 'ok  ' : entry.error ? 'none' : 'FAIL'} ${kind} ${i} level ${entry.level} speed ${entry.speed}` +
+              (entry.games > 1 ? ` (${entry.games} games)` : '') +
               (entry.error ? `: ${entry.error}` : `: ${entry.steps} steps, ${entry.checks} checks` +
-               (fine ? '' : ` ${JSON.stringify(entry.replay)} ${JSON.stringify(entry.service || '')}`)));
+               (fine ? '' : ` ${entry.fault || ''} ${JSON.stringify(entry.replay)} same ${entry.sameAsDesktop} ${JSON.stringify(entry.service || '')}`)));
 }
+const good = (r) => !r.error && !r.fault && r.replay && r.replay.verified && r.sameAsDesktop !== false &&
+                    (!service || r.service.http === 200);
 
 const started = Date.now();
 const load = os.loadavg()[0].toFixed(1);
-let browserCount = 0;
 if (browserRuns > 0) {
-  const server = await serve(site);
+  const server = await serve(site, {}, service ? ['--boards', service] : []);
   const browser = await launch();
   try {
-    await pool(browserRuns, pages, (i, worker) => check('browser', i, () => browserRun(browser, server.url, i, worker)));
+    await pool(browserRuns, pages, (i, worker) => check('browser', i, (tries) => browserRun(browser, server.url, i, tries, worker)));
   } finally {
     await browser.close();
     await server.stop();
   }
-  browserCount = results.length;
 }
-await pool(desktopRuns, jobs, (i) => check('desktop', i, () => desktopRun(i)));
+await pool(desktopRuns, jobs, (i) => check('desktop', i, (tries) => desktopRun(i, tries)));
 
-const summary = {};
+const summary = { steps, seeded };
 for (const kind of ['browser', 'desktop']) {
   const mine = results.filter((r) => r.kind === kind);
   if (!mine.length) continue;
@@ -224,11 +306,16 @@ for (const kind of ['browser', 'desktop']) {
   summary[kind] = {
     asked: kind === 'browser' ? browserRuns : desktopRuns,
     tried: mine.length,
+    games: mine.reduce((s, r) => s + r.games, 0),
     recorded: recorded.length,
-    replayedAlike: recorded.filter((r) => r.replay.verified).length,
-    checksCompared: recorded.reduce((s, r) => s + (r.replay.verified ? r.checks : 0), 0),
+    replayedAlike: recorded.filter((r) => r.replay && r.replay.verified).length,
+    ...(kind === 'browser' && seeded ? { sameAsDesktop: recorded.filter((r) => r.sameAsDesktop).length } : {}),
+    checksCompared: recorded.reduce((s, r) => s + (r.replay && r.replay.verified ? r.checks : 0), 0),
     stepsPlayed: recorded.reduce((s, r) => s + r.steps, 0),
-    ...(service ? { verifiedByService: recorded.filter((r) => r.service.http === 200).length } : {}),
+    ...(service ? {
+      verifiedByService: recorded.filter((r) => r.service && r.service.http === 200).length,
+      rejected: recorded.filter((r) => r.service && r.service.http === 422).length,
+    } : {}),
   };
 }
 summary.seconds = Math.round((Date.now() - started) / 1000);
@@ -236,5 +323,5 @@ summary.loadBefore = Number(load);
 summary.loadAfter = Number(os.loadavg()[0].toFixed(1));
 fs.writeFileSync(path.join(out, 'results.json'), JSON.stringify({ summary, results }, null, 1));
 console.log(JSON.stringify(summary));
-const bad = results.filter((r) => !r.error && (!r.replay.verified || (service && r.service.http !== 200)));
-process.exit(bad.length === 0 && results.length > 0 && browserCount >= 0 ? 0 : 1);
+const bad = results.filter((r) => !r.error && !good(r));
+process.exit(bad.length === 0 && results.length > 0 ? 0 : 1);

@@ -29,6 +29,8 @@
 namespace {
 
 constexpr int EXIT_USAGE = 2;
+// --steps: more than this a drawn frame would make a window too slow to answer.
+constexpr long MAX_FRAMES_PER_DRAW = 64;
 
 const char* const USAGE =
     "usage: tessellon [options]\n"
@@ -43,6 +45,8 @@ const char* const USAGE =
     "  --config FILE     configuration to use instead of the data folder's config.json\n"
     "  --frame-size WxH  the frame the game sees, in pixels (default 394x700)\n"
     "  --max-frames N    stop after N frames\n"
+    "  --steps N         in a window: play N frames of one step each for every frame drawn,\n"
+    "                    not following the clock (fast autoplay; the run is the same as headless)\n"
     "  --script FILE     drive the game with a script (see docs/scripts.md)\n"
     "  --log FILE        also write the log to FILE\n"
     "  --autoplay        the game plays itself\n"
@@ -216,6 +220,14 @@ const OptionRow OPTIONS[] = {
          return parseLong(v, 0, cl.options.maxFrames);
      },
      "--max-frames needs a count"},
+    {"steps", true,
+     [](const char* v, CommandLine& cl, std::string&) {
+         long n = 0;
+         if (!parseLong(v, 1, n) || n > MAX_FRAMES_PER_DRAW) return false;
+         cl.options.framesPerDraw = static_cast<int>(n);
+         return true;
+     },
+     "--steps needs a count from 1 to 64"},
     {"script", true,
      [](const char* v, CommandLine& cl, std::string&) {
          cl.scriptFile = v;

@@ -158,6 +158,12 @@
   }
   if (query.has('endless')) args.push('--endless');
   if (query.has('autoplay')) args.push('--autoplay');
+  // ?steps=N: N frames of one step for each frame drawn, not following the clock (fast
+  // autoplay, as --steps on the desktop).
+  if (/^[0-9]{1,2}$/.test(query.get('steps') || '')) {
+    var steps = Number(query.get('steps'));
+    if (steps >= 1 && steps <= 64) args.push('--steps', String(steps));
+  }
   // ?verbose: the log's details in the console too, as --verbose on the desktop.
   if (query.has('verbose')) args.push('--verbose');
   // The texts' language: ?lang=fr, else the browser's.

@@ -157,6 +157,9 @@ TEST_F(CommandLineTest, BadScriptLinesAndBadOptionsExitTwo) {
         {"--autoplay simple", "simple"},  // a style comes only after "="
         {"--lives 100", "--lives"},
         {"--lives", "--lives"},
+        {"--steps 0", "--steps"},
+        {"--steps 65", "--steps"},
+        {"--steps", "--steps"},
         // Only regular files of a bounded size are read as a script or a configuration.
         {"--script /dev/zero", "not a regular file"},
         {"--script '" + dir_.string() + "'", "not a regular file"},
@@ -199,10 +202,10 @@ TEST_F(CommandLineTest, HelpListsEveryOption) {
     const RunResult r = run("--help");
     EXPECT_EQ(r.exitCode, 0);
     for (const char* option :
-         {"--headless",   "--seed",    "--data",     "--save",     "--config",  "--frame-size",
-          "--max-frames", "--script",  "--log",      "--autoplay", "--report",  "--level",
-          "--endless",    "--record",  "--aim",      "--map",      "--version", "--autoplay=simple",
-          "--lives",      "--verbose", "exit status"})
+         {"--headless",   "--seed",    "--data",  "--save",     "--config",  "--frame-size",
+          "--max-frames", "--script",  "--log",   "--autoplay", "--report",  "--level",
+          "--endless",    "--record",  "--aim",   "--map",      "--version", "--autoplay=simple",
+          "--lives",      "--verbose", "--steps", "exit status"})
         EXPECT_NE(r.output.find(option), std::string::npos) << option;
 }
 

@@ -84,6 +84,29 @@ TEST_F(Runs, AnAutoplayedBestIsKeptAndReplaysToItsScore) {
     }
 }
 
+// A window told to play several frames for each one it draws (fast autoplay, fast
+// recordings) plays each as a headless game does: the same run, byte for byte, and the same
+// report, however many frames a draw holds.
+TEST_F(Runs, AWindowPlayingSeveralFramesADrawRecordsTheHeadlessRun) {
+    const std::string level = "--level 1 --seed 7 --autoplay --frame-size 197x350 ";
+    ASSERT_EQ(play("headless", level + "--report '" + (dir / "headless.json").string() + "'"), 0);
+    const std::string run = readAll(dir / "headless" / RunFile::fileNameFor(false, 1, 2));
+    ASSERT_FALSE(run.empty());
+    for (const int steps : {64, 13}) {
+        SCOPED_TRACE("--steps " + std::to_string(steps));
+        const std::string save = "window-" + std::to_string(steps);
+        const std::string cmd =
+            std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '") + TESSELLON_EXE +
+            "' --data '" + TESSELLON_TEST_DATA_DIR + "' --config '" + TESSELLON_SOURCE_DIR +
+            "/tests/support/offline-config.json' --save '" + (dir / save).string() + "' " + level +
+            "--steps " + std::to_string(steps) + " --report '" + (dir / (save + ".json")).string() +
+            "' > '" + (dir / (save + ".out")).string() + "' 2>&1";
+        ASSERT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0) << readAll(dir / (save + ".out"));
+        EXPECT_EQ(readAll(dir / save / RunFile::fileNameFor(false, 1, 2)), run);
+        EXPECT_EQ(readAll(dir / (save + ".json")), readAll(dir / "headless.json"));
+    }
+}
+
 TEST_F(Runs, PausesEndlessGamesAndTheKeysReplayToo) {
     // The back key asks about the main menu and closes the question again; P pauses
     // through the pause button and the back key resumes.

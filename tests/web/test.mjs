@@ -4,7 +4,7 @@
 //
 //   node tests/web/test.mjs [--shots DIR] [--site DIR] [--only phone,desktop,unlock,missing,sharp,level,
 //                                          notch,probe,reload,quota,copies,server,later,
-//                                          proxy,boards,naming]
+//                                          proxy,boards,naming,fast]
 //
 // 1. A phone (390x844 CSS pixels, 3 device pixels each, touch): logo, main menu, classic,
 //    map, level 1, item choice (one item bought), play, launch, a brick breaks, pause, main
@@ -27,6 +27,7 @@
 // 8. The level editor on the phone, by touch: paint, undo, test play, back, share, the link
 //    opened in a new page, its level played.
 // 9. The data that follows the program: the menu without it, a button that waits for it.
+// 10. A fast run (?steps=16, tests/web/runs.mjs) records the desktop's run of its seed.
 // Speed (time to the menu, frame rate) is measured by bench/web.mjs, not here.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -43,6 +44,7 @@ import { boardsInTheBrowser, proxyPassesTheApi } from './boards.mjs';
 import { namingInTheBrowser } from './naming.mjs';
 import { reloadWhileSaving, tinyQuota, twoCopies } from './keeping.mjs';
 import { laterData } from './later.mjs';
+import { fastRunIsTheDesktops } from './runs.mjs';
 import { expectState, levelPastTheLast, notchedPhone, probeTooLarge, sharpPhone } from './phone.mjs';
 
 const argv = process.argv.slice(2);
@@ -428,6 +430,7 @@ const runs = {
   naming: () => namingInTheBrowser(browser, built, { check, shots }),
   server: () => devServer(built),
   later: () => laterData(browser, url, { check, shots }),
+  fast: () => fastRunIsTheDesktops(browser, url, { check }),
 };
 try {
   for (const [name, run] of Object.entries(runs)) {

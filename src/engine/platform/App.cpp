@@ -141,6 +141,17 @@ void App::windowedFrame() {
     const auto now = std::chrono::steady_clock::now();
     const double elapsed = std::chrono::duration<double>(now - impl_->lastFrame).count();
     impl_->lastFrame = now;
+    if (options_.framesPerDraw > 0) {
+        // As fast as the display allows: each frame played as a headless game plays it,
+        // only the last one drawn.
+        auto more = [this] {
+            return !ending_ &&
+                   (options_.maxFrames < 0 || static_cast<long>(frames_) < options_.maxFrames);
+        };
+        for (int i = 1; i < options_.framesPerDraw && more(); ++i) runFrame(1, false);
+        if (more()) runFrame(1, true);
+        return;
+    }
     const int steps = impl_->frameSteps.advance(elapsed, interval_, MAX_CATCH_UP_STEPS);
     runFrame(steps, true);
 }

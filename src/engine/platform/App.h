@@ -59,6 +59,10 @@ struct AppOptions {
     Size frameSize{394, 700};  // the frame the game sees (--frame-size)
     bool frameSizeGiven = false;
     long maxFrames = -1;  // -1: unlimited
+    // --steps N: a window plays N frames of one step each for every frame it draws (the
+    // hooks, the autoplay among them, see every one) instead of following the clock. 0:
+    // the clock's pace.
+    int framesPerDraw = 0;
     std::string logFile;
     std::string language;  // --lang: the texts' language ("" : from the environment)
     // How long opening the store waits for another program that holds the file.
