@@ -10,8 +10,9 @@
 //    map, level 1, item choice (one item bought), play, launch, a brick breaks, pause, main
 //    menu; the ball speed raised by one tap; then a reload finds the gold and the setting kept,
 //    the page is installable, and with the site gone the service worker's copy starts it.
-// 2. The desktop's frame (394x700, one device pixel each): the main menu and level 1 in play
-//    look like the desktop build's pictures of the same frame size; a hidden page and one
+// 2. The desktop's frame (394x700, one device pixel each): the main menu and level 1 in play,
+//    drawn into a 2D canvas and (?webgl) through WebGL, look like the desktop build's
+//    pictures of the same frame size; a hidden page and one
 //    that loses the focus pause the game.
 // 3. Level 1, played by the game itself on a fast clock, unlocks level 2: open after a reload;
 //    the run it kept replays on the desktop build with every state check equal.
@@ -99,8 +100,10 @@ async function phoneWalk(browser, url) {
   }), 'the canvas is named for screen readers and the page may be zoomed');
   await expectState(page, 'Main menu', check);
 
-  check(await page.evaluate(() => /^WebGL2?RenderingContext$/.test(window.Module.ctx.constructor.name)),
-        'the frame is drawn through WebGL');
+  // Chromium here draws WebGL on the processor: the game draws in software into a 2D canvas.
+  check(await page.evaluate(() => !window.Module.ctx && window.Module.tessellonCanvas &&
+                            window.Module.tessellonCanvas.ctx instanceof CanvasRenderingContext2D),
+        'where WebGL runs on the processor the frame is drawn into a 2D canvas');
   check(await page.evaluate(() => !document.getElementById('fullscreen').hidden),
         'the menu offers full screen');
   // Settings: one tap raises the ball speed by one step (a touch that reached the game twice,
@@ -277,27 +280,34 @@ async function missingFeatures(browser, url) {
   }
 }
 
+// Both ways of drawing: into a 2D canvas (chosen here, WebGL being on the processor) and,
+// forced by ?webgl, through WebGL (a phone's GPU).
 async function desktopFrame(browser, url) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  await page.setViewport({ width: 394, height: 700, deviceScaleFactor: 1 });
-  await openGame(page, url);
-  await sleep(1500);
-  await page.addStyleTag({ content: '#fullscreen { display: none !important; }' });
-  await shoot(page, path.join(shots, 'web-menu.png'));
-  await tapNode(page, 'btn_classic', false);
-  await tapNode(page, 'btn_level_0', false);
-  await tapNode(page, 'btn_play', false);
-  await ready(page, 'btn_pause');
-  await sleep(1500);
-  await shoot(page, path.join(shots, 'web-play.png'));
-  await hiddenPage(page);
   desktopShots();
-  for (const name of ['menu', 'play']) {
-    const off = await differ(page, path.join(shots, `web-${name}.png`), path.join(shots, `desktop-${name}.png`), 48);
-    check(off < 0.03, `the ${name} looks like the desktop build's (${(off * 100).toFixed(2)}% of pixels differ)`);
+  for (const [way, query] of [['2D canvas', ''], ['WebGL', '?webgl']]) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport({ width: 394, height: 700, deviceScaleFactor: 1 });
+    await openGame(page, url + query);
+    check(await page.evaluate(() => Boolean(window.Module.ctx)) === (way === 'WebGL'),
+          `${query || 'by default'} the frame is drawn ${way === 'WebGL' ? 'through WebGL' : 'into a 2D canvas'}`);
+    await sleep(1500);
+    await page.addStyleTag({ content: '#fullscreen { display: none !important; }' });
+    const web = (name) => path.join(shots, `web${query ? '-webgl' : ''}-${name}.png`);
+    await shoot(page, web('menu'));
+    await tapNode(page, 'btn_classic', false);
+    await tapNode(page, 'btn_level_0', false);
+    await tapNode(page, 'btn_play', false);
+    await ready(page, 'btn_pause');
+    await sleep(1500);
+    await shoot(page, web('play'));
+    if (!query) await hiddenPage(page);
+    for (const name of ['menu', 'play']) {
+      const off = await differ(page, web(name), path.join(shots, `desktop-${name}.png`), 48);
+      check(off < 0.03, `the ${name} (${way}) looks like the desktop build's (${(off * 100).toFixed(2)}% of pixels differ)`);
+    }
+    await context.close();
   }
-  await context.close();
 }
 
 // The dev server: answers compressed for a browser that takes it, and a connection that

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -125,7 +126,23 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title,
                              std::max(1, r->height_ / 4));
     // The frame is drawn straight into the window's renderer: with the software one that is
     // the window's own pixels, so presenting copies nothing more.
-    SdlRendererPtr wr(SDL_CreateRenderer(r->window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
+    SdlRendererPtr wr;
+#ifdef __EMSCRIPTEN__
+    // The browser's WebGL may itself be drawn in software (no GPU, or one the browser
+    // refuses): then SDL's software renderer with a 2D canvas is cheaper.
+    if (browserDrawsInSoftware()) {
+        for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n && !wr; ++i) {
+            SDL_RendererInfo info;
+            if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name &&
+                std::strcmp(info.name, "software") == 0)
+                wr.reset(SDL_CreateRenderer(r->window_.get(), i, 0));
+        }
+        r->canvas2d_ = wr != nullptr;
+        log("renderer: %s", wr ? "drawing in software into a 2D canvas"
+                               : "no software renderer: drawing through WebGL");
+    }
+#endif
+    if (!wr) wr.reset(SDL_CreateRenderer(r->window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
     if (!wr) wr.reset(SDL_CreateRenderer(r->window_.get(), -1, 0));
     if (!wr) {
         log("renderer: cannot create the window's renderer: %s", SDL_GetError());
@@ -562,7 +579,9 @@ void SdlRenderer::endFrame() {
     SDL_RenderFlush(renderer_.get());
     if (frame_ % 60 == 0) sprites_->trim(frame_);
     if (!window_.get()) return;
-    if (drawingIntoTarget())
+    if (canvas2d_)
+        presentCanvas(drewNothing);
+    else if (drawingIntoTarget())
         presentTarget(drewNothing);
     else if (drewParts || drewNothing)
         presentParts(drewNothing);

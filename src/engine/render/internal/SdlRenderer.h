@@ -93,6 +93,11 @@ private:
     bool fitTarget();
     bool drawingIntoTarget() const;
     void presentTarget(bool nothing);
+    // In a browser without a fast WebGL, the frame is drawn by the software renderer into
+    // the window's pixels, as on the desktop, and our own present copies the parts drawn
+    // again into a 2D canvas (nothing at all when nothing changed): see SdlCanvas.cpp.
+    static bool browserDrawsInSoftware();
+    void presentCanvas(bool nothing);
     bool fitToWindow();
     // The mapping of the frame's draws into what is drawn into (the letterbox in a window).
     void setMapping(const FrameMapping& m);
@@ -145,6 +150,7 @@ private:
     bool redrawWholeNext_ = false;         // a picture was drawn scaled by SDL meanwhile
     bool retained_ = false;
     bool useTarget_ = false;
+    bool canvas2d_ = false;  // presented by presentCanvas
     bool presentedTarget_ = false;
     SdlTexturePtr target_;
     bool recording_ = false;
