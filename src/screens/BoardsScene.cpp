@@ -355,5 +355,6 @@ void BoardsScene::nextName() {
         setStatus(why);
         return;
     }
+    setStatus(engine::tr("Your new name shows on the boards with your next run sent."));
     showPlayer();
 }
