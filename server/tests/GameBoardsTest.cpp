@@ -95,6 +95,28 @@ TEST(GameBoards, AGameWinsLevelsOpensTheBoardsAndStandsOnThemWithItsTotals) {
     EXPECT_TRUE(fs::exists(shot));
     const json sent = json::parse(readAll(save / "boards-sent.json"));
     EXPECT_EQ(sent["runs"].size(), 3u) << sent.dump();
+
+    // A name typed on the boards screen is kept, and the service learns it with the next
+    // run sent (level 3 won, the boards opened again).
+    std::ofstream(dir.path() / "rename.txt")
+        << "wait 100\ntapnode btn_leaderboard\nwaitfor boards_state text shown\n"
+           "tapnode name_field\nkey backspace\ntype \xc3\xa9 Ann\nkey enter\n"
+           "expect name_field text \"Zo\xc3\xa9 Ann\"\nquit\n";
+    ASSERT_EQ(game(save, config, "--script '" + (dir.path() / "rename.txt").string() + "'"), 0)
+        << readAll(save / "game.log");
+    EXPECT_EQ(json::parse(readAll(save / "player.json")).value("name", ""), "Zo\xc3\xa9 Ann");
+    ASSERT_EQ(
+        game(save, config,
+             "--seed 3 --autoplay --level 3 --report '" + (save / "report.json").string() + "'"),
+        0)
+        << readAll(save / "game.log");
+    ASSERT_EQ(game(save, config, open), 0) << readAll(save / "game.log");
+    const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < later) {
+        me = request(port, "GET", "/v1/players/" + key).json();
+        if (me.is_object() && me.value("waiting", -1) == 0 && me.value("name", "") != "Zoe") break;
+    }
+    EXPECT_EQ(me.value("name", ""), "Zo\xc3\xa9 Ann") << me.dump();
 }
 
 }  // namespace

@@ -307,6 +307,8 @@ void BoardsScene::addNameField() {
     nameField_->setOnFocusChange([this](bool focused) {
         if (engine::Node* ok = rootLayout->getChildByName("btn_bd_name_ok"))
             ok->setVisible(focused);
+        // Opened like a button, it sounds like one.
+        if (focused) GameManager::sharedGameManager()->playEffectAudio(SOUND_BUTTON);
     });
     rootLayout->addChild(nameField_);
 }
@@ -355,5 +357,6 @@ void BoardsScene::nextName() {
         setStatus(why);
         return;
     }
+    setStatus(engine::tr("Your new name shows on the boards with your next run sent."));
     showPlayer();
 }

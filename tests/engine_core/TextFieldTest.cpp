@@ -166,6 +166,20 @@ TEST_F(TextFieldTest, EnterConfirmsEscapeCancelsAndNeitherReachesTheScreen) {
     EXPECT_EQ(field_->getText(), "Annie");
     EXPECT_EQ(cancelled_, 1);
     EXPECT_TRUE(keys_->released.empty());
+    // A gamepad's B gives the typing up as Escape does.
+    focus();
+    text("q");
+    SDL_Event pad{};
+    pad.type = SDL_CONTROLLERBUTTONDOWN;
+    pad.cbutton.button = SDL_CONTROLLER_BUTTON_B;
+    SDL_PushEvent(&pad);
+    pad.type = SDL_CONTROLLERBUTTONUP;
+    SDL_PushEvent(&pad);
+    h_.step();
+    EXPECT_FALSE(field_->isFocused());
+    EXPECT_EQ(field_->getText(), "Annie");
+    EXPECT_EQ(cancelled_, 2);
+    EXPECT_TRUE(keys_->released.empty());
     // With no field focused, Escape is the back key again.
     key(SDLK_ESCAPE);
     h_.step();

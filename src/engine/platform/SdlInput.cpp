@@ -225,7 +225,9 @@ void SdlInput::translate(App& app, const SDL_Event& e) {
         case SDL_CONTROLLERBUTTONUP: {
             const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
             Control c;
-            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) {
+            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B && TextField::focused()) {
+                if (!down) app.releaseKey(KeyCode::Back);  // gives up the typing
+            } else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) {
                 if (down)
                     app.injectKeyPressed(KeyCode::Back);
                 else
