@@ -13,7 +13,9 @@
 // pixels each), its slow 4G (150 ms round trips, 1.6 Mbit/s down, 750 kbit/s up) and a
 // processor 4 times slower, applied by Chromium itself; the page served compressed, as
 // scripts/web --serve does. --only-slow measures that alone.
-// Run after scripts/web:   node bench/web.mjs [--shots DIR] [--bare] [--load N] [--frames-only]
+// Chromium here draws WebGL on the processor, so the game draws into a 2D canvas (see
+// src/engine/render/SdlCanvas.cpp); --webgl measures level 23 drawn through WebGL instead.
+// Run after scripts/web:   node bench/web.mjs [--shots DIR] [--bare] [--load N] [--frames-only] [--webgl]
 // (scripts/test-web installs puppeteer-core); --shots keeps a picture of level 23 in play
 // at each size; TESSELLON_SITE measures another build folder.
 import { execFileSync, spawn } from 'node:child_process';
@@ -32,6 +34,7 @@ const loadAt = process.argv.indexOf('--load');
 const busy = loadAt > 0 ? Number(process.argv[loadAt + 1]) : 0;
 // --frames-only: level 23 (and the bare page) alone, no time to the menu (bench/outside/run.py --all).
 const framesOnly = process.argv.includes('--frames-only');
+const way = process.argv.includes('--webgl') ? '&webgl' : '';
 
 // CPU seconds of a process and all its descendants so far (Chromium's GPU, renderer and
 // browser processes together).
@@ -110,7 +113,7 @@ async function timeToMenu(browser, url, viewport) {
 async function level23(browser, url, viewport, name) {
   const { context, page: p } = await page(browser, viewport);
   // The game plays the level itself, so that the ball keeps breaking bricks all along.
-  await p.goto(url + '?level=23&autoplay', { waitUntil: 'load' });
+  await p.goto(url + '?level=23&autoplay' + way, { waitUntil: 'load' });
   await ready(p, 'btn_pause');
   await sleep(2000);
   const f0 = (await frameInfo(p)).frames;

@@ -301,7 +301,26 @@ async function desktopFrame(browser, url) {
     await ready(page, 'btn_pause');
     await sleep(1500);
     await shoot(page, web('play'));
-    if (!query) await hiddenPage(page);
+    if (!query) {
+      // Level 1 in play changes in small parts: only those reach the canvas.
+      const copied = await page.evaluate(() => new Promise((done) => {
+        const put = window.Module.tessellonCanvas;
+        const original = put.ctx.putImageData;
+        let pixels = 0, frames = 0;
+        put.ctx.putImageData = function (image, x, y, ...dirty) {
+          pixels += dirty.length === 4 ? dirty[2] * dirty[3] : image.width * image.height;
+          return original.call(this, image, x, y, ...dirty);
+        };
+        const tick = () => {
+          if (++frames < 120) return requestAnimationFrame(tick);
+          put.ctx.putImageData = original;
+          done(pixels / frames / (put.canvas.width * put.canvas.height));
+        };
+        requestAnimationFrame(tick);
+      }));
+      check(copied < 0.2, `in play a frame copies a small part of the canvas (${(copied * 100).toFixed(1)}% on average)`);
+      await hiddenPage(page);
+    }
     for (const name of ['menu', 'play']) {
       const off = await differ(page, web(name), path.join(shots, `desktop-${name}.png`), 48);
       check(off < 0.03, `the ${name} (${way}) looks like the desktop build's (${(off * 100).toFixed(2)}% of pixels differ)`);

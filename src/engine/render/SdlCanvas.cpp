@@ -11,9 +11,10 @@
 // `?canvas2d` in the page's address forces one or the other (to compare them).
 #include <SDL.h>
 
-#include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/render/internal/SdlRenderer.h"
 
 #ifdef __EMSCRIPTEN__
@@ -75,7 +76,20 @@ EM_JS(void, tessellon_canvas_put, (const void* pixels, int w, int h, const int* 
 namespace engine {
 
 #ifdef __EMSCRIPTEN__
-bool SdlRenderer::browserDrawsInSoftware() { return tessellon_canvas_wanted() != 0; }
+SdlRendererPtr SdlRenderer::canvasRenderer(SDL_Window* window) {
+    if (!tessellon_canvas_wanted()) return nullptr;
+    for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n; ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) != 0 || !info.name ||
+            std::strcmp(info.name, "software") != 0)
+            continue;
+        SdlRendererPtr r(SDL_CreateRenderer(window, i, 0));
+        log("renderer: %s", r ? "drawing in software into a 2D canvas"
+                              : "no software renderer: drawing through WebGL");
+        return r;
+    }
+    return nullptr;
+}
 
 void SdlRenderer::presentCanvas(bool nothing) {
     SDL_Surface* s = SDL_GetWindowSurface(window_.get());
@@ -112,7 +126,7 @@ void SdlRenderer::presentCanvas(bool nothing) {
                          int(rects.size()));
 }
 #else
-bool SdlRenderer::browserDrawsInSoftware() { return false; }
+SdlRendererPtr SdlRenderer::canvasRenderer(SDL_Window*) { return nullptr; }
 
 void SdlRenderer::presentCanvas(bool nothing) { presentParts(nothing); }
 #endif

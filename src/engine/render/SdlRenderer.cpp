@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -128,19 +127,13 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const std::string& title,
     // the window's own pixels, so presenting copies nothing more.
     SdlRendererPtr wr;
 #ifdef __EMSCRIPTEN__
-    // The browser's WebGL may itself be drawn in software (no GPU, or one the browser
-    // refuses): then SDL's software renderer with a 2D canvas is cheaper.
-    if (browserDrawsInSoftware()) {
-        for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n && !wr; ++i) {
-            SDL_RendererInfo info;
-            if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name &&
-                std::strcmp(info.name, "software") == 0)
-                wr.reset(SDL_CreateRenderer(r->window_.get(), i, 0));
-        }
-        r->canvas2d_ = wr != nullptr;
-        log("renderer: %s", wr ? "drawing in software into a 2D canvas"
-                               : "no software renderer: drawing through WebGL");
-    }
+    // Where the browser's WebGL is itself drawn on the processor: a 2D canvas (SdlCanvas.cpp).
+    wr = canvasRenderer(r->window_.get());
+    r->canvas2d_ = wr != nullptr;
+    // A large picture is resampled at once there, not a part a frame: meanwhile SDL would
+    // scale it in every frame, each drawn whole (at a phone's pixels, seconds of slow
+    // frames against one slower frame).
+    if (wr) r->setResampleAcrossFrames(false);
 #endif
     if (!wr) wr.reset(SDL_CreateRenderer(r->window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
     if (!wr) wr.reset(SDL_CreateRenderer(r->window_.get(), -1, 0));

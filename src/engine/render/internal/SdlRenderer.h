@@ -96,7 +96,8 @@ private:
     // In a browser without a fast WebGL, the frame is drawn by the software renderer into
     // the window's pixels, as on the desktop, and our own present copies the parts drawn
     // again into a 2D canvas (nothing at all when nothing changed): see SdlCanvas.cpp.
-    static bool browserDrawsInSoftware();
+    // The software renderer of `window` there; nullptr where WebGL is the better way.
+    static SdlRendererPtr canvasRenderer(SDL_Window* window);
     void presentCanvas(bool nothing);
     bool fitToWindow();
     // The mapping of the frame's draws into what is drawn into (the letterbox in a window).
