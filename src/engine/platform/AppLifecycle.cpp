@@ -15,6 +15,7 @@
 #include "engine/core/internal/SdlHandles.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/platform/internal/AppImpl.h"
+#include "engine/render/Layout.h"
 #include "engine/render/Sprite.h"
 
 namespace engine {
@@ -210,6 +211,7 @@ void App::reset() {
     retireScene(m.next);
     retireScene(m.outgoing);
     retireScene(m.running);
+    LayoutLoader::dropBuiltAhead();
     m.inTransition = false;
     drainAutoreleasePool();
     Scheduler::instance().clear();
@@ -219,6 +221,7 @@ void App::reset() {
         m.tasks.clear();
     }
     m.hooks.clear();
+    m.spareTimeTasks.clear();
     m.inputObservers.clear();
     m.controls.reset();
     m.sdlInput.close();
