@@ -118,10 +118,11 @@ void registerScreens() {
                                     [p](engine::Node* owner) { return p.create(owner, p.layout); });
         SceneHandler::registerPopupLayout(p.id, p.layout);
     }
-    // The popups got ready ahead: the settings over the menu, the pause and a level's end
-    // over the field (all on the same panel picture).
-    SceneHandler::registerPopupsAhead(SCENE_MAIN, {POPUP_SETTING});
-    SceneHandler::registerPopupsAhead(SCENE_PLAY, {POPUP_PAUSE, POPUP_GAME_WIN, POPUP_GAME_OVER});
+    // The popups got ready ahead: over the field, the pause, a level's end and the question
+    // before leaving it (the three questions share one layout). Over the menu none: what
+    // the settings' panel keeps (3.6 MB) would stay in memory all the while the menu shows.
+    SceneHandler::registerPopupsAhead(
+        SCENE_PLAY, {POPUP_PAUSE, POPUP_GAME_WIN, POPUP_GAME_OVER, POPUP_CONFIRM_MAIN_MENU});
 
     SceneRoutes& routes = SceneRoutes::get();
     routes.runScene = [](int id) {

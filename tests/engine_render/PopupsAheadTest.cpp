@@ -141,7 +141,9 @@ TEST(PopupsAhead, AScreenThatGoesDropsWhatWasGotReadyForIt) {
     gm->goPlay();
     h->settle();
     presentUntilReady(h->app());
-    for (const char* layout : {kPauseLayout, "popup_gamewin.csb", "popup_gameover.csb"})
+    const char* const layouts[] = {kPauseLayout, "popup_gamewin.csb", "popup_gameover.csb",
+                                   "popup_confirm.csb"};
+    for (const char* layout : layouts)
         EXPECT_NE(LayoutLoader::builtAhead(layout), nullptr) << layout;
 
     // Opened, the pause popup takes its tree; the next one is got ready again.
@@ -154,13 +156,18 @@ TEST(PopupsAhead, AScreenThatGoesDropsWhatWasGotReadyForIt) {
     presentUntilReady(h->app());
     EXPECT_NE(LayoutLoader::builtAhead(kPauseLayout), nullptr);
 
+    // Leaving the field drops them all (a getting ready under way too); nothing is got
+    // ready over the menu.
+    SceneHandler::sharedSceneHandler()->runPopupWithID(play, POPUP_PAUSE);
+    EXPECT_EQ(h->app().spareTimeTasks(), 1u);
     gm->goMainMenu();
-    for (const char* layout : {kPauseLayout, "popup_gamewin.csb", "popup_gameover.csb"})
+    for (const char* layout : layouts)
         EXPECT_EQ(LayoutLoader::builtAhead(layout), nullptr) << layout;
-    EXPECT_EQ(h->app().spareTimeTasks(), 1u);  // the settings' only
+    EXPECT_EQ(h->app().spareTimeTasks(), 0u);
     h->settle();
-    presentUntilReady(h->app());
-    EXPECT_NE(LayoutLoader::builtAhead("popup_setting.csb"), nullptr);
+    h->app().presentFrames(30);
+    for (const char* layout : layouts)
+        EXPECT_EQ(LayoutLoader::builtAhead(layout), nullptr) << layout;
 }
 
 TEST(PopupsAhead, HeadlessRunsBuildNothingAhead) {
@@ -169,9 +176,14 @@ TEST(PopupsAhead, HeadlessRunsBuildNothingAhead) {
     test::Harness h;
     h.step(100);
     h.settle();
+    GameManager* gm = GameManager::sharedGameManager();
+    gm->session().setModeGame(MODE_CLASSIC);
+    gm->session().setLevelPlaying(1);
+    gm->goPlay();
+    h.settle();
     EXPECT_EQ(h.app().spareTimeTasks(), 0u);
     h.app().presentFrames(30);
-    EXPECT_EQ(LayoutLoader::builtAhead("popup_setting.csb"), nullptr);
+    EXPECT_EQ(LayoutLoader::builtAhead(kPauseLayout), nullptr);
 }
 
 }  // namespace
