@@ -8,6 +8,11 @@
 // display frames).
 //
 // `--frames` prints every frame above 20 ms with its part of the walk.
+//
+// `--script FILE` walks a script instead (the language of `tessellon --script`), each of its
+// lines that acts (a tap, a key) starting a part, so that the walks timed from outside the
+// game (bench/outside/walk.txt, and level23.txt with `--level 23`) are timed here over the
+// same moments.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <time.h>
@@ -16,8 +21,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,9 +32,11 @@
 #include "WalkHelpers.h"
 #include "app/AppDelegate.h"
 #include "app/SceneHandler.h"
+#include "engine/input/Script.h"
 #include "engine/platform/App.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
+#include "game/GameOptions.h"
 #include "game/SceneIds.h"
 #include "play/PlayScene.h"
 #include "screens/MainScene.h"
@@ -90,10 +99,40 @@ extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* 
     return r;
 }
 
+namespace {
+
+// The lines of a text file, numbered from 1 (index 0 is empty).
+std::vector<std::string> linesOf(const std::string& file) {
+    std::vector<std::string> lines(1);
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    const bool listFrames = argc > 1 && std::strcmp(argv[1], "--frames") == 0;
+    bool listFrames = false;
+    std::string scriptFile;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0) {
+            listFrames = true;
+        } else if (std::strcmp(argv[i], "--script") == 0 && i + 1 < argc) {
+            scriptFile = argv[++i];
+        } else if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc) {
+            GameOptions::instance().startLevel = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: bench_hitches [--frames] [--script FILE [--level N]]\n");
+            return 2;
+        }
+    }
     const std::filesystem::path save = bench_walk::configureWindowedWalk("hitches");
     engine::App& app = engine::App::instance();
+    engine::ScriptRunner script;
+    if (!scriptFile.empty() && !script.load(scriptFile)) {
+        std::fprintf(stderr, "%s\n", script.error().c_str());
+        return 2;
+    }
 
     // The walk: each step starts a part and runs `frames` frames after the previous one.
     struct Step {
@@ -172,9 +211,25 @@ int main(int argc, char** argv) {
         lastCpu = cpu;
     };
 
+    if (!scriptFile.empty()) {
+        // Each line that acts starts a part, named by the line.
+        const std::vector<std::string> lines = linesOf(scriptFile);
+        script.setOnCommand([&parts, lines](int line, const std::string& verb) {
+            if (verb == "wait" || verb == "quit" || verb == "expect" || verb == "waitfor") return;
+            const std::string text =
+                line > 0 && size_t(line) < lines.size() ? lines[size_t(line)] : verb;
+            parts.push_back({"line " + std::to_string(line) + ": " + text, 0, 0, true});
+        });
+        script.install();
+    }
     app.addFrameHook([&] {
         ++hookCalls;
-        if (hookCalls == 2) parts.push_back({"logo and fade to the main menu", 0, 0, true});
+        if (hookCalls == 2)
+            parts.push_back({scriptFile.empty() || GameOptions::instance().startLevel == 0
+                                 ? "logo and fade to the main menu"
+                                 : "logo and fade to the level",
+                             0, 0, true});
+        if (!scriptFile.empty()) return;
         if (!gm) {
             if (!runningSceneHolds<MainScene>()) return;
             gm = GameManager::sharedGameManager();

@@ -19,6 +19,10 @@ Prints the machine's load beside each round and a table at the end.
 --before adds a column for another build of the game (an earlier commit), run in the same
 rounds.
 
+--walks times only the two walks, each from outside (the game with the present stamp) and
+from inside (bench_hitches --script, the same script: present to present), one after the
+other in every round, and prints the two side by side (a quick check that they agree).
+
 --load N adds N busy processes for the run (on a quiet machine, to measure under load).
 
 --all adds to every round the figures measured from inside and in the browser, so that one
@@ -52,6 +56,7 @@ def parse():
     p.add_argument("--load", type=int, default=0)
     p.add_argument("--before", default=None)
     p.add_argument("--all", action="store_true")
+    p.add_argument("--walks", action="store_true")
     p.add_argument("--web-load", type=int, default=8)
     return p.parse_args()
 
@@ -198,11 +203,38 @@ def number_after(text, pattern):
     return float(m.group(1)) if m else None
 
 
+WALKS = (("walk", []), ("walk23", ["--level", "23"]))
+
+
+def walk_script(key):
+    return os.path.join(ROOT, "bench", "outside", "walk.txt" if key == "walk" else "level23.txt")
+
+
+def measure_walk_inside(r, key):
+    """bench_hitches over the same script as the outside walk `key`: its longest frame."""
+    env = dict(os.environ, DISPLAY=r.display, SDL_AUDIODRIVER="dummy")
+    args = dict(WALKS)[key]
+    out = output_of([os.path.join(r.b, "bench_hitches")] + args + ["--script", walk_script(key)],
+                    env)
+    return number_after(out, r"longest frame of the walk:")
+
+
+def measure_walks(r, res):
+    """The two walks, each from outside then from inside, one after the other."""
+    quiet = {"SDL_AUDIODRIVER": "dummy"}
+    for key, args in WALKS:
+        st, *_ = r.run(r.game(*args, "--script", walk_script(key)), quiet)
+        res["out_" + key].append(longest(st[1:])[0])
+        res["in_" + key].append(measure_walk_inside(r, key))
+
+
 def measure_inside(r, res):
     """The figures the game measures itself, in the same round."""
     env = dict(os.environ, DISPLAY=r.display, SDL_AUDIODRIVER="dummy")
     out = output_of([os.path.join(r.b, "bench_hitches")], env)
     res["hitches"].append(number_after(out, r"longest frame of the walk:"))
+    for key, _ in WALKS:
+        res["in_" + key].append(measure_walk_inside(r, key))
     out = output_of([os.path.join(r.b, "bench_startup")], env)
     res["rss_all"].append(number_after(out, r"resident memory after every screen:"))
     out = output_of([os.path.join(r.b, "bench_balls"), "--benchmark_format=json"])
@@ -248,8 +280,32 @@ def main():
     r = Runner(args)
     have_lb = os.access("/usr/games/lbreakout2", os.X_OK)
     res = {k: [] for k in ("first_bare", "first_lb", "cpu_bare", "cpu_x_bare", "rss_lb", "cpu_lb",
-                           "load", "hitches", "rss_all", "balls")}
+                           "load", "hitches", "rss_all", "balls", "out_walk", "out_walk23",
+                           "in_walk", "in_walk23")}
     res["web"] = {}
+    if args.walks:
+        try:
+            for rnd in range(args.rounds):
+                load = os.getloadavg()[0]
+                res["load"].append(load)
+                measure_walks(r, res)
+                print("round %d (load %.1f): menu walk %.1f ms outside, %s ms inside; level 23 walk "
+                      "%.1f ms outside, %s ms inside" % (
+                          rnd + 1, load, res["out_walk"][-1], res["in_walk"][-1],
+                          res["out_walk23"][-1], res["in_walk23"][-1]), flush=True)
+        finally:
+            r.close()
+        vals = lambda k: [v for v in res[k] if v is not None]
+        print()
+        print("load average during the run: %.1f to %.1f" % (min(res["load"]), max(res["load"])))
+        print("| longest frame (median / worst of %d rounds) | from outside | from inside (bench_hitches --script) |" % args.rounds)
+        print("|---|---|---|")
+        for key, what in (("walk", "menu walk"), ("walk23", "level 23 walk")):
+            o, i = vals("out_" + key), vals("in_" + key)
+            print("| %s | %.1f / %.1f ms | %s |" % (
+                what, statistics.median(o), max(o),
+                "%.1f / %.1f ms" % (statistics.median(i), max(i)) if i else "-"))
+        return
     have_web = False
     builds = [("game", r.b)] + ([("before", os.path.abspath(args.before))] if args.before else [])
     for key, _ in builds:
@@ -321,6 +377,10 @@ def main():
         "%.1f MB" % med(res["rss_lb"]) if have_lb else "-")
     if not args.all:
         return
+    for key, what in (("walk", "menu"), ("walk23", "level 23")):
+        v = [x for x in res["in_" + key] if x is not None]
+        row("the %s walk from inside (`bench_hitches --script`, the same script), median / worst" % what,
+            ["%.1f / %.1f ms" % (med(v), max(v)) if v else "-"] + [""] * (len(cols) - 1))
     row("`bench_hitches` (present to present, inside), longest frame of its walk, median / worst",
         ["%.1f / %.1f ms" % (med(res["hitches"]), max(v for v in res["hitches"] if v is not None))
          if any(v is not None for v in res["hitches"]) else "-"] + [""] * (len(cols) - 1))

@@ -1,12 +1,16 @@
 #include "app/SceneHandler.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/platform/App.h"
+#include "engine/render/Layout.h"
 #include "engine/render/Sprite.h"
+#include "screens/PopupParent.h"
 
 namespace {
 
@@ -23,6 +27,22 @@ std::map<int, SceneHandler::PopupCreator>& popupCreators() {
     return table;
 }
 
+std::map<int, std::string>& popupLayouts() {
+    static std::map<int, std::string> table;
+    return table;
+}
+
+std::map<int, std::vector<int>>& popupsAhead() {
+    static std::map<int, std::vector<int>> table;
+    return table;
+}
+
+// Popups whose getting ready is queued and not done.
+std::set<int>& popupsGettingReady() {
+    static std::set<int> ids;
+    return ids;
+}
+
 }  // namespace
 
 void SceneHandler::registerScene(int id, SceneCreator creator) {
@@ -31,6 +51,39 @@ void SceneHandler::registerScene(int id, SceneCreator creator) {
 
 void SceneHandler::registerPopup(int id, PopupCreator creator) {
     popupCreators()[id] = std::move(creator);
+}
+
+void SceneHandler::registerPopupLayout(int id, std::string layoutFile) {
+    popupLayouts()[id] = std::move(layoutFile);
+}
+
+void SceneHandler::registerPopupsAhead(int sceneId, std::vector<int> popupIds) {
+    popupsAhead()[sceneId] = std::move(popupIds);
+}
+
+void SceneHandler::getPopupReadyAhead(int id) {
+    engine::App& app = engine::App::instance();
+    // Headless runs have no spare time (and nothing to show).
+    if (app.options().render != engine::RenderMode::Window) return;
+    const auto layout = popupLayouts().find(id);
+    if (layout == popupLayouts().end()) return;
+    if (!popupsGettingReady().insert(id).second) return;
+    app.addSpareTimeTask([id, file = layout->second](double budgetMs) {
+        engine::Node* tree = engine::LayoutLoader::builtAhead(file);
+        if (!tree) {
+            tree = engine::LayoutLoader::buildAhead(file);
+            if (!tree) {
+                popupsGettingReady().erase(id);
+                return true;  // the loader has said why
+            }
+            // Building has had this frame's share.
+            PopupParent::placeLayout(tree);
+            return false;
+        }
+        if (!PopupParent::prepareAhead(tree, budgetMs)) return false;
+        popupsGettingReady().erase(id);
+        return true;
+    });
 }
 
 SceneHandler* SceneHandler::instance = nullptr;
@@ -88,11 +141,19 @@ void SceneHandler::runSceneWithID(int id, float fadeSeconds) {
         return;
     }
     curSceneID = id;
+    // What was got ready for the screen that goes is dropped with it.
+    engine::App::instance().clearSpareTimeTasks();
+    popupsGettingReady().clear();
+    engine::LayoutLoader::dropBuiltAhead();
     // Pictures of the screens already gone (the logo, an old background) are let go; the
     // running scene keeps its own while it fades out.
     engine::TextureCache::instance().removeUnusedTextures();
     if (engine::Scene* s = getSceneWithID(id)) {
         engine::App::instance().replaceScene(s, fadeSeconds, engine::Color3B::WHITE);
+        // After the fade, in the frames' spare time.
+        if (const auto ahead = popupsAhead().find(id); ahead != popupsAhead().end()) {
+            for (int popup : ahead->second) getPopupReadyAhead(popup);
+        }
     }
 }
 
@@ -111,6 +172,11 @@ void SceneHandler::runPopupWithID(engine::Node* owner, int id) {
     engine::Node* popup = getPopupWithID(owner, id);
     if (!popup) return;
     if (engine::Scene* s = getRuningScene()) s->addChild(popup, kPopupZ);
+    // It has taken the layout got ready for it: the next one is got ready too.
+    if (const auto ahead = popupsAhead().find(curSceneID); ahead != popupsAhead().end()) {
+        const std::vector<int>& ids = ahead->second;
+        if (std::find(ids.begin(), ids.end(), id) != ids.end()) getPopupReadyAhead(id);
+    }
 }
 
 engine::Node* SceneHandler::getPopupWithID(engine::Node* owner, int id) {

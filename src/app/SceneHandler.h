@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
@@ -51,6 +52,15 @@ public:
     static void registerPopup(int id, PopupCreator creator);
     static bool hasScene(int id);
     static bool hasPopup(int id);
+    // The layout file a popup is built from, so that it can be got ready ahead.
+    static void registerPopupLayout(int id, std::string layoutFile);
+    // The popups a screen may open (the pause over the field, the settings over the menu):
+    // in a window, once the screen shows, each one's layout is built ahead and got ready to
+    // draw in the frames' spare time (App::addSpareTimeTask), so that the frame a popup
+    // opens in does not build or prepare it; one that opens is got ready again for the
+    // next time. Nothing of the game's state is touched: the popup itself is made only
+    // when it opens. A screen that goes drops what was got ready for it.
+    static void registerPopupsAhead(int sceneId, std::vector<int> popupIds);
     // An id no creator is registered under opens nothing (an empty screen or layer would
     // leave the player on a page with no way on): a log line says which, and this is called
     // with it too (tests fail on it).
@@ -58,6 +68,8 @@ public:
 
 private:
     SceneHandler() = default;
+    // Queues the getting ready of a popup's layout (once at a time).
+    static void getPopupReadyAhead(int id);
     static SceneHandler* instance;
     int curSceneID = SCENE_MAIN;
 };

@@ -70,33 +70,59 @@ void registerScreens() {
     SceneHandler::registerScene(SCENE_BOARDS, [] { return BoardsScene::createScene(); });
 
     // Popup id, its class, its layout file and the kind handed to it.
-    SceneHandler::registerPopup(POPUP_GAME_OVER, [](engine::Node* owner) {
-        return PopupAll::create(owner, "popup_gameover.csb", 0);
-    });
-    SceneHandler::registerPopup(POPUP_PAUSE, [](engine::Node* owner) {
-        return PopupAll::create(owner, "popup_pause.csb", 0);
-    });
-    SceneHandler::registerPopup(POPUP_GAME_WIN, [](engine::Node* owner) {
-        return PopupAll::create(owner, "popup_gamewin.csb", 0);
-    });
-    SceneHandler::registerPopup(POPUP_SETTING, [](engine::Node* owner) {
-        return PopupSetting::create(owner, "popup_setting.csb", 0);
-    });
-    SceneHandler::registerPopup(POPUP_GET_COIN, [](engine::Node* owner) {
-        return PopupGetCoin::create(owner, "popup_getcoin.csb", 0);
-    });
-    SceneHandler::registerPopup(POPUP_CONFIRM_MAIN_MENU, [](engine::Node* owner) {
-        return PopupConfirm::create(owner, "popup_confirm.csb", CONFIRM_MAIN_MENU);
-    });
-    SceneHandler::registerPopup(POPUP_CONFIRM_QUIT, [](engine::Node* owner) {
-        return PopupConfirm::create(owner, "popup_confirm.csb", CONFIRM_QUIT);
-    });
-    SceneHandler::registerPopup(POPUP_CONFIRM_RESTART, [](engine::Node* owner) {
-        return PopupConfirm::create(owner, "popup_confirm.csb", CONFIRM_RESTART);
-    });
-    SceneHandler::registerPopup(POPUP_HELP, [](engine::Node* owner) {
-        return PopupAll::create(owner, "popup_help.csb", 0);
-    });
+    struct PopupEntry {
+        int id;
+        const char* layout;
+        engine::Node* (*create)(engine::Node* owner, const std::string& layout);
+    };
+    static const PopupEntry kPopups[] = {
+        {POPUP_GAME_OVER, "popup_gameover.csb",
+         [](engine::Node* o, const std::string& f) -> engine::Node* {
+             return PopupAll::create(o, f, 0);
+         }},
+        {POPUP_PAUSE, "popup_pause.csb",
+         [](engine::Node* o, const std::string& f) -> engine::Node* {
+             return PopupAll::create(o, f, 0);
+         }},
+        {POPUP_GAME_WIN, "popup_gamewin.csb",
+         [](engine::Node* o, const std::string& f) -> engine::Node* {
+             return PopupAll::create(o, f, 0);
+         }},
+        {POPUP_SETTING, "popup_setting.csb",
+         [](engine::Node* o, const std::string& f) -> engine::Node* {
+             return PopupSetting::create(o, f, 0);
+         }},
+        {POPUP_GET_COIN, "popup_getcoin.csb",
+         [](engine::Node* o, const std::string& f) -> engine::Node* {
+             return PopupGetCoin::create(o, f, 0);
+         }},
+        {POPUP_CONFIRM_MAIN_MENU, "popup_confirm.csb",
+         [](engine::Node* o, const std::string& f) -> engine::Node* {
+             return PopupConfirm::create(o, f, CONFIRM_MAIN_MENU);
+         }},
+        {POPUP_CONFIRM_QUIT, "popup_confirm.csb",
+         [](engine::Node* o, const std::string& f) -> engine::Node* {
+             return PopupConfirm::create(o, f, CONFIRM_QUIT);
+         }},
+        {POPUP_CONFIRM_RESTART, "popup_confirm.csb",
+         [](engine::Node* o, const std::string& f) -> engine::Node* {
+             return PopupConfirm::create(o, f, CONFIRM_RESTART);
+         }},
+        {POPUP_HELP, "popup_help.csb",
+         [](engine::Node* o, const std::string& f) -> engine::Node* {
+             return PopupAll::create(o, f, 0);
+         }},
+    };
+    for (const PopupEntry& p : kPopups) {
+        SceneHandler::registerPopup(p.id,
+                                    [p](engine::Node* owner) { return p.create(owner, p.layout); });
+        SceneHandler::registerPopupLayout(p.id, p.layout);
+    }
+    // The popups got ready ahead: over the field, the pause, a level's end and the question
+    // before leaving it (the three questions share one layout). Over the menu none: what
+    // the settings' panel keeps (3.6 MB) would stay in memory all the while the menu shows.
+    SceneHandler::registerPopupsAhead(
+        SCENE_PLAY, {POPUP_PAUSE, POPUP_GAME_WIN, POPUP_GAME_OVER, POPUP_CONFIRM_MAIN_MENU});
 
     SceneRoutes& routes = SceneRoutes::get();
     routes.runScene = [](int id) {

@@ -249,5 +249,41 @@ TEST_F(LayoutTest, MissingFileIsNamed) {
     EXPECT_NE(lines[0].find("not found"), std::string::npos);
 }
 
+// A tree built ahead is the one the next load of its file gets, once, alive until the
+// frame's pool drains as a fresh tree is; the load after that builds anew. Dropping them
+// lets them go, and a file that gives no tree keeps none.
+TEST_F(LayoutTest, ATreeBuiltAheadIsHandedOverOnce) {
+    writeFile("ipad/layers/Popup.csb", layout(R"({"type": "node", "name": "root", "children": [
+        {"type": "image", "name": "bg", "file": "bg.png"}]})"));
+    Node* ahead = LayoutLoader::buildAhead("Popup.csb");
+    ASSERT_NE(ahead, nullptr) << allLog();
+    EXPECT_EQ(LayoutLoader::buildAhead("Popup.csb"), ahead);  // one a file
+    EXPECT_EQ(LayoutLoader::builtAhead("Popup.csb"), ahead);
+    RefPtr<Node> watch(ahead);
+    drainAutoreleasePool();
+    EXPECT_EQ(ahead->getReferenceCount(), 2u);  // the watch and the one kept
+
+    Node* first = LayoutLoader::createNode("Popup.csb");
+    EXPECT_EQ(first, ahead);
+    EXPECT_EQ(LayoutLoader::builtAhead("Popup.csb"), nullptr);
+    EXPECT_NE(first->getChildByName("bg"), nullptr);
+    drainAutoreleasePool();
+    EXPECT_EQ(ahead->getReferenceCount(), 1u);  // nobody took it up: only the watch is left
+
+    Node* second = LayoutLoader::createNode("Popup.csb");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, ahead);
+
+    Node* again = LayoutLoader::buildAhead("Popup.csb");
+    RefPtr<Node> watchAgain(again);
+    LayoutLoader::dropBuiltAhead();
+    EXPECT_EQ(LayoutLoader::builtAhead("Popup.csb"), nullptr);
+    drainAutoreleasePool();
+    EXPECT_EQ(again->getReferenceCount(), 1u);
+
+    EXPECT_EQ(LayoutLoader::buildAhead("Nowhere.csb"), nullptr);
+    EXPECT_EQ(LayoutLoader::builtAhead("Nowhere.csb"), nullptr);
+}
+
 }  // namespace
 }  // namespace rendertest

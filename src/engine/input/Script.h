@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -51,6 +52,11 @@ public:
 
     // Runs the commands from the App's frame hook, starting with the next frame.
     void install();
+    // Told of each command as it is run, with its line in the file and its verb
+    // (benchmarks time the walk a script drives, part by part).
+    void setOnCommand(std::function<void(int line, const std::string& verb)> onCommand) {
+        onCommand_ = std::move(onCommand);
+    }
     bool finished() const { return next_ >= commands_.size(); }
 
 private:
@@ -76,6 +82,7 @@ private:
     bool stopped_ = false;
     bool waiting_ = false;  // a waitfor line is being tried
     std::chrono::steady_clock::time_point waitDeadline_;
+    std::function<void(int, const std::string&)> onCommand_;
 };
 
 // Records a run's input as a script (--record FILE): every touch as down / move / up in

@@ -35,6 +35,7 @@ void ScriptRunner::onFrame() {
     if (waitLeft_ > 0 && --waitLeft_ > 0) return;
     while (next_ < commands_.size()) {
         const Command& c = commands_[next_++];
+        if (onCommand_ && !waiting_) onCommand_(c.line, c.verb);
         if (!execute(c)) return;
         if (stopped_) return;
     }

@@ -61,6 +61,14 @@ void App::postToMainThread(std::function<void()> fn) {
     impl_->tasks.push_back(std::move(fn));
 }
 
+void App::addSpareTimeTask(SpareTimeTask task) {
+    if (task) impl_->spareTimeTasks.push_back(std::move(task));
+}
+
+void App::clearSpareTimeTasks() { impl_->spareTimeTasks.clear(); }
+
+size_t App::spareTimeTasks() const { return impl_->spareTimeTasks.size(); }
+
 // -- the process -------------------------------------------------------------------------
 
 void App::end() { ending_ = true; }
@@ -160,6 +168,13 @@ void App::stepFrames(int frames) {
     for (int i = 0; i < frames && !ending_; ++i) runFrame(1, false);
 }
 
+void App::presentFrames(int frames) {
+    for (int i = 0; i < frames && !ending_; ++i) {
+        impl_->lastFrame = std::chrono::steady_clock::now();
+        runFrame(1, true);
+    }
+}
+
 void App::fixedStep(float dt) {
     ++steps_;
     Scheduler& scheduler = Scheduler::instance();
@@ -224,6 +239,15 @@ void App::runFrame(int steps, bool present) {
         if (m.inTransition && m.next && m.transitionTime > float(interval_) * 1.5f) {
             if (Renderer* r = renderer())
                 prepareFrame(*r, m.next.get(), std::max(PREPARE_MIN_MS, leftMs()));
+        } else if (!m.inTransition) {
+            // The tasks come after the frame's own: only in the time that is left.
+            while (!m.spareTimeTasks.empty() && leftMs() > PREPARE_MIN_MS) {
+                SpareTimeTask task = std::move(m.spareTimeTasks.front());
+                m.spareTimeTasks.erase(m.spareTimeTasks.begin());
+                if (task(leftMs())) continue;
+                m.spareTimeTasks.insert(m.spareTimeTasks.begin(), std::move(task));
+                break;
+            }
         }
     }
     if (options_.render == RenderMode::Window) {

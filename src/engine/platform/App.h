@@ -122,6 +122,16 @@ public:
     // Runs `fn` on the main thread at the end of the current (or next) frame; safe to call
     // from any thread.
     void postToMainThread(std::function<void()> fn);
+    // Work that can wait for a window's spare time: after a frame is presented, in the
+    // time left before the next one is due (never while a fade is on: its next screen is
+    // got ready then). A task is called frame after frame, oldest first, with the
+    // milliseconds it may take, until it returns true (done). Headless runs present
+    // nothing and never call it, so it must change nothing a run depends on.
+    using SpareTimeTask = std::function<bool(double budgetMs)>;
+    void addSpareTimeTask(SpareTimeTask task);
+    // Drops the tasks not done yet (a screen that goes takes its own with it).
+    void clearSpareTimeTasks();
+    size_t spareTimeTasks() const;
 
     // -- scenes ----------------------------------------------------------------------
     void runWithScene(Scene* scene);
@@ -184,6 +194,9 @@ public:
     // Steps exactly `frames` frames now (headless harness): each frame runs the hooks, one
     // fixed step, the main-thread tasks and drains the pool. Stops early once end() is called.
     void stepFrames(int frames);
+    // The same, each frame drawn and presented as a window's is (then its spare time is
+    // used: App::addSpareTimeTask): tests of what a frame does after it is presented.
+    void presentFrames(int frames);
     // Draws the running scene now (the script's `shot`); false when rendering is off.
     bool renderNow();
     // Per-frame hooks (the script runner, autoplay, recorders): called once per frame

@@ -16,6 +16,7 @@
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/TextField.h"
 #include "engine/platform/internal/AppImpl.h"
+#include "engine/render/Layout.h"
 #include "engine/render/Sprite.h"
 
 namespace engine {
@@ -217,6 +218,7 @@ void App::reset() {
     retireScene(m.next);
     retireScene(m.outgoing);
     retireScene(m.running);
+    LayoutLoader::dropBuiltAhead();
     m.inTransition = false;
     drainAutoreleasePool();
     Scheduler::instance().clear();
@@ -226,6 +228,7 @@ void App::reset() {
         m.tasks.clear();
     }
     m.hooks.clear();
+    m.spareTimeTasks.clear();
     m.inputObservers.clear();
     m.controls.reset();
     m.sdlInput.close();

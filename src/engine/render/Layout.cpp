@@ -10,6 +10,7 @@
 #include "engine/render/Layout.h"
 
 #include <cmath>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -282,7 +283,37 @@ void layoutChildren(Node* n) {
 
 }  // namespace
 
+namespace {
+// Trees built ahead, by file, each waiting for its createNode.
+std::map<std::string, RefPtr<Node>>& treesAhead() {
+    static std::map<std::string, RefPtr<Node>> trees;
+    return trees;
+}
+}  // namespace
+
+Node* LayoutLoader::buildAhead(const std::string& file) {
+    if (Node* kept = builtAhead(file)) return kept;
+    Node* tree = createNode(file);
+    if (tree) treesAhead()[file] = tree;
+    return tree;
+}
+
+Node* LayoutLoader::builtAhead(const std::string& file) {
+    const auto it = treesAhead().find(file);
+    return it == treesAhead().end() ? nullptr : it->second.get();
+}
+
+void LayoutLoader::dropBuiltAhead() { treesAhead().clear(); }
+
 Node* LayoutLoader::createNode(const std::string& file) {
+    if (auto it = treesAhead().find(file); it != treesAhead().end()) {
+        // Handed over as a fresh tree is: its one reference in the frame's pool.
+        RefPtr<Node> tree = std::move(it->second);
+        treesAhead().erase(it);
+        tree->retain();
+        tree->autorelease();
+        return tree.get();
+    }
     FileUtils& files = FileUtils::instance();
     if (files.fullPathForFilename(file).empty()) {
         log("layout %s: not found", file.c_str());

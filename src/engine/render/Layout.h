@@ -17,6 +17,16 @@ public:
     static Node* createNode(const std::string& file);
     // The same from a JSON text; `sourceName` names it in log lines.
     static Node* createNodeFromString(const std::string& json, const std::string& sourceName);
+
+    // Builds a file's tree now and keeps it for the next createNode(file), which hands it
+    // over instead of building one (a popup that may open soon then costs the frame that
+    // opens it nothing to build). One tree is kept a file; the one kept is returned (or
+    // nullptr when the file gives none), so that it can be got ready to draw meanwhile.
+    static Node* buildAhead(const std::string& file);
+    // The tree kept for `file`, or nullptr.
+    static Node* builtAhead(const std::string& file);
+    // Drops every tree kept (a screen that goes takes the popups it could open with it).
+    static void dropBuiltAhead();
 };
 
 // Re-applies percentage positions and sizes of `root`'s descendants for the current

@@ -62,6 +62,7 @@ struct App::Impl {
     Color3B transitionColor;
 
     std::vector<std::pair<int, FrameHook>> hooks;
+    std::vector<SpareTimeTask> spareTimeTasks;
     int nextHookId = 1;
     std::vector<std::pair<int, InputObserver>> inputObservers;
     std::vector<std::function<void()>> shutdownHooks;
