@@ -292,8 +292,29 @@
     }
   }
 
-  var script = document.createElement('script');
-  script.src = 'tessellon.js';
-  script.onerror = function () { fail('Tessellon could not be loaded. Check the connection and reload.'); };
-  document.body.appendChild(script);
+  // The program and its first data are asked for once the page has shown its first picture
+  // (the logo, written into the page), so that picture never waits behind them; the three
+  // downloads then start together (the data and the program's code are preloaded beside the
+  // script that asks for them).
+  var asked = false;
+  function startProgram() {
+    if (asked) return;
+    asked = true;
+    [['tessellon.wasm', 'application/wasm'], ['tessellon.data', '']].forEach(function (file) {
+      var link = document.createElement('link');
+      link.rel = 'preload';
+      link.as = 'fetch';
+      link.href = file[0];
+      if (file[1]) link.type = file[1];
+      link.crossOrigin = 'anonymous';
+      document.head.appendChild(link);
+    });
+    var script = document.createElement('script');
+    script.src = 'tessellon.js';
+    script.onerror = function () { fail('Tessellon could not be loaded. Check the connection and reload.'); };
+    document.body.appendChild(script);
+  }
+  // After the next frame is drawn; a page opened out of sight draws none, so a timer starts it too.
+  requestAnimationFrame(function () { setTimeout(startProgram, 0); });
+  setTimeout(startProgram, 250);
 })();
