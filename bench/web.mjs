@@ -148,8 +148,10 @@ async function slowMenu(browser, url) {
   const menu = Date.now() - started;
   // Where the time went, from the page's own clock: the downloads' ends, the program's start.
   const parts = await p.evaluate(() => {
+    // (a download by its file's kind: its name has the contents' hash in it)
     const at = (name) => {
-      const e = performance.getEntriesByName(new URL(name, location.href).href)[0] || performance.getEntriesByName(name)[0];
+      const e = performance.getEntriesByName(name)[0] ||
+        performance.getEntriesByType('resource').find((r) => new RegExp(`/${name.replace('.', '(\\.[0-9a-f]+)?\\.')}$`).test(r.name));
       return e ? Math.round(e.responseEnd || e.startTime) : null;
     };
     return { wasm: at('tessellon.wasm'), data: at('tessellon.data'), started: at('tessellon-started'),

@@ -17,6 +17,10 @@
   var stateLine = document.getElementById('state');
   // The desktop window's shape: a wider screen gets a portrait box of this shape.
   var PORTRAIT = 394 / 700;
+  // The build names the program's and the data's files after their contents
+  // (tessellon.wasm -> tessellon.<hash>.wasm) and writes the names in here.
+  var NAMES = @NAMES@;
+  function named(file) { return NAMES[file] || file; }
 
   function fail(text) {
     message.textContent = text;
@@ -174,11 +178,11 @@
   // anywhere else waits for it before the program runs.
   var menuFirst = !args.some(function (a) { return /^--(level|map|endless|open-link)$/.test(a); });
   function fetchLater() {
-    return fetch('later.json').then(function (r) {
+    return fetch(named('later.json')).then(function (r) {
       if (!r.ok) throw new Error('later.json: ' + r.status);
       return r.json();
     }).then(function (list) {
-      return fetch('later.data').then(function (r) {
+      return fetch(named('later.data')).then(function (r) {
         if (!r.ok) throw new Error('later.data: ' + r.status);
         return r.arrayBuffer();
       }).then(function (buffer) {
@@ -227,6 +231,8 @@
       loadLater(function () { Module.removeRunDependency('later'); });
     }],
     arguments: args,
+    // The program's code and its first data, under their content names.
+    locateFile: function (file, prefix) { return prefix + named(file); },
     saveFolder: saveFolder,
     onStorageRefused: storageRefused,
     onGameState: gameState,
@@ -304,13 +310,13 @@
       var link = document.createElement('link');
       link.rel = 'preload';
       link.as = 'fetch';
-      link.href = file[0];
+      link.href = named(file[0]);
       if (file[1]) link.type = file[1];
       link.crossOrigin = 'anonymous';
       document.head.appendChild(link);
     });
     var script = document.createElement('script');
-    script.src = 'tessellon.js';
+    script.src = named('tessellon.js');
     script.onerror = function () { fail('Tessellon could not be loaded. Check the connection and reload.'); };
     document.body.appendChild(script);
   }

@@ -17,6 +17,7 @@ import gzip
 import http.server
 import io
 import os
+import re
 import sys
 import threading
 import urllib.error
@@ -54,6 +55,9 @@ def accepted(header):
             takes.add(name.lower())
     return takes
 
+
+# The build's content names: a name, a dot and twelve hexadecimal digits, the file's kind.
+CONTENT_NAMED = re.compile(r"/[A-Za-z0-9_-]+\.[0-9a-f]{12}\.[a-z]+$")
 
 # What is worth compressing: everything the game is made of but the pictures already packed.
 COMPRESSED = {".html", ".js", ".css", ".wasm", ".data", ".json", ".webmanifest", ".svg", ".txt"}
@@ -126,8 +130,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.wfile.write(body)
 
     def end_headers(self):
-        # The service worker keeps what must work offline; the server says nothing is fresh.
-        self.send_header("Cache-Control", "no-cache")
+        # A file named after its contents (tessellon.<hash>.wasm) never changes: browsers may
+        # keep it for good. For the rest the service worker keeps what must work offline, and
+        # the server says nothing is fresh.
+        if CONTENT_NAMED.search(self.path.split("?", 1)[0]):
+            self.send_header("Cache-Control", "public, max-age=31536000, immutable")
+        else:
+            self.send_header("Cache-Control", "no-cache")
         super().end_headers()
 
     def send_head(self):
