@@ -78,19 +78,24 @@ const VIEWS = [
   ['390x844@3 touch', { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }],
 ];
 
+// The site's files (not the brotli copies beside them): as built, gzip-compressed, and with
+// a file's brotli copy where the build made one.
 function download(folder) {
-  let raw = 0, packed = 0;
+  let raw = 0, packed = 0, brotli = 0;
   const walk = (dir) => {
     for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
       const p = path.join(dir, e.name);
       if (e.isDirectory()) { walk(p); continue; }
+      if (e.name.endsWith('.br')) continue;
       const data = fs.readFileSync(p);
       raw += data.length;
-      packed += zlib.gzipSync(data, { level: 9 }).length;
+      const gzip = zlib.gzipSync(data, { level: 9 }).length;
+      packed += gzip;
+      brotli += fs.existsSync(`${p}.br`) ? fs.statSync(`${p}.br`).size : gzip;
     }
   };
   walk(folder);
-  return { raw, packed };
+  return { raw, packed, brotli };
 }
 
 async function page(browser, viewport) {
@@ -146,8 +151,10 @@ async function slowMenu(browser, url) {
   const menu = Date.now() - started;
   // Where the time went, from the page's own clock: the downloads' ends, the program's start.
   const parts = await p.evaluate(() => {
+    // (a download by its file's kind: its name has the contents' hash in it)
     const at = (name) => {
-      const e = performance.getEntriesByName(new URL(name, location.href).href)[0] || performance.getEntriesByName(name)[0];
+      const e = performance.getEntriesByName(name)[0] ||
+        performance.getEntriesByType('resource').find((r) => new RegExp(`/${name.replace('.', '(\\.[0-9a-f]+)?\\.')}$`).test(r.name));
       return e ? Math.round(e.responseEnd || e.startTime) : null;
     };
     return { wasm: at('tessellon.wasm'), data: at('tessellon.data'), started: at('tessellon-started'),
@@ -195,7 +202,8 @@ if (process.argv.includes('--only-slow')) {
 }
 const hogs = Array.from({ length: busy }, () => spawn(process.execPath, ['-e', 'for(;;){}'], { stdio: 'ignore' }));
 const size = download(folder);
-console.log(`download: ${(size.packed / 1e6).toFixed(2)} MB gzip-compressed (${(size.raw / 1e6).toFixed(2)} MB as built)`);
+console.log(`download: ${(size.packed / 1e6).toFixed(2)} MB gzip-compressed, ${(size.brotli / 1e6).toFixed(2)} MB with brotli ` +
+            `(${(size.raw / 1e6).toFixed(2)} MB as built)`);
 const site = await serve(folder);
 const bareSite = bare ? await serve(buildBare()) : null;
 const browser = await launch();

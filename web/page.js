@@ -17,6 +17,10 @@
   var stateLine = document.getElementById('state');
   // The desktop window's shape: a wider screen gets a portrait box of this shape.
   var PORTRAIT = 394 / 700;
+  // The build names the program's and the data's files after their contents
+  // (tessellon.wasm -> tessellon.<hash>.wasm) and writes the names in here.
+  var NAMES = @NAMES@;
+  function named(file) { return NAMES[file] || file; }
 
   function fail(text) {
     message.textContent = text;
@@ -180,11 +184,11 @@
   // anywhere else waits for it before the program runs.
   var menuFirst = !args.some(function (a) { return /^--(level|map|endless|open-link)$/.test(a); });
   function fetchLater() {
-    return fetch('later.json').then(function (r) {
+    return fetch(named('later.json')).then(function (r) {
       if (!r.ok) throw new Error('later.json: ' + r.status);
       return r.json();
     }).then(function (list) {
-      return fetch('later.data').then(function (r) {
+      return fetch(named('later.data')).then(function (r) {
         if (!r.ok) throw new Error('later.data: ' + r.status);
         return r.arrayBuffer();
       }).then(function (buffer) {
@@ -233,6 +237,8 @@
       loadLater(function () { Module.removeRunDependency('later'); });
     }],
     arguments: args,
+    // The program's code and its first data, under their content names.
+    locateFile: function (file, prefix) { return prefix + named(file); },
     saveFolder: saveFolder,
     onStorageRefused: storageRefused,
     onGameState: gameState,
@@ -298,8 +304,29 @@
     }
   }
 
-  var script = document.createElement('script');
-  script.src = 'tessellon.js';
-  script.onerror = function () { fail('Tessellon could not be loaded. Check the connection and reload.'); };
-  document.body.appendChild(script);
+  // The program and its first data are asked for once the page has shown its first picture
+  // (the logo, written into the page), so that picture never waits behind them; the three
+  // downloads then start together (the data and the program's code are preloaded beside the
+  // script that asks for them).
+  var asked = false;
+  function startProgram() {
+    if (asked) return;
+    asked = true;
+    [['tessellon.wasm', 'application/wasm'], ['tessellon.data', '']].forEach(function (file) {
+      var link = document.createElement('link');
+      link.rel = 'preload';
+      link.as = 'fetch';
+      link.href = named(file[0]);
+      if (file[1]) link.type = file[1];
+      link.crossOrigin = 'anonymous';
+      document.head.appendChild(link);
+    });
+    var script = document.createElement('script');
+    script.src = named('tessellon.js');
+    script.onerror = function () { fail('Tessellon could not be loaded. Check the connection and reload.'); };
+    document.body.appendChild(script);
+  }
+  // After the next frame is drawn; a page opened out of sight draws none, so a timer starts it too.
+  requestAnimationFrame(function () { setTimeout(startProgram, 0); });
+  setTimeout(startProgram, 250);
 })();

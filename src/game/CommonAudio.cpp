@@ -32,7 +32,9 @@ void CommonAudio::destroyInstance() {
 
 void CommonAudio::init() {
     myAudio* player = myAudio::getInstance();
-    for (const char* effect : SOUND_EFFECTS_PRELOAD_ORDER) player->preloadEffect(effect);
+    for (const char* effect : SOUND_EFFECTS_PRELOAD_ORDER) {
+        if (soundNeededAtOnce(effect)) player->preloadEffect(effect);
+    }
     // Music still on its way is loaded when first played.
     if (engine::laterdata::waiting()) return;
     player->preloadBG(MUSIC_MAIN);

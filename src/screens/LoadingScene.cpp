@@ -95,7 +95,8 @@ void LoadingScene::loadNext() {
     if (!app.isAudioReady()) return;
     ZorvelHelper::myAudio* player = ZorvelHelper::myAudio::getInstance();
     if (soundsLoaded_ < effects) {
-        player->preloadEffect(SOUND_EFFECTS_PRELOAD_ORDER[soundsLoaded_++]);
+        const char* effect = SOUND_EFFECTS_PRELOAD_ORDER[soundsLoaded_++];
+        if (soundNeededAtOnce(effect)) player->preloadEffect(effect);
         return;
     }
     // Music still on its way is loaded when first played.

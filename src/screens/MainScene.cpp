@@ -1,6 +1,7 @@
 #include "screens/MainScene.h"
 
 #include "engine/core/CreateInit.h"
+#include "engine/core/LaterData.h"
 #include "engine/core/Texts.h"
 #include "engine/platform/App.h"
 #include "engine/render/Layout.h"
@@ -13,6 +14,7 @@
 #include "game/GameManager.h"
 #include "game/SceneIds.h"
 #include "game/SoundNames.h"
+#include "game/myAudio.h"
 #include "screens/ButtonTags.h"
 #include "screens/MenuTheme.h"
 
@@ -30,8 +32,13 @@ bool MainScene::init() {
     if (!Layer::init()) return false;
     GameManager* gm = GameManager::sharedGameManager();
     gm->stopAllBackgroundMusic();
-    // In the browser the music may still be on its way: it starts when it is there.
-    datawait::quietly(this, [] { GameManager::sharedGameManager()->playBGAudio(MUSIC_MAIN); });
+    // In the browser the music and the sounds of play may still be on its way: the music
+    // starts when it is there, and the sounds are read then, not at their first use in play.
+    const bool soundsLate = engine::laterdata::waiting();
+    datawait::quietly(this, [this, soundsLate] {
+        GameManager::sharedGameManager()->playBGAudio(MUSIC_MAIN);
+        if (soundsLate) preloadSoundsOfPlay();
+    });
     gm->session().setIsAtPlayingScene(false);
     // Starting items paid for a level left before its first touch are owed back.
     gm->refundPaidItems();
@@ -41,6 +48,20 @@ bool MainScene::init() {
     gm->goHideAdmobBaner();
     gm->goShowAdmobBannerTop();
     return true;
+}
+
+// One a frame, as the loading screen reads them.
+void MainScene::preloadSoundsOfPlay() {
+    schedule(
+        [this](float) {
+            if (soundsPreloaded_ >= std::size(SOUND_EFFECTS_PRELOAD_ORDER)) {
+                unschedule("preload_sounds");
+                return;
+            }
+            ZorvelHelper::myAudio::getInstance()->preloadEffect(
+                SOUND_EFFECTS_PRELOAD_ORDER[soundsPreloaded_++]);
+        },
+        0.0f, "preload_sounds");
 }
 
 void MainScene::moreMethod() {

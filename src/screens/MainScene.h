@@ -23,6 +23,9 @@ public:
     static constexpr const char* LEADERBOARD_BUTTON = "btn_leaderboard";
 
 private:
+    void preloadSoundsOfPlay();
     void showUnsavedNotice();
     void addBoardsButton();
+
+    size_t soundsPreloaded_ = 0;
 };

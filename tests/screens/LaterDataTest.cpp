@@ -1,6 +1,9 @@
 // The browser starts at the main menu before the levels' pictures and the music are there:
 // the menu's music and the buttons that leave the menu wait for them, with a sign, and then
 // work; what the menu itself offers works at once.
+#include <string>
+#include <vector>
+
 #include "ScreensFixture.h"
 #include "engine/core/LaterData.h"
 #include "engine/render/Widgets.h"
@@ -29,6 +32,13 @@ protected:
         for (const std::string& c : h().audio().calls())
             n += c.find(music) != std::string::npos && c.rfind("playMusic", 0) == 0;
         return n;
+    }
+    // The effects preloaded so far, in order.
+    std::vector<std::string> preloadedEffects() {
+        std::vector<std::string> effects;
+        for (const std::string& c : h().audio().calls())
+            if (c.rfind("preloadEffect ", 0) == 0) effects.push_back(c.substr(14));
+        return effects;
     }
     bool preloadedMusic() {
         for (const std::string& c : h().audio().calls())
@@ -80,13 +90,19 @@ TEST_F(LaterDataTest, ButtonsAndMusicWaitForTheDataThenGo) {
 }
 
 // The data may arrive while the player is still on the menu: the music starts by itself,
-// once, and no button was held back.
+// once, and no button was held back. Until then only the menu's own sound is read; the
+// sounds of play are read once they are there, before any of them is played.
 TEST_F(LaterDataTest, MusicStartsWhenTheDataArrivesOnTheMenu) {
     h().step(30);
     EXPECT_EQ(musicCalls(MUSIC_MAIN), 0);
+    EXPECT_EQ(preloadedEffects(), std::vector<std::string>{SOUND_BUTTON});
     engine::laterdata::arrive();
     h().step(30);
     EXPECT_EQ(musicCalls(MUSIC_MAIN), 1);
+    std::vector<std::string> all{SOUND_BUTTON};
+    all.insert(all.end(), std::begin(SOUND_EFFECTS_PRELOAD_ORDER),
+               std::end(SOUND_EFFECTS_PRELOAD_ORDER));
+    EXPECT_EQ(preloadedEffects(), all);
     EXPECT_EQ(h().find(datawait::SIGN), nullptr);
     tap("btn_endless");
     h().step(kFadeFrames);

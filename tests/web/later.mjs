@@ -22,7 +22,8 @@ export async function laterData(browser, url, { check, shots }) {
   let asked = 0;
   await page.setRequestInterception(true);
   page.on('request', async (request) => {
-    if (!new URL(request.url()).pathname.endsWith('/later.data')) return request.continue();
+    // (later.data under its content name, later.<hash>.data)
+    if (!/\/later\.[0-9a-f]{12}\.data$/.test(new URL(request.url()).pathname)) return request.continue();
     if (++asked === 1) return request.respond({ status: 503, contentType: 'text/plain', body: 'busy' });
     await held;
     return request.continue();

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Serves a folder on 127.0.0.1 with the types a browser wants for the game's files,
-gzip-compressed for browsers that take it.
+compressed for browsers that take it: brotli where the build left a FILE.br beside a file,
+else gzip.
 
 usage: serve.py FOLDER [PORT] [--boards URL]
   PORT 0 picks a free one; the address is printed first. With --boards, the leaderboard API
@@ -16,6 +17,7 @@ import gzip
 import http.server
 import io
 import os
+import re
 import sys
 import threading
 import urllib.error
@@ -35,6 +37,27 @@ def api_path(path):
     if at < 0 or ".." in bare or "//" in bare:
         return None
     return path[at:]
+
+def accepted(header):
+    """The content codings an Accept-Encoding header takes (those not given q=0)."""
+    takes = set()
+    for part in header.split(","):
+        name, *params = [p.strip() for p in part.split(";")]
+        q = 1.0
+        for p in params:
+            key, _, value = p.partition("=")
+            if key.strip().lower() == "q":
+                try:
+                    q = float(value)
+                except ValueError:
+                    q = 0.0
+        if name and q > 0:
+            takes.add(name.lower())
+    return takes
+
+
+# The build's content names: a name, a dot and twelve hexadecimal digits, the file's kind.
+CONTENT_NAMED = re.compile(r"/[A-Za-z0-9_-]+\.[0-9a-f]{12}\.[a-z]+$")
 
 # What is worth compressing: everything the game is made of but the pictures already packed.
 COMPRESSED = {".html", ".js", ".css", ".wasm", ".data", ".json", ".webmanifest", ".svg", ".txt"}
@@ -107,8 +130,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.wfile.write(body)
 
     def end_headers(self):
-        # The service worker keeps what must work offline; the server says nothing is fresh.
-        self.send_header("Cache-Control", "no-cache")
+        # A file named after its contents (tessellon.<hash>.wasm) never changes: browsers may
+        # keep it for good. For the rest the service worker keeps what must work offline, and
+        # the server says nothing is fresh.
+        if CONTENT_NAMED.search(self.path.split("?", 1)[0]):
+            self.send_header("Cache-Control", "public, max-age=31536000, immutable")
+        else:
+            self.send_header("Cache-Control", "no-cache")
         super().end_headers()
 
     def send_head(self):
@@ -117,15 +145,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             if not self.path.split("?", 1)[0].endswith("/"):
                 return super().send_head()
             path = os.path.join(path, "index.html")
-        wants = "gzip" in self.headers.get("Accept-Encoding", "")
-        if not wants or os.path.splitext(path)[1] not in COMPRESSED or not os.path.isfile(path):
+        takes = accepted(self.headers.get("Accept-Encoding", ""))
+        if os.path.splitext(path)[1] not in COMPRESSED or not os.path.isfile(path):
             return super().send_head()
         try:
-            body, mtime = self.compressed(path)
+            coding, body, mtime = self.packed_copy(path, takes)
         except OSError:
             return super().send_head()
+        if coding is None:
+            return super().send_head()
         # A copy the browser (or the service worker) already has is not sent again.
-        tag = '"%x-%x-gzip"' % (os.stat(path).st_mtime_ns, len(body))
+        tag = '"%x-%x-%s"' % (os.stat(path).st_mtime_ns, len(body), coding)
         if tag in [t.strip() for t in self.headers.get("If-None-Match", "").split(",")]:
             self.send_response(304)
             self.send_header("ETag", tag)
@@ -134,13 +164,29 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return None
         self.send_response(200)
         self.send_header("Content-Type", self.guess_type(path))
-        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Encoding", coding)
         self.send_header("Vary", "Accept-Encoding")
         self.send_header("Content-Length", str(len(body)))
         self.send_header("ETag", tag)
         self.send_header("Last-Modified", self.date_time_string(mtime))
         self.end_headers()
         return io.BytesIO(body)
+
+    @classmethod
+    def packed_copy(cls, path, takes):
+        """(coding, body, mtime): the build's brotli copy (FILE.br, made by scripts/web) for a
+        browser that takes it, else gzip made here; (None, None, None) for neither."""
+        if "br" in takes:
+            try:
+                st, br = os.stat(path), os.stat(path + ".br")
+                if br.st_mtime_ns >= st.st_mtime_ns:
+                    with open(path + ".br", "rb") as f:
+                        return "br", f.read(), st.st_mtime
+            except OSError:
+                pass
+        if "gzip" in takes:
+            return ("gzip", *cls.compressed(path))
+        return None, None, None
 
     @classmethod
     def compressed(cls, path):

@@ -335,17 +335,34 @@ async function devServer(built) {
   const server = await serve(built, { TESSELLON_SERVE_IDLE_SECONDS: '1' });
   try {
     const { port } = new URL(server.url);
-    const answer = await new Promise((done, fail) => {
-      http.get({ host: '127.0.0.1', port, path: '/tessellon.wasm', headers: { 'Accept-Encoding': 'gzip, br' } }, (res) => {
+    const fetchWith = (file, accept) => new Promise((done, fail) => {
+      http.get({ host: '127.0.0.1', port, path: `/${file}`, headers: accept ? { 'Accept-Encoding': accept } : {} }, (res) => {
         const parts = [];
         res.on('data', (d) => parts.push(d));
         res.on('end', () => done({ headers: res.headers, body: Buffer.concat(parts) }));
       }).on('error', fail);
     });
-    const plain = fs.readFileSync(path.join(built, 'tessellon.wasm'));
-    const gzip = answer.headers['content-encoding'] === 'gzip';
-    check(gzip && zlib.gunzipSync(answer.body).equals(plain),
-          `the dev server compresses (${answer.headers['content-encoding'] || 'plain'}: ${answer.body.length} of ${plain.length} bytes)`);
+    const unpack = { br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync, plain: (b) => b };
+    const wasm = fs.readdirSync(built).find((f) => /^tessellon\.[0-9a-f]{12}\.wasm$/.test(f));
+    check(!!wasm && !fs.existsSync(path.join(built, 'tessellon.wasm')), `the program is named after its contents (${wasm})`);
+    // The build's brotli copy where the browser takes it, gzip where it takes only that (or
+    // refuses brotli), the file as it is for a browser that takes neither; a file without a
+    // brotli copy (the small probe) still gzip.
+    for (const [file, accept, coding] of [
+      [wasm, 'gzip, deflate, br, zstd', 'br'], [wasm, 'gzip', 'gzip'],
+      [wasm, 'gzip, br;q=0', 'gzip'], [wasm, '', 'plain'],
+      ['probe.txt', 'gzip, br', 'gzip']]) {
+      const answer = await fetchWith(file, accept);
+      const plain = fs.readFileSync(path.join(built, file));
+      const got = answer.headers['content-encoding'] || 'plain';
+      check(got === coding && unpack[got](answer.body).equals(plain),
+            `the dev server answers ${file} for "${accept}" with ${coding} (${got}: ${answer.body.length} of ${plain.length} bytes)`);
+    }
+    // What is named after its contents may be kept for good; the rest is asked again.
+    for (const [file, kept] of [[wasm, true], ['index.html', false], ['sw.js', false]]) {
+      const control = (await fetchWith(file, 'gzip')).headers['cache-control'] || '';
+      check(control.includes('immutable') === kept, `${file} is ${kept ? '' : 'not '}kept for good (${control})`);
+    }
     const closed = await new Promise((done) => {
       const socket = net.connect(Number(port), '127.0.0.1');
       const bound = setTimeout(() => { socket.destroy(); done(false); }, 10000);
