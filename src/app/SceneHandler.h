@@ -61,6 +61,14 @@ public:
     // next time. Nothing of the game's state is touched: the popup itself is made only
     // when it opens. A screen that goes drops what was got ready for it.
     static void registerPopupsAhead(int sceneId, std::vector<int> popupIds);
+    // The layout file a screen is built from, and the screens a screen most often leads to
+    // (the map to the item choice): their layouts are built ahead in the same way, while
+    // the screen before shows, and the next screen takes its one over (the fade gets it
+    // ready to draw, as it does any screen).
+    static void registerSceneLayout(int id, std::string layoutFile);
+    static void registerScenesAhead(int sceneId, std::vector<int> nextSceneIds);
+    // The main menu's layout, built ahead while the logo shows (the factory is made then).
+    static void getFirstScreenReadyAhead();
     // An id no creator is registered under opens nothing (an empty screen or layer would
     // leave the player on a page with no way on): a log line says which, and this is called
     // with it too (tests fail on it).
@@ -68,8 +76,6 @@ public:
 
 private:
     SceneHandler() = default;
-    // Queues the getting ready of a popup's layout (once at a time).
-    static void getPopupReadyAhead(int id);
     static SceneHandler* instance;
     int curSceneID = SCENE_MAIN;
 };
