@@ -143,8 +143,8 @@ TEST(PopupsAhead, AScreenThatGoesDropsWhatWasGotReadyForIt) {
     gm->goPlay();
     h->settle();
     presentUntilReady(h->app());
-    const char* const layouts[] = {kPauseLayout, "popup_gamewin.csb", "popup_gameover.csb",
-                                   "popup_confirm.csb"};
+    const char* const layouts[] = {kPauseLayout, "popup_setting.csb", "popup_gamewin.csb",
+                                   "popup_gameover.csb", "popup_confirm.csb"};
     for (const char* layout : layouts)
         EXPECT_NE(LayoutLoader::builtAhead(layout), nullptr) << layout;
 
