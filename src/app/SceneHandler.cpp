@@ -10,7 +10,6 @@
 #include "engine/platform/App.h"
 #include "engine/render/Layout.h"
 #include "engine/render/Sprite.h"
-#include "screens/PopupParent.h"
 
 namespace {
 
@@ -57,27 +56,21 @@ std::set<std::string>& layoutsGettingReady() {
 // time (a screen's layout takes 2 to 4 ms to build).
 constexpr double kBuildAheadMs = 5.0;
 
-// Queues the building ahead of a layout, once at a time; a popup's is placed and got
-// ready to draw too (a screen's is got ready by its fade).
-void getLayoutReadyAhead(const std::string& file, bool popup) {
+// Queues the building ahead of a layout, once at a time. Only built (its pictures
+// decoded, its labels measured), not got ready to draw: uploaded, resampled and rasterised
+// besides, the five popups over the field held 10.5 MB more in level 23, built only 2.9 MB;
+// a screen's layout is got ready by its fade.
+void getLayoutReadyAhead(const std::string& file) {
     engine::App& app = engine::App::instance();
     // Headless runs have no spare time (and nothing to show).
     if (app.options().render != engine::RenderMode::Window) return;
     if (!layoutsGettingReady().insert(file).second) return;
-    app.addSpareTimeTask([file, popup](double budgetMs) {
-        engine::Node* tree = engine::LayoutLoader::builtAhead(file);
-        if (!tree) {
+    app.addSpareTimeTask([file](double budgetMs) {
+        if (!engine::LayoutLoader::builtAhead(file)) {
             if (budgetMs < kBuildAheadMs) return false;
-            tree = engine::LayoutLoader::buildAhead(file);
-            if (!tree || !popup) {
-                layoutsGettingReady().erase(file);
-                return true;  // built (or the loader has said why not)
-            }
-            // Building has had this frame's share.
-            PopupParent::placeLayout(tree);
-            return false;
+            // Built, or the loader has said why not.
+            static_cast<void>(engine::LayoutLoader::buildAhead(file));
         }
-        if (popup && !PopupParent::prepareAhead(tree, budgetMs)) return false;
         layoutsGettingReady().erase(file);
         return true;
     });
@@ -85,7 +78,7 @@ void getLayoutReadyAhead(const std::string& file, bool popup) {
 
 void getPopupReadyAhead(int id) {
     const auto layout = popupLayouts().find(id);
-    if (layout != popupLayouts().end()) getLayoutReadyAhead(layout->second, true);
+    if (layout != popupLayouts().end()) getLayoutReadyAhead(layout->second);
 }
 
 // What a screen may open or lead to, queued once it shows.
@@ -96,7 +89,7 @@ void getReadyAheadFor(int sceneId) {
     if (const auto ahead = scenesAhead().find(sceneId); ahead != scenesAhead().end()) {
         for (int next : ahead->second) {
             const auto layout = sceneLayouts().find(next);
-            if (layout != sceneLayouts().end()) getLayoutReadyAhead(layout->second, false);
+            if (layout != sceneLayouts().end()) getLayoutReadyAhead(layout->second);
         }
     }
 }
@@ -129,7 +122,7 @@ void SceneHandler::registerScenesAhead(int sceneId, std::vector<int> nextSceneId
 
 void SceneHandler::getFirstScreenReadyAhead() {
     if (const auto layout = sceneLayouts().find(SCENE_MAIN); layout != sceneLayouts().end())
-        getLayoutReadyAhead(layout->second, false);
+        getLayoutReadyAhead(layout->second);
 }
 
 SceneHandler* SceneHandler::instance = nullptr;

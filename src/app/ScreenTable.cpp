@@ -119,10 +119,6 @@ void registerScreens() {
                                     [p](engine::Node* owner) { return p.create(owner, p.layout); });
         SceneHandler::registerPopupLayout(p.id, p.layout);
     }
-    // The popups got ready ahead: over the field, the pause, the settings it opens, a
-    // level's end and the question before leaving it (the three questions share one layout;
-    // all but the question share one panel picture). Over the menu none: what the settings'
-    // panel keeps (3.6 MB) would stay in memory all the while the menu shows.
     // The screens' layouts, built ahead while the screen before shows: the main menu's
     // under the logo, the item choice's over the map, the field's over the item choice (a
     // screen's background stays in memory from then on; over the menu, whose memory
@@ -133,6 +129,10 @@ void registerScreens() {
     SceneHandler::registerSceneLayout(SCENE_PLAY, play::PLAY_LAYOUT_FILE);
     SceneHandler::registerScenesAhead(SCENE_MAP_LEVEL, {SCENE_CHOICE_ITEM});
     SceneHandler::registerScenesAhead(SCENE_CHOICE_ITEM, {SCENE_PLAY});
+    // The popups built ahead: over the field, the pause, the settings it opens, a level's
+    // end and the question before leaving it (the three questions share one layout; all but
+    // the question share one panel picture): 2.9 MB more in level 23. Over the menu none:
+    // what the settings' panel keeps would stay in memory all the while the menu shows.
     SceneHandler::registerPopupsAhead(SCENE_PLAY, {POPUP_PAUSE, POPUP_SETTING, POPUP_GAME_WIN,
                                                    POPUP_GAME_OVER, POPUP_CONFIRM_MAIN_MENU});
 
