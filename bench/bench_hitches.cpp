@@ -55,6 +55,7 @@ constexpr double kReportAboveMs = 20.0;
 struct Part {
     std::string name;
     double longestMs = 0;
+    double mostWorkMs = 0;  // the main thread's CPU in a frame before its present, at most
     int frames = 0;
     bool judged = true;  // held to the target
 };
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
     int presents = 0;
     Clock::time_point last;
     double lastCpu = 0;
+    double frameStartCpu = 0;
 
     // The interval that ended with this present belongs to the part that was running.
     onPresent = [&](Clock::time_point now) {
@@ -198,19 +200,27 @@ int main(int argc, char** argv) {
             const double ms = std::chrono::duration<double, std::milli>(now - last).count();
             Part& part = parts.back();
             part.longestMs = std::max(part.longestMs, ms);
+            // The work that delays a present is the frame's own before it; what the frame
+            // before did after its present (its spare time) came out of the sleep.
+            const double work = cpu - frameStartCpu;
+            part.mostWorkMs = std::max(part.mostWorkMs, work);
             ++part.frames;
             if (listFrames && ms > kReportAboveMs) {
                 // The clock's own seconds too, to find the frame in a profile taken with
                 // `perf record -k CLOCK_MONOTONIC`.
-                std::printf("  present %d (%s): %.1f ms, main thread's CPU %.1f ms  [%.6f %.6f]\n",
-                            presents, part.name.c_str(), ms, cpu - lastCpu, seconds(last),
-                            seconds(now));
+                std::printf(
+                    "  present %d (%s): %.1f ms, main thread's CPU %.1f ms (%.1f before "
+                    "its present)  [%.6f %.6f]\n",
+                    presents, part.name.c_str(), ms, cpu - lastCpu, work, seconds(last),
+                    seconds(now));
             }
         }
         last = now;
         lastCpu = cpu;
     };
 
+    // First of the frame's hooks (before the script's taps): the frame's work starts here.
+    app.addFrameHook([&] { frameStartCpu = threadCpuMs(); });
     if (!scriptFile.empty()) {
         // Each line that acts starts a part, named by the line.
         const std::vector<std::string> lines = linesOf(scriptFile);
@@ -254,11 +264,14 @@ int main(int argc, char** argv) {
     onPresent = nullptr;
 
     double worst = 0;
-    std::printf("longest frame of each part of the walk (target <= %.0f ms):\n", kTargetMs);
+    std::printf(
+        "longest frame of each part of the walk (target <= %.0f ms), and the most CPU a "
+        "frame of it took before its present:\n",
+        kTargetMs);
     for (const Part& p : parts) {
         if (p.frames == 0 || p.name == "end") continue;
-        std::printf("  %-36s %7.1f ms  (%d frames)%s\n", p.name.c_str(), p.longestMs, p.frames,
-                    p.judged && p.longestMs > kTargetMs ? "  over" : "");
+        std::printf("  %-36s %7.1f ms  (%d frames; CPU %4.1f ms)%s\n", p.name.c_str(), p.longestMs,
+                    p.frames, p.mostWorkMs, p.judged && p.longestMs > kTargetMs ? "  over" : "");
         if (p.judged) worst = std::max(worst, p.longestMs);
     }
     std::printf("longest frame of the walk:           %7.1f ms   (target <= %.0f)\n", worst,

@@ -10,7 +10,6 @@
 #include "engine/platform/App.h"
 #include "engine/render/Layout.h"
 #include "engine/render/Sprite.h"
-#include "screens/PopupParent.h"
 
 namespace {
 
@@ -37,10 +36,62 @@ std::map<int, std::vector<int>>& popupsAhead() {
     return table;
 }
 
-// Popups whose getting ready is queued and not done.
-std::set<int>& popupsGettingReady() {
-    static std::set<int> ids;
-    return ids;
+std::map<int, std::string>& sceneLayouts() {
+    static std::map<int, std::string> table;
+    return table;
+}
+
+std::map<int, std::vector<int>>& scenesAhead() {
+    static std::map<int, std::vector<int>> table;
+    return table;
+}
+
+// Layouts whose building ahead is queued and not done.
+std::set<std::string>& layoutsGettingReady() {
+    static std::set<std::string> files;
+    return files;
+}
+
+// Building a tree is not split across frames: it waits for a frame with this much spare
+// time (a screen's layout takes 2 to 4 ms to build).
+constexpr double kBuildAheadMs = 5.0;
+
+// Queues the building ahead of a layout, once at a time. Only built (its pictures
+// decoded, its labels measured), not got ready to draw: uploaded, resampled and rasterised
+// besides, the five popups over the field held 10.5 MB more in level 23, built only 2.9 MB;
+// a screen's layout is got ready by its fade.
+void getLayoutReadyAhead(const std::string& file) {
+    engine::App& app = engine::App::instance();
+    // Headless runs have no spare time (and nothing to show).
+    if (app.options().render != engine::RenderMode::Window) return;
+    if (!layoutsGettingReady().insert(file).second) return;
+    app.addSpareTimeTask([file](double budgetMs) {
+        if (!engine::LayoutLoader::builtAhead(file)) {
+            if (budgetMs < kBuildAheadMs) return false;
+            // Built, or the loader has said why not.
+            static_cast<void>(engine::LayoutLoader::buildAhead(file));
+        }
+        layoutsGettingReady().erase(file);
+        return true;
+    });
+}
+
+void getPopupReadyAhead(int id) {
+    const auto layout = popupLayouts().find(id);
+    if (layout != popupLayouts().end()) getLayoutReadyAhead(layout->second);
+}
+
+// What a screen may open or lead to, queued once it shows.
+void getReadyAheadFor(int sceneId) {
+    if (const auto ahead = popupsAhead().find(sceneId); ahead != popupsAhead().end()) {
+        for (int popup : ahead->second) getPopupReadyAhead(popup);
+    }
+    if (const auto ahead = scenesAhead().find(sceneId); ahead != scenesAhead().end()) {
+        for (int next : ahead->second) {
+            const auto layout = sceneLayouts().find(next);
+            if (layout != sceneLayouts().end()) getLayoutReadyAhead(layout->second);
+        }
+    }
 }
 
 }  // namespace
@@ -61,29 +112,17 @@ void SceneHandler::registerPopupsAhead(int sceneId, std::vector<int> popupIds) {
     popupsAhead()[sceneId] = std::move(popupIds);
 }
 
-void SceneHandler::getPopupReadyAhead(int id) {
-    engine::App& app = engine::App::instance();
-    // Headless runs have no spare time (and nothing to show).
-    if (app.options().render != engine::RenderMode::Window) return;
-    const auto layout = popupLayouts().find(id);
-    if (layout == popupLayouts().end()) return;
-    if (!popupsGettingReady().insert(id).second) return;
-    app.addSpareTimeTask([id, file = layout->second](double budgetMs) {
-        engine::Node* tree = engine::LayoutLoader::builtAhead(file);
-        if (!tree) {
-            tree = engine::LayoutLoader::buildAhead(file);
-            if (!tree) {
-                popupsGettingReady().erase(id);
-                return true;  // the loader has said why
-            }
-            // Building has had this frame's share.
-            PopupParent::placeLayout(tree);
-            return false;
-        }
-        if (!PopupParent::prepareAhead(tree, budgetMs)) return false;
-        popupsGettingReady().erase(id);
-        return true;
-    });
+void SceneHandler::registerSceneLayout(int id, std::string layoutFile) {
+    sceneLayouts()[id] = std::move(layoutFile);
+}
+
+void SceneHandler::registerScenesAhead(int sceneId, std::vector<int> nextSceneIds) {
+    scenesAhead()[sceneId] = std::move(nextSceneIds);
+}
+
+void SceneHandler::getFirstScreenReadyAhead() {
+    if (const auto layout = sceneLayouts().find(SCENE_MAIN); layout != sceneLayouts().end())
+        getLayoutReadyAhead(layout->second);
 }
 
 SceneHandler* SceneHandler::instance = nullptr;
@@ -110,6 +149,7 @@ void SceneHandler::init() {
             engine::SpriteFrameCache::instance().addSpriteFramesWithFile(base + ".plist"));
         engine::TextureCache::instance().addImage(base + ".png");
     }
+    getFirstScreenReadyAhead();
 }
 
 namespace {
@@ -141,19 +181,21 @@ void SceneHandler::runSceneWithID(int id, float fadeSeconds) {
         return;
     }
     curSceneID = id;
-    // What was got ready for the screen that goes is dropped with it.
+    // What was got ready for the screen that goes is dropped with it, but for the layout
+    // of the one that comes.
     engine::App::instance().clearSpareTimeTasks();
-    popupsGettingReady().clear();
-    engine::LayoutLoader::dropBuiltAhead();
+    layoutsGettingReady().clear();
+    const auto layout = sceneLayouts().find(id);
+    engine::LayoutLoader::dropBuiltAhead(layout != sceneLayouts().end() ? layout->second : "");
     // Pictures of the screens already gone (the logo, an old background) are let go; the
     // running scene keeps its own while it fades out.
     engine::TextureCache::instance().removeUnusedTextures();
-    if (engine::Scene* s = getSceneWithID(id)) {
+    engine::Scene* s = getSceneWithID(id);
+    engine::LayoutLoader::dropBuiltAhead();  // one the screen did not take
+    if (s) {
         engine::App::instance().replaceScene(s, fadeSeconds, engine::Color3B::WHITE);
         // After the fade, in the frames' spare time.
-        if (const auto ahead = popupsAhead().find(id); ahead != popupsAhead().end()) {
-            for (int popup : ahead->second) getPopupReadyAhead(popup);
-        }
+        getReadyAheadFor(id);
     }
 }
 

@@ -54,13 +54,21 @@ public:
     static bool hasPopup(int id);
     // The layout file a popup is built from, so that it can be got ready ahead.
     static void registerPopupLayout(int id, std::string layoutFile);
-    // The popups a screen may open (the pause over the field, the settings over the menu):
-    // in a window, once the screen shows, each one's layout is built ahead and got ready to
-    // draw in the frames' spare time (App::addSpareTimeTask), so that the frame a popup
-    // opens in does not build or prepare it; one that opens is got ready again for the
-    // next time. Nothing of the game's state is touched: the popup itself is made only
-    // when it opens. A screen that goes drops what was got ready for it.
+    // The popups a screen may open (the pause over the field): in a window, once the
+    // screen shows, each one's layout is built ahead in the frames' spare time
+    // (App::addSpareTimeTask), its pictures decoded, so that the frame a popup opens in
+    // neither builds it nor waits for its panel's picture; one that opens is built again
+    // for the next time. Nothing of the game's state is touched: the popup itself is made
+    // only when it opens. A screen that goes drops what was built for it.
     static void registerPopupsAhead(int sceneId, std::vector<int> popupIds);
+    // The layout file a screen is built from, and the screens a screen most often leads to
+    // (the map to the item choice): their layouts are built ahead in the same way, while
+    // the screen before shows, and the next screen takes its one over (the fade gets it
+    // ready to draw, as it does any screen).
+    static void registerSceneLayout(int id, std::string layoutFile);
+    static void registerScenesAhead(int sceneId, std::vector<int> nextSceneIds);
+    // The main menu's layout, built ahead while the logo shows (the factory is made then).
+    static void getFirstScreenReadyAhead();
     // An id no creator is registered under opens nothing (an empty screen or layer would
     // leave the player on a page with no way on): a log line says which, and this is called
     // with it too (tests fail on it).
@@ -68,8 +76,6 @@ public:
 
 private:
     SceneHandler() = default;
-    // Queues the getting ready of a popup's layout (once at a time).
-    static void getPopupReadyAhead(int id);
     static SceneHandler* instance;
     int curSceneID = SCENE_MAIN;
 };

@@ -4,6 +4,7 @@
 #include "bridge/PlatformBridge.h"
 #include "game/SceneRoutes.h"
 #include "play/FieldPause.h"
+#include "play/PlayConstants.h"
 #include "play/PlayScene.h"
 #include "screens/BoardsScene.h"
 #include "screens/ChoiceItem.h"
@@ -118,11 +119,22 @@ void registerScreens() {
                                     [p](engine::Node* owner) { return p.create(owner, p.layout); });
         SceneHandler::registerPopupLayout(p.id, p.layout);
     }
-    // The popups got ready ahead: over the field, the pause, a level's end and the question
-    // before leaving it (the three questions share one layout). Over the menu none: what
-    // the settings' panel keeps (3.6 MB) would stay in memory all the while the menu shows.
-    SceneHandler::registerPopupsAhead(
-        SCENE_PLAY, {POPUP_PAUSE, POPUP_GAME_WIN, POPUP_GAME_OVER, POPUP_CONFIRM_MAIN_MENU});
+    // The screens' layouts, built ahead while the screen before shows: the main menu's
+    // under the logo, the item choice's over the map, the field's over the item choice (a
+    // screen's background stays in memory from then on; over the menu, whose memory
+    // stays, nothing is built ahead).
+    SceneHandler::registerSceneLayout(SCENE_MAIN, MainScene::kLayoutFile);
+    SceneHandler::registerSceneLayout(SCENE_MAP_LEVEL, MapLevel::kLayoutFile);
+    SceneHandler::registerSceneLayout(SCENE_CHOICE_ITEM, ChoiceItem::kLayoutFile);
+    SceneHandler::registerSceneLayout(SCENE_PLAY, play::PLAY_LAYOUT_FILE);
+    SceneHandler::registerScenesAhead(SCENE_MAP_LEVEL, {SCENE_CHOICE_ITEM});
+    SceneHandler::registerScenesAhead(SCENE_CHOICE_ITEM, {SCENE_PLAY});
+    // The popups built ahead: over the field, the pause, the settings it opens, a level's
+    // end and the question before leaving it (the three questions share one layout; all but
+    // the question share one panel picture): 2.9 MB more in level 23. Over the menu none:
+    // what the settings' panel keeps would stay in memory all the while the menu shows.
+    SceneHandler::registerPopupsAhead(SCENE_PLAY, {POPUP_PAUSE, POPUP_SETTING, POPUP_GAME_WIN,
+                                                   POPUP_GAME_OVER, POPUP_CONFIRM_MAIN_MENU});
 
     SceneRoutes& routes = SceneRoutes::get();
     routes.runScene = [](int id) {

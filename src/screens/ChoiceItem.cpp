@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr const char* kLayoutFile = "ChoiceItemScene.csb";
-
 std::string itemButtonName(int index) { return "btn_item_" + std::to_string(index); }
 
 void showChildren(engine::Node* node, bool visible) {

@@ -16,6 +16,7 @@
 
 class ChoiceItem : public SceneParent {
 public:
+    static constexpr const char* kLayoutFile = "ChoiceItemScene.csb";
     static constexpr int kSlots = 3;
     // The refusal pulse on the cost label: its action tag, size and half time (seconds).
     static constexpr int kPulseTag = 9999;

@@ -42,7 +42,7 @@ bool MainScene::init() {
     gm->session().setIsAtPlayingScene(false);
     // Starting items paid for a level left before its first touch are owed back.
     gm->refundPaidItems();
-    loadAndDrawLayer("MainScene.csb");
+    loadAndDrawLayer(kLayoutFile);
     moreMethod();
     if (!SceneParent::init()) return false;
     gm->goHideAdmobBaner();

@@ -7,6 +7,7 @@
 
 class MainScene : public SceneParent {
 public:
+    static constexpr const char* kLayoutFile = "MainScene.csb";
     static engine::Scene* createScene();
     static MainScene* create();
 

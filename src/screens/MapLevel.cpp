@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr const char* kLayoutFile = "MapLevel_0.csb";
 constexpr const char* kBackButton = "btn_backtomain";
 constexpr const char* kCoinButton = "btn_coin";
 

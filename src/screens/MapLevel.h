@@ -12,6 +12,7 @@
 
 class MapLevel : public SceneParent {
 public:
+    static constexpr const char* kLayoutFile = "MapLevel_0.csb";
     static constexpr int kPages = 6;
     // The page a button stands on is found with pages of this height (design units).
     static constexpr float kPageHeight = 1024.0f;

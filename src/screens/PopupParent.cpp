@@ -5,7 +5,6 @@
 #include "engine/core/Action.h"
 #include "engine/platform/App.h"
 #include "engine/render/Layout.h"
-#include "engine/render/Renderer.h"
 #include "game/CommonBase.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
@@ -100,20 +99,6 @@ void PopupParent::placeLayout(engine::Node* root) {
     root->setContentSize(gm->getVisibleSize());
     engine::doLayout(root);
     root->setPosition(gm->getOrigin());
-}
-
-bool PopupParent::prepareAhead(engine::Node* root, double budgetMs) {
-    engine::Renderer* renderer = engine::App::instance().renderer();
-    if (!root || !renderer) return true;
-    // Every popup scales its panel to the width when it opens: its picture is resampled
-    // at that size. The tree keeps its own scale.
-    engine::Node* panel = root->getChildByName("parent");
-    const float sx = panel ? panel->getScaleX() : 1.0f;
-    const float sy = panel ? panel->getScaleY() : 1.0f;
-    if (panel) panel->setScale(widthFactor());
-    const bool done = engine::prepareFrame(*renderer, root, budgetMs);
-    if (panel) panel->setScale(sx, sy);
-    return done;
 }
 
 void PopupParent::setTouchEventForAllButtons(engine::Node* parent, const std::string& name, int tag,

@@ -39,11 +39,6 @@ public:
     // Places a layout's tree as a popup shows it: the visible area's size, laid out, at the
     // visible origin.
     static void placeLayout(engine::Node* root);
-    // Gets a popup's layout tree built ahead (engine::LayoutLoader::buildAhead, placed)
-    // ready to draw as its panel first shows, scaled to the width: pictures uploaded and
-    // resampled, labels rasterised, spending about `budgetMs`. True once nothing is left.
-    // What a popup made from the tree sees of it is unchanged.
-    static bool prepareAhead(engine::Node* root, double budgetMs);
     // Finds the direct child `name` of `parent`; gives it `tag` and this popup's handler.
     // Tags 8 and 9 also show the music / sound switch by the button's bright look.
     virtual void setTouchEventForAllButtons(engine::Node* parent, const std::string& name, int tag,

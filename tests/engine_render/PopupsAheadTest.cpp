@@ -1,6 +1,7 @@
-// In a window, the popups a screen may open are built ahead in the frames' spare time. A
-// popup opened on the tree got ready for it looks, node for node and pixel for pixel, as
-// one built in the frame that opens it; a screen that goes drops what was got ready for
+// In a window, the popups a screen may open and the layout of the screen it most often
+// leads to are built ahead in the frames' spare time. A popup opened on the tree got ready
+// for it looks, node for node and pixel for pixel, as one built in the frame that opens it;
+// the next screen takes its layout over; a screen that goes drops what was got ready for
 // it; headless runs build nothing ahead.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "game/GameOptions.h"
 #include "game/SceneIds.h"
 #include "play/PlayScene.h"
+#include "screens/ChoiceItem.h"
 #include "screens/PopupParent.h"
 #include "support/Harness.h"
 
@@ -141,8 +143,8 @@ TEST(PopupsAhead, AScreenThatGoesDropsWhatWasGotReadyForIt) {
     gm->goPlay();
     h->settle();
     presentUntilReady(h->app());
-    const char* const layouts[] = {kPauseLayout, "popup_gamewin.csb", "popup_gameover.csb",
-                                   "popup_confirm.csb"};
+    const char* const layouts[] = {kPauseLayout, "popup_setting.csb", "popup_gamewin.csb",
+                                   "popup_gameover.csb", "popup_confirm.csb"};
     for (const char* layout : layouts)
         EXPECT_NE(LayoutLoader::builtAhead(layout), nullptr) << layout;
 
@@ -168,6 +170,38 @@ TEST(PopupsAhead, AScreenThatGoesDropsWhatWasGotReadyForIt) {
     h->app().presentFrames(30);
     for (const char* layout : layouts)
         EXPECT_EQ(LayoutLoader::builtAhead(layout), nullptr) << layout;
+}
+
+// The map builds the item choice's layout ahead; the item choice takes it, and a way
+// elsewhere drops it.
+TEST(PopupsAhead, TheNextScreenTakesItsLayoutBuiltAhead) {
+    auto h = windowedHarness();
+    if (!h->app().renderer()) GTEST_SKIP() << "no window under this video driver";
+    h->step(100);
+    h->settle();
+    GameManager* gm = GameManager::sharedGameManager();
+    gm->session().setModeGame(MODE_CLASSIC);
+    gm->session().setLevelPlaying(1);
+    for (bool toChoice : {true, false}) {
+        SCOPED_TRACE(toChoice);
+        gm->goMapLevel();
+        h->settle();
+        presentUntilReady(h->app());
+        engine::RefPtr<engine::Node> tree(LayoutLoader::builtAhead(ChoiceItem::kLayoutFile));
+        ASSERT_NE(tree.get(), nullptr);
+        if (toChoice)
+            gm->goChoiceItem();
+        else
+            gm->goMainMenu();
+        EXPECT_EQ(LayoutLoader::builtAhead(ChoiceItem::kLayoutFile), nullptr);
+        h->settle();
+        engine::Node* shown = nullptr;
+        for (engine::Node* child : h->app().getRunningScene()->getChildren()) {
+            if (dynamic_cast<ChoiceItem*>(child)) shown = child->getChildByName("parent_loader");
+        }
+        EXPECT_EQ(shown == tree.get(), toChoice);
+        EXPECT_EQ(tree->getParent() != nullptr, toChoice);
+    }
 }
 
 TEST(PopupsAhead, HeadlessRunsBuildNothingAhead) {

@@ -303,7 +303,9 @@ Node* LayoutLoader::builtAhead(const std::string& file) {
     return it == treesAhead().end() ? nullptr : it->second.get();
 }
 
-void LayoutLoader::dropBuiltAhead() { treesAhead().clear(); }
+void LayoutLoader::dropBuiltAhead(const std::string& except) {
+    std::erase_if(treesAhead(), [&](const auto& kept) { return kept.first != except; });
+}
 
 Node* LayoutLoader::createNode(const std::string& file) {
     if (auto it = treesAhead().find(file); it != treesAhead().end()) {

@@ -25,8 +25,9 @@ public:
     static Node* buildAhead(const std::string& file);
     // The tree kept for `file`, or nullptr.
     static Node* builtAhead(const std::string& file);
-    // Drops every tree kept (a screen that goes takes the popups it could open with it).
-    static void dropBuiltAhead();
+    // Drops every tree kept but `except`'s (a screen that goes takes the popups it could
+    // open with it).
+    static void dropBuiltAhead(const std::string& except = "");
 };
 
 // Re-applies percentage positions and sizes of `root`'s descendants for the current
