@@ -4,7 +4,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { node, ready, root, serve, shoot, sleep, tapNode, waitFor } from './game.mjs';
+import { node, ready, root, serve, shoot, sleep, startWatch, tapNode, waitFor, waitOn } from './game.mjs';
 
 // One request to the site: { status, type, body }.
 function ask(port, method, where, body, headers = {}) {
@@ -93,6 +93,7 @@ export async function boardsPage(context, [hook, text], url) {
   const page = await context.newPage();
   await page.setViewport({ width: 394, height: 700, deviceScaleFactor: 1 });
   await page.evaluateOnNewDocument(hook, text);
+  await startWatch(page);
   await page.goto(url, { waitUntil: 'load' });
   return page;
 }
@@ -120,7 +121,7 @@ export async function boardsInTheBrowser(browser, built, { check, shots }) {
   try {
     const hook = withBoards();
     const play = await boardsPage(context, hook, site.url + '?level=1&autoplay');
-    await waitFor('level 1 won', () => node(play, 'parent/btn_nextlevel'), 180000);
+    await waitOn(play, 'level 1 won', () => node(play, 'parent/btn_nextlevel'), 180000);
     await waitFor('the progress to reach IndexedDB', () => play.evaluate(() => !window.Module.saving));
     const run = JSON.parse(await play.evaluate(() => new TextDecoder().decode(window.Module.FS.readFile('/save/runs/classic-1-s2.json'))));
     check(/^[0-9a-f]{16}$/.test(run.nonce || ''), 'the browser\'s run is bound to its player key');

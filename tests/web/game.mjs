@@ -93,6 +93,47 @@ export async function waitFor(what, fn, timeoutMs = 15000) {
   }
 }
 
+// What a page that has not started is waiting for, for a test's failure message: given to
+// the page before its scripts run (startWatch), read when a wait times out (startState).
+function watchStart() {
+  const open = {};
+  window.__tessellonOpen = open;
+  let n = 0;
+  const fetched = window.fetch.bind(window);
+  window.fetch = (what, ...rest) => {
+    const id = `fetch ${String(what && what.url || what).replace(/^.*\//, '')} #${++n}`;
+    open[id] = performance.now();
+    return fetched(what, ...rest).then((r) => { delete open[id]; return r; },
+      (e) => { open[id + ' failed'] = String(e); delete open[id]; throw e; });
+  };
+  const opened = indexedDB.open.bind(indexedDB);
+  indexedDB.open = (name, ...rest) => {
+    const id = `indexedDB ${name} #${++n}`;
+    open[id] = performance.now();
+    const request = opened(name, ...rest);
+    request.addEventListener('success', () => delete open[id]);
+    request.addEventListener('error', () => { open[id + ' error'] = 1; delete open[id]; });
+    request.addEventListener('blocked', () => { open[id + ' blocked'] = 1; });
+    return request;
+  };
+}
+export const startWatch = (page) => page.evaluateOnNewDocument(watchStart);
+export const startState = (page) => page.evaluate(() => JSON.stringify({
+  visibility: document.visibilityState, focus: document.hasFocus(),
+  calledRun: !!(window.Module && window.Module.calledRun), dependencies: window.runDependencies,
+  dataLater: window.Module && window.Module.dataLater, open: window.__tessellonOpen,
+  loading: !document.getElementById('loading').hidden, now: performance.now(),
+})).catch((e) => `(no state: ${e})`);
+
+// A wait that, when it times out, says what the page was still waiting for.
+export async function waitOn(page, what, fn, timeoutMs) {
+  try {
+    return await waitFor(what, fn, timeoutMs);
+  } catch (err) {
+    throw new Error(`${err.message}; the page: ${await startState(page)}`);
+  }
+}
+
 export const node = (page, p) => page.evaluate((p) => {
   const m = window.Module;
   if (!m || !m.ccall || !m.calledRun) return null;

@@ -4,7 +4,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { root, waitFor } from './game.mjs';
+import { root, startWatch, waitFor, waitOn } from './game.mjs';
 
 // Given to a page before its program starts (page.evaluateOnNewDocument): ?seed=N of the
 // page's address becomes --seed N; `config`, when given, is written into the page's file
@@ -42,6 +42,7 @@ export async function fastRunIsTheDesktops(browser, url, { check }) {
     const page = await context.newPage();
     await page.setViewport({ width: 197, height: 350, deviceScaleFactor: 1 });
     await page.evaluateOnNewDocument(pageHook, false, '');
+    await startWatch(page);
     for (const query of ['?steps=99', '?steps=0', '?steps=1x']) {
       await page.goto(url + query, { waitUntil: 'load' });
       const given = await waitFor('the game to start', () => page.evaluate(() => window.Module && window.Module.arguments));
@@ -49,7 +50,7 @@ export async function fastRunIsTheDesktops(browser, url, { check }) {
     }
     const started = Date.now();
     await page.goto(url + '?level=2&autoplay&steps=16&seed=4242', { waitUntil: 'load' });
-    const run = await waitFor('the run of level 2', () => page.evaluate(() => {
+    const run = await waitOn(page, 'the run of level 2', () => page.evaluate(() => {
       try { return new TextDecoder().decode(window.Module.FS.readFile('/save/runs/classic-2-s2.json')); } catch (e) { return null; }
     }), 120000);
     const seconds = (Date.now() - started) / 1000;
