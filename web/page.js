@@ -33,11 +33,12 @@
          'A current Chrome, Firefox, Safari or Edge runs it.');
     return;
   }
+  // The game draws through WebGL where the browser has it on a GPU, else into a plain 2D
+  // canvas (the program picks when it opens its window): only a browser with neither is told.
   var probe = document.createElement('canvas');
-  if (!(window.WebGLRenderingContext &&
-        (probe.getContext('webgl2') || probe.getContext('webgl') || probe.getContext('experimental-webgl')))) {
-    fail('Tessellon draws with WebGL, which this browser or device has turned off. ' +
-         'Turn on hardware acceleration or try another browser.');
+  if (!probe.getContext('2d')) {
+    fail('Tessellon draws into a canvas, which this browser or device has turned off. ' +
+         'Turn on canvas drawing or try another browser.');
     return;
   }
 

@@ -266,7 +266,7 @@ async function unlockKept(browser, url) {
 async function missingFeatures(browser, url) {
   for (const [what, remove] of [
     ['WebAssembly', () => { delete window.WebAssembly; }],
-    ['WebGL', () => { HTMLCanvasElement.prototype.getContext = () => null; }]]) {
+    ['canvas', () => { HTMLCanvasElement.prototype.getContext = () => null; }]]) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     await page.evaluateOnNewDocument(remove);
@@ -278,6 +278,20 @@ async function missingFeatures(browser, url) {
     check(text.includes(what), `a browser without ${what} gets a clear message ("${text.slice(0, 40)}...")`);
     await context.close();
   }
+  // Without WebGL the game plays as it does where WebGL would run on the processor: into a
+  // 2D canvas.
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument(() => {
+    const get = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+      return /webgl/.test(type) ? null : get.call(this, type, ...rest);
+    };
+  });
+  await openGame(page, url);
+  check(await page.evaluate(() => !window.Module.ctx && document.getElementById('message').hidden),
+        'a browser without WebGL gets the menu, drawn into a 2D canvas');
+  await context.close();
 }
 
 // Both ways of drawing: into a 2D canvas (chosen here, WebGL being on the processor) and,
