@@ -255,7 +255,7 @@ BARE_LINE = re.compile(r"^(\S+)[^:]*: bare page \S+ ([0-9.]+) frames/s, slowest 
 
 def measure_web(res, extra_load):
     """Level 23 in Chromium beside the bare page, at the machine's load and with more."""
-    if not os.path.exists(os.path.join(ROOT, "build", "web", "tessellon.js")):
+    if not os.path.exists(os.path.join(ROOT, "build", "web", "index.html")):
         return False
     for busy in (0, extra_load):
         cmd = ["node", os.path.join(ROOT, "bench", "web.mjs"), "--bare", "--frames-only"]
