@@ -131,10 +131,12 @@ void registerScreens() {
     SceneHandler::registerScenesAhead(SCENE_CHOICE_ITEM, {SCENE_PLAY});
     // The popups built ahead: over the field, the pause, the settings it opens, a level's
     // end and the question before leaving it (the three questions share one layout; all but
-    // the question share one panel picture): 2.9 MB more in level 23. Over the menu none:
-    // what the settings' panel keeps would stay in memory all the while the menu shows.
+    // the question share one panel picture): 2.9 MB more in level 23. Over the menu, the
+    // settings only (built, its panel's picture decoded, not got ready to draw): 1.3 MB
+    // more while the menu shows, and its first frame no longer waits for that picture.
     SceneHandler::registerPopupsAhead(SCENE_PLAY, {POPUP_PAUSE, POPUP_SETTING, POPUP_GAME_WIN,
                                                    POPUP_GAME_OVER, POPUP_CONFIRM_MAIN_MENU});
+    SceneHandler::registerPopupsAhead(SCENE_MAIN, {POPUP_SETTING});
 
     SceneRoutes& routes = SceneRoutes::get();
     routes.runScene = [](int id) {

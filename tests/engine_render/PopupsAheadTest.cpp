@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/SceneHandler.h"
@@ -158,18 +159,23 @@ TEST(PopupsAhead, AScreenThatGoesDropsWhatWasGotReadyForIt) {
     presentUntilReady(h->app());
     EXPECT_NE(LayoutLoader::builtAhead(kPauseLayout), nullptr);
 
-    // Leaving the field drops them all (a getting ready under way too); nothing is got
-    // ready over the menu.
+    // Leaving the field drops them all (a getting ready under way too); over the menu only
+    // the settings are built ahead.
     SceneHandler::sharedSceneHandler()->runPopupWithID(play, POPUP_PAUSE);
     EXPECT_EQ(h->app().spareTimeTasks(), 1u);
     gm->goMainMenu();
     for (const char* layout : layouts)
         EXPECT_EQ(LayoutLoader::builtAhead(layout), nullptr) << layout;
-    EXPECT_EQ(h->app().spareTimeTasks(), 0u);
+    EXPECT_EQ(h->app().spareTimeTasks(), 1u);
     h->settle();
     h->app().presentFrames(30);
-    for (const char* layout : layouts)
-        EXPECT_EQ(LayoutLoader::builtAhead(layout), nullptr) << layout;
+    for (const char* layout : layouts) {
+        if (std::string_view(layout) == "popup_setting.csb")
+            EXPECT_NE(LayoutLoader::builtAhead(layout), nullptr);
+        else
+            EXPECT_EQ(LayoutLoader::builtAhead(layout), nullptr) << layout;
+    }
+    EXPECT_EQ(h->app().spareTimeTasks(), 0u);
 }
 
 // The map builds the item choice's layout ahead; the item choice takes it, and a way
