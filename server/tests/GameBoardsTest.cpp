@@ -70,14 +70,22 @@ TEST(GameBoards, AGameWinsLevelsOpensTheBoardsAndStandsOnThemWithItsTotals) {
     ASSERT_EQ(game(save, config, open), 0) << readAll(save / "game.log");
     const std::string key = json::parse(readAll(save / "player.json")).at("key");
 
-    // The service plays them again; asked until none waits, for a minute at most.
+    // The service plays them again; asked until none waits and both boards have the player
+    // (the rank index is written just after a run's verdict), for a minute at most.
     json me;
+    const auto onBoard = [&me](const char* board) {
+        return me.is_object() && me.contains("boards") && me["boards"].is_object() &&
+               me["boards"].contains(board) && me["boards"][board].is_object();
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         me = request(port, "GET", "/v1/players/" + key).json();
-        if (me.is_object() && me.value("waiting", -1) == 0 && me.contains("boards")) break;
+        if (me.is_object() && me.value("waiting", -1) == 0 && onBoard("classic-2") &&
+            onBoard("endless-2"))
+            break;
     }
     ASSERT_EQ(me.value("waiting", -1), 0) << me.dump();
+    ASSERT_TRUE(onBoard("classic-2") && onBoard("endless-2")) << me.dump();
     EXPECT_EQ(me["boards"]["classic-2"]["value"].get<int>(), total) << me.dump();
     EXPECT_EQ(me["boards"]["classic-2"]["rank"].get<int>(), 1);
     EXPECT_EQ(me["boards"]["endless-2"]["value"].get<int>(), endless) << me.dump();
