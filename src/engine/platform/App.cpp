@@ -258,6 +258,11 @@ void App::runFrame(int steps, bool present) {
             m.cursorHidden = hide;
         }
     }
+    // After the first frame (and its present): the gamepads.
+    if (m.padsWanted) {
+        m.padsWanted = false;
+        m.sdlInput.openPads();
+    }
     ++frames_;
     drainAutoreleasePool();
 }

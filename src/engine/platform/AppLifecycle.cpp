@@ -87,7 +87,12 @@ void App::start(ApplicationDelegate& delegate) {
             log("app: SDL video could not start: %s", SDL_GetError());
     }
     if (options_.render == RenderMode::Window && impl_->sdlVideo) {
-        impl_->sdlInput.openPads();
+        // Looking for gamepads waits for the first frame's present; the first picture is
+        // decoded on a thread of its own while the window opens.
+        impl_->padsWanted = true;
+#ifndef __EMSCRIPTEN__
+        TextureCache::instance().setDecodeLargeInBackground(true);
+#endif
         // The platform's text input (and a phone's on-screen keyboard) is on only while a
         // text field has the focus.
         SdlInput::textInput(nullptr);
@@ -231,6 +236,7 @@ void App::reset() {
     m.spareTimeTasks.clear();
     m.inputObservers.clear();
     m.controls.reset();
+    m.padsWanted = false;
     m.sdlInput.close();
     if (TextField* field = TextField::focused()) field->blur();
     TextField::setFocusHook(nullptr);

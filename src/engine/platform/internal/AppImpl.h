@@ -71,6 +71,9 @@ struct App::Impl {
     bool inBackground = false;
     DesktopControls controls;
     SdlInput sdlInput;
+    // Gamepads are looked for at the end of the first frame, after its present (it costs a
+    // few ms).
+    bool padsWanted = false;
     bool cursorHidden = false;
     FrameSteps frameSteps;
     std::chrono::steady_clock::time_point lastFrame;
