@@ -168,7 +168,7 @@ TEST(PopupsAhead, AScreenThatGoesDropsWhatWasGotReadyForIt) {
         EXPECT_EQ(LayoutLoader::builtAhead(layout), nullptr) << layout;
     EXPECT_EQ(h->app().spareTimeTasks(), 1u);
     h->settle();
-    h->app().presentFrames(30);
+    presentUntilReady(h->app());
     for (const char* layout : layouts) {
         if (std::string_view(layout) == "popup_setting.csb")
             EXPECT_NE(LayoutLoader::builtAhead(layout), nullptr);
