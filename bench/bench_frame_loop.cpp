@@ -14,7 +14,9 @@ namespace {
 
 class BenchDelegate : public engine::ApplicationDelegate {
 public:
-    engine::AppConfiguration configuration() const override { return {"Tessellon", {768, 1024}}; }
+    engine::AppConfiguration configuration() const override {
+        return {"Tessellon", {768, 1024}, {}, {}};
+    }
     bool applicationDidFinishLaunching() override {
         engine::App& app = engine::App::instance();
         app.createWindow("Tessellon", {394, 700});

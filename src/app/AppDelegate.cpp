@@ -4,7 +4,8 @@
 #include "screens/LoadingScene.h"
 
 engine::AppConfiguration AppDelegate::configuration() const {
-    return {Common::WINDOW_TITLE, Common::DESIGN_SIZE};
+    return {Common::WINDOW_TITLE, Common::DESIGN_SIZE, LoadingScene::kLogoPicture,
+            Common::searchPaths()};
 }
 
 void AppDelegate::initGLContextAttrs() {

@@ -31,6 +31,12 @@ void Common::forgetGameState() {
     setPlatformFamily(PlatformFamily::Desktop);
 }
 
+std::vector<std::string> Common::searchPaths() {
+    if (isAndroid() || isWin32() || isIos())
+        return {"ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"};
+    return {};
+}
+
 void Common::initGame() {
     engine::App& app = engine::App::instance();
     // The factory's screens and popups, and the game state's way to them.
@@ -43,12 +49,7 @@ void Common::initGame() {
     if (!isIos() && !isAndroid()) app.setFrameSize(desktopFrameSize());
     app.setDesignResolutionSize(DESIGN_SIZE.width, DESIGN_SIZE.height);
 
-    // The search folders, earlier folders first.
-    std::vector<std::string> searchPaths;
-    if (isAndroid() || isWin32() || isIos()) {
-        searchPaths = {"ipad/images", "ipad/layers", "ipad/partical", "fonts", "sounds"};
-    }
-    engine::FileUtils::instance().setSearchPaths(searchPaths);
+    engine::FileUtils::instance().setSearchPaths(searchPaths());
 
     // The phone services bridge, and the leaderboard sign-in, on iOS.
     if (isIos()) {

@@ -5,6 +5,9 @@
 // the phone flows; nothing in the game changes it.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/core/Types.h"
 #include "game/CommonBase.h"
 
@@ -21,6 +24,8 @@ public:
     // Window (when none yet), design resolution and search folders, then the bridge on iOS.
     // Also fills the scene factory's table and the game state's routes to it.
     static void initGame();
+    // The data folders pictures, layouts, fonts and sounds are looked for in, earlier first.
+    static std::vector<std::string> searchPaths();
 
     // Tests: drops the game's singletons (game state, audio player and facade, internet
     // gateway, loaded config) and goes back to the build's platform family, so the next

@@ -42,7 +42,7 @@ bool LoadingScene::init() {
     addChild(engine::LayerColor::create(engine::Color4B{255, 255, 255, 255}), -1);
 
     // A missing logo only leaves the white screen (the loader has logged it).
-    if (engine::Sprite* logo = engine::Sprite::create("logo_app.png")) {
+    if (engine::Sprite* logo = engine::Sprite::create(kLogoPicture)) {
         logo->setPosition(origin + engine::Vec2(visible.width / 2.0f, visible.height / 2.0f));
         const float logoWidth = logo->getContentSize().width;
         if (logoWidth > 0.0f) logo->setScale(kLogoWidthShare * visible.width / logoWidth);

@@ -12,6 +12,7 @@
 class LoadingScene : public engine::Layer {
 public:
     static constexpr float kLogoSeconds = 1.0f;
+    static constexpr const char* kLogoPicture = "logo_app.png";
     static constexpr float kLogoWidthShare = 0.6f;  // of the visible width
 
     static engine::Scene* createScene();

@@ -121,7 +121,7 @@ TEST(AppConfigurationTest, DesignSizeComesFromTheDelegateBeforeLaunching) {
     struct OtherGame : engine::ApplicationDelegate {
         Size atLaunch;
         engine::AppConfiguration configuration() const override {
-            return {"other game", {640, 960}};
+            return {"other game", {640, 960}, {}, {}};
         }
         bool applicationDidFinishLaunching() override {
             atLaunch = engine::App::instance().getDesignSize();

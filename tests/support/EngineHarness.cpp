@@ -12,7 +12,9 @@ namespace {
 // Runs an empty scene of the design size.
 class EmptyDelegate : public engine::ApplicationDelegate {
 public:
-    engine::AppConfiguration configuration() const override { return {kTestTitle, kDesignSize}; }
+    engine::AppConfiguration configuration() const override {
+        return {kTestTitle, kDesignSize, {}, {}};
+    }
     bool applicationDidFinishLaunching() override {
         engine::App& app = engine::App::instance();
         app.createWindow(kTestTitle, app.getFrameSize());

@@ -32,6 +32,11 @@ class Renderer;
 struct AppConfiguration {
     std::string title;  // the window's title
     Size designSize;    // the authored area, in design points
+    // The picture the first frame shows (a data file's name, or empty): in a window it is
+    // decoded on a thread of its own from the start, while SDL and the window open.
+    std::string firstPicture;
+    // The data folders it is looked for in (FileUtils::setSearchPaths), when given.
+    std::vector<std::string> searchPaths;
 };
 
 // The game implements this; the engine calls it (start-up, background, foreground).

@@ -80,6 +80,16 @@ void App::start(ApplicationDelegate& delegate) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
+    const AppConfiguration game = delegate.configuration();
+#ifndef __EMSCRIPTEN__
+    if (options_.render == RenderMode::Window) {
+        // Large pictures are decoded on threads of their own in a window; the first frame's
+        // picture starts now, while SDL's video and the window open.
+        TextureCache::instance().setDecodeLargeInBackground(true);
+        if (!game.searchPaths.empty()) FileUtils::instance().setSearchPaths(game.searchPaths);
+        if (!game.firstPicture.empty()) TextureCache::instance().addImage(game.firstPicture);
+    }
+#endif
     if (!impl_->sdlVideo) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0)
             impl_->sdlVideo = true;
@@ -87,12 +97,8 @@ void App::start(ApplicationDelegate& delegate) {
             log("app: SDL video could not start: %s", SDL_GetError());
     }
     if (options_.render == RenderMode::Window && impl_->sdlVideo) {
-        // Looking for gamepads waits for the first frame's present; the first picture is
-        // decoded on a thread of its own while the window opens.
+        // Looking for gamepads waits for the first frame's present.
         impl_->padsWanted = true;
-#ifndef __EMSCRIPTEN__
-        TextureCache::instance().setDecodeLargeInBackground(true);
-#endif
         // The platform's text input (and a phone's on-screen keyboard) is on only while a
         // text field has the focus.
         SdlInput::textInput(nullptr);
@@ -100,7 +106,6 @@ void App::start(ApplicationDelegate& delegate) {
     }
     impl_->delegate = &delegate;
     impl_->started = true;
-    const AppConfiguration game = delegate.configuration();
     impl_->title = game.title;
     setDesignResolutionSize(game.designSize.width, game.designSize.height);
     delegate.initGLContextAttrs();
