@@ -60,6 +60,12 @@ void tell(const char* state) {
     if (state) PlatformBridge::get().screenState(state);
 }
 
+// A popup of class P over `owner`, built from `layout`, of the given kind.
+template <class P, int Kind>
+engine::Node* makePopup(engine::Node* owner, const std::string& layout) {
+    return P::create(owner, layout, Kind);
+}
+
 }  // namespace
 
 void registerScreens() {
@@ -77,42 +83,15 @@ void registerScreens() {
         engine::Node* (*create)(engine::Node* owner, const std::string& layout);
     };
     static const PopupEntry kPopups[] = {
-        {POPUP_GAME_OVER, "popup_gameover.csb",
-         [](engine::Node* o, const std::string& f) -> engine::Node* {
-             return PopupAll::create(o, f, 0);
-         }},
-        {POPUP_PAUSE, "popup_pause.csb",
-         [](engine::Node* o, const std::string& f) -> engine::Node* {
-             return PopupAll::create(o, f, 0);
-         }},
-        {POPUP_GAME_WIN, "popup_gamewin.csb",
-         [](engine::Node* o, const std::string& f) -> engine::Node* {
-             return PopupAll::create(o, f, 0);
-         }},
-        {POPUP_SETTING, "popup_setting.csb",
-         [](engine::Node* o, const std::string& f) -> engine::Node* {
-             return PopupSetting::create(o, f, 0);
-         }},
-        {POPUP_GET_COIN, "popup_getcoin.csb",
-         [](engine::Node* o, const std::string& f) -> engine::Node* {
-             return PopupGetCoin::create(o, f, 0);
-         }},
-        {POPUP_CONFIRM_MAIN_MENU, "popup_confirm.csb",
-         [](engine::Node* o, const std::string& f) -> engine::Node* {
-             return PopupConfirm::create(o, f, CONFIRM_MAIN_MENU);
-         }},
-        {POPUP_CONFIRM_QUIT, "popup_confirm.csb",
-         [](engine::Node* o, const std::string& f) -> engine::Node* {
-             return PopupConfirm::create(o, f, CONFIRM_QUIT);
-         }},
-        {POPUP_CONFIRM_RESTART, "popup_confirm.csb",
-         [](engine::Node* o, const std::string& f) -> engine::Node* {
-             return PopupConfirm::create(o, f, CONFIRM_RESTART);
-         }},
-        {POPUP_HELP, "popup_help.csb",
-         [](engine::Node* o, const std::string& f) -> engine::Node* {
-             return PopupAll::create(o, f, 0);
-         }},
+        {POPUP_GAME_OVER, "popup_gameover.csb", makePopup<PopupAll, 0>},
+        {POPUP_PAUSE, "popup_pause.csb", makePopup<PopupAll, 0>},
+        {POPUP_GAME_WIN, "popup_gamewin.csb", makePopup<PopupAll, 0>},
+        {POPUP_SETTING, "popup_setting.csb", makePopup<PopupSetting, 0>},
+        {POPUP_GET_COIN, "popup_getcoin.csb", makePopup<PopupGetCoin, 0>},
+        {POPUP_CONFIRM_MAIN_MENU, "popup_confirm.csb", makePopup<PopupConfirm, CONFIRM_MAIN_MENU>},
+        {POPUP_CONFIRM_QUIT, "popup_confirm.csb", makePopup<PopupConfirm, CONFIRM_QUIT>},
+        {POPUP_CONFIRM_RESTART, "popup_confirm.csb", makePopup<PopupConfirm, CONFIRM_RESTART>},
+        {POPUP_HELP, "popup_help.csb", makePopup<PopupAll, 0>},
     };
     for (const PopupEntry& p : kPopups) {
         SceneHandler::registerPopup(p.id,
@@ -122,7 +101,7 @@ void registerScreens() {
     // The screens' layouts, built ahead while the screen before shows: the main menu's
     // under the logo, the item choice's over the map, the field's over the item choice (a
     // screen's background stays in memory from then on; over the menu, whose memory
-    // stays, nothing is built ahead).
+    // stays, no screen's layout is built ahead).
     SceneHandler::registerSceneLayout(SCENE_MAIN, MainScene::kLayoutFile);
     SceneHandler::registerSceneLayout(SCENE_MAP_LEVEL, MapLevel::kLayoutFile);
     SceneHandler::registerSceneLayout(SCENE_CHOICE_ITEM, ChoiceItem::kLayoutFile);
