@@ -26,18 +26,21 @@ bool ScriptRecorder::start(const std::string& file) {
     observer_ = app.addInputObserver(
         [this](App::InputKind kind, const Vec2& p, KeyCode key, const std::string& typed) {
             char text[96];
+            const auto at = [&](const char* word) {
+                std::snprintf(text, sizeof text, "%s %.9g %.9g", word, p.x, p.y);
+            };
             switch (kind) {
                 case App::InputKind::Down:
-                    std::snprintf(text, sizeof text, "down %.9g %.9g", p.x, p.y);
+                    at("down");
                     break;
                 case App::InputKind::Move:
-                    std::snprintf(text, sizeof text, "move %.9g %.9g", p.x, p.y);
+                    at("move");
                     break;
                 case App::InputKind::Up:
-                    std::snprintf(text, sizeof text, "up %.9g %.9g", p.x, p.y);
+                    at("up");
                     break;
                 case App::InputKind::Hover:
-                    std::snprintf(text, sizeof text, "hover %.9g %.9g", p.x, p.y);
+                    at("hover");
                     break;
                 case App::InputKind::KeyPressed:
                     return;  // a script key is pressed and released at once
