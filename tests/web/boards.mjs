@@ -5,6 +5,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { node, ready, root, serve, shoot, sleep, startWatch, tapNode, waitFor, waitOn } from './game.mjs';
+import { pageHook } from './runs.mjs';
 
 // One request to the site: { status, type, body }.
 function ask(port, method, where, body, headers = {}) {
@@ -69,30 +70,14 @@ export function withBoards() {
   const config = JSON.parse(fs.readFileSync(path.join(root, 'build', 'release', 'data', 'config.json'), 'utf8'));
   config.probeUrl = 'probe.txt';
   config.boardsUrl = '.';
-  const text = JSON.stringify(config);
-  const hook = (text) => {
-    let module;
-    Object.defineProperty(window, 'Module', {
-      configurable: true,
-      get: () => module,
-      set: (m) => {
-        module = m;
-        if (!m || !Array.isArray(m.arguments) || m.boardsConfig) return;
-        m.boardsConfig = true;
-        m.arguments.push('--config', '/boards-config.json');
-        m.preRun = [].concat(m.preRun || [], () => m.FS.writeFile('/boards-config.json', text));
-      },
-    });
-    const now = performance.now.bind(performance);
-    performance.now = () => now() * 4;
-  };
-  return [hook, text];
+  return JSON.stringify(config);
 }
 
-export async function boardsPage(context, [hook, text], url) {
+export async function boardsPage(context, config, url) {
   const page = await context.newPage();
   await page.setViewport({ width: 394, height: 700, deviceScaleFactor: 1 });
-  await page.evaluateOnNewDocument(hook, text);
+  // The configuration given to the game, on a clock four times as fast.
+  await page.evaluateOnNewDocument(pageHook, true, config);
   await startWatch(page);
   await page.goto(url, { waitUntil: 'load' });
   return page;
@@ -119,15 +104,15 @@ export async function boardsInTheBrowser(browser, built, { check, shots }) {
   const site = await serve(built, {}, ['--boards', service]);
   const context = await browser.createBrowserContext();
   try {
-    const hook = withBoards();
-    const play = await boardsPage(context, hook, site.url + '?level=1&autoplay');
+    const config = withBoards();
+    const play = await boardsPage(context, config, site.url + '?level=1&autoplay');
     await waitOn(play, 'level 1 won', () => node(play, 'parent/btn_nextlevel'), 180000);
     await waitFor('the progress to reach IndexedDB', () => play.evaluate(() => !window.Module.saving));
     const run = JSON.parse(await play.evaluate(() => new TextDecoder().decode(window.Module.FS.readFile('/save/runs/classic-1-s2.json'))));
     check(/^[0-9a-f]{16}$/.test(run.nonce || ''), 'the browser\'s run is bound to its player key');
     await play.close();
 
-    const menu = await boardsPage(context, hook, site.url);
+    const menu = await boardsPage(context, config, site.url);
     await tapNode(menu, 'btn_leaderboard', false);
     const state = await waitFor('the boards screen', async () => {
       const n = await node(menu, 'boards_state');  // a label for scripts, never drawn
@@ -148,7 +133,7 @@ export async function boardsInTheBrowser(browser, built, { check, shots }) {
     await menu.close();
 
     // Opened again, the screen shows the verified place.
-    const again = await boardsPage(context, hook, site.url);
+    const again = await boardsPage(context, config, site.url);
     await tapNode(again, 'btn_leaderboard', false);
     await ready(again, 'my_rank');
     const rows = await rowTexts(again);
